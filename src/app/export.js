@@ -1,0 +1,120 @@
+// Export file: building it, downloading it, naming it, and checking a file picked for import.
+
+import { toJSONText } from './serialize.js';
+
+export { toJSONText };
+
+/** Format identifier written into every project file and export. */
+export const EXPORT_FORMAT = 'tramelot';
+/** Version of the file format. */
+export const EXPORT_VERSION = 1;
+/** Note at the top of every export file. */
+export const EXPORT_NOTE =
+  'I file PDF non sono inclusi: si rimettono nel progetto e le fonti tornano a funzionare.';
+
+// A download link that is revoked at once is sometimes read after it is gone.
+const REVOKE_DELAY_MS = 1000;
+
+/** Keys of a project carried by an export: no pendingDocs. */
+const PROJECT_KEYS = ['id', 'name', 'createdAt', 'updatedAt', 'viewport', 'splitRatio'];
+/** Keys of a document carried by an export: no bytes, no folder-specific file name. */
+const DOCUMENT_KEYS = ['id', 'name', 'pageCount', 'addedAt'];
+
+function pick(record, keys) {
+  const out = {};
+  for (const key of keys) out[key] = record[key];
+  return out;
+}
+
+/**
+ * Builds the export object of a project; writes nothing.
+ * @param {{project: object, documents?: object[], nodes?: object[], edges?: object[], groups?: object[]}} bundle
+ * @returns {object}
+ */
+export function buildExport({ project, documents = [], nodes = [], edges = [], groups = [] }) {
+  return {
+    format: EXPORT_FORMAT,
+    version: EXPORT_VERSION,
+    exportedAt: new Date().toISOString(),
+    note: EXPORT_NOTE,
+    project: pick(project, PROJECT_KEYS),
+    documents: documents.map((d) => pick(d, DOCUMENT_KEYS)),
+    nodes: [...nodes],
+    edges: [...edges],
+    groups: [...groups],
+  };
+}
+
+/**
+ * Serialises an object and starts a download of it as a JSON file.
+ * @param {unknown} obj
+ * @param {string} filename
+ */
+export function downloadJSON(obj, filename) {
+  const blob = new Blob([toJSONText(obj)], { type: 'application/json' });
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = filename;
+  link.style.display = 'none';
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), REVOKE_DELAY_MS);
+}
+
+const two = (n) => String(n).padStart(2, '0');
+
+/**
+ * Suggested export file name: "nome-progetto_dd-mm-yyyy.json", local date.
+ * @param {string} name the project's name
+ * @returns {string}
+ */
+export function exportFilename(name) {
+  const base =
+    String(name ?? '')
+      .toLowerCase()
+      .replace(/[^a-z0-9]+/g, '-')
+      .replace(/^-/, '')
+      .replace(/-$/, '') || 'progetto';
+  const d = new Date();
+  return `${base}_${two(d.getDate())}-${two(d.getMonth() + 1)}-${d.getFullYear()}.json`;
+}
+
+/**
+ * Reads and checks a file picked for import. Fails with an Error whose message is
+ * meant for the user. The checks run in a fixed order; the first that fails decides.
+ * @param {{name: string, text: () => Promise<string>}} file
+ * @returns {Promise<object>} the parsed object, `documents` an empty list when missing
+ */
+export async function parseImport(file) {
+  const quoted = `"${file.name}"`;
+  let data;
+  try {
+    data = JSON.parse(await file.text());
+  } catch {
+    // A file that cannot even be read gets the same answer as one that is not JSON.
+    throw new Error(`${quoted} non è un file JSON leggibile`);
+  }
+  if (data === null || typeof data !== 'object' || data.format !== EXPORT_FORMAT) {
+    throw new Error(`${quoted} non è un progetto TRAMELOT`);
+  }
+  if (Number(data.version) > EXPORT_VERSION) {
+    throw new Error('Il file viene da una versione più recente di TRAMELOT');
+  }
+  // An object or a list is accepted; any scalar or a missing key is not.
+  if (data.project === null || typeof data.project !== 'object') {
+    throw new Error('Il file è incompleto: manca "project"');
+  }
+  // Lists are checked by type: an object in their place would pass here and
+  // break the rebuild halfway, leaving an empty project behind.
+  for (const key of ['nodes', 'edges', 'groups']) {
+    if (!Array.isArray(data[key])) throw new Error(`Il file è incompleto o malformato: "${key}"`);
+  }
+  if (Object.hasOwn(data, 'documents')) {
+    if (!Array.isArray(data.documents)) throw new Error('Il file è malformato: "documents"');
+  } else {
+    data.documents = [];
+  }
+  return data;
+}

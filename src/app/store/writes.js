@@ -1,0 +1,145 @@
+// Writing loaded projects to disk: the write-behind timer, the per-project queue, and
+// reporting failures of writes that no caller waits for.
+
+import * as fsapi from '../fsapi.js';
+import { EXPORT_FORMAT, EXPORT_VERSION } from '../export.js';
+import { aperti } from './cache.js';
+
+/** Quiet period before a changed project is written, in ms. */
+export const ATTESA = 400;
+
+/** @type {Set<(message: string) => void>} */
+const ascoltatori = new Set();
+
+/**
+ * Registers a listener for failed background writes (timer or flushAll). It hears the
+ * host's message once per run of failures of a project; a successful write ends the run.
+ * @param {(message: string) => void} listener
+ * @returns {() => void} removes the listener
+ */
+export function onWriteFailure(listener) {
+  ascoltatori.add(listener);
+  return () => ascoltatori.delete(listener);
+}
+
+/** Forgets every listener. */
+export function dimenticaAscoltatori() {
+  ascoltatori.clear();
+}
+
+/** @type {Set<Promise<void>>} queued or running jobs of every project, removed ones included */
+const inSospeso = new Set();
+
+const senzaBlob = ({ blob, ...rest }) => rest;
+
+/**
+ * The content of project.json for a loaded project, as of now.
+ * @param {import('./cache.js').Voce} voce
+ */
+export function serializza(voce) {
+  return {
+    format: EXPORT_FORMAT,
+    version: EXPORT_VERSION,
+    savedAt: new Date().toISOString(),
+    project: voce.project,
+    documents: Array.from(voce.documents.values(), senzaBlob),
+    nodes: [...voce.nodes.values()],
+    edges: [...voce.edges.values()],
+    groups: [...voce.groups.values()],
+  };
+}
+
+/**
+ * Appends a job to the project's queue. It starts once the previous job has ended,
+ * whether that one succeeded or not: two overlapping writes into one folder would let
+ * the last to finish win, which need not carry the newest data.
+ * @template T
+ * @param {import('./cache.js').Voce} voce
+ * @param {() => Promise<T>} job
+ * @returns {Promise<T>}
+ */
+export function inCoda(voce, job) {
+  const result = voce.coda.then(job);
+  const tail = result.then(
+    () => {},
+    () => {},
+  );
+  voce.coda = tail;
+  inSospeso.add(tail);
+  tail.then(() => inSospeso.delete(tail));
+  return result;
+}
+
+/**
+ * Writes the project now, through its queue; serialises when the job starts, so it
+ * carries the newest content and the current slug.
+ * @param {import('./cache.js').Voce} voce
+ * @returns {Promise<void>} rejects with the host's message
+ */
+export function scrivi(voce) {
+  annullaTimer(voce);
+  return inCoda(voce, async () => {
+    // Removed while waiting: writing now would bring the deleted folder back.
+    if (voce.rimosso) return;
+    await fsapi.writeProject(voce.slug, serializza(voce));
+    voce.inErrore = false;
+  });
+}
+
+/** A write with no caller to report to: its failure goes to the listeners, never unhandled. */
+function scriviInSottofondo(voce) {
+  return scrivi(voce).catch((err) => {
+    if (voce.inErrore) return;
+    voce.inErrore = true;
+    const message = err instanceof Error ? err.message : String(err);
+    for (const listener of ascoltatori) {
+      try {
+        listener(message);
+      } catch {
+        // A faulty listener must not stop the others.
+      }
+    }
+  });
+}
+
+/** @param {import('./cache.js').Voce} voce */
+export function annullaTimer(voce) {
+  clearTimeout(voce.timer);
+  voce.timer = null;
+}
+
+/**
+ * Write-behind: (re)starts the quiet period after which the project is written, so a
+ * burst of changes such as a drag writes once, at its end.
+ * @param {import('./cache.js').Voce} voce
+ */
+export function segna(voce) {
+  annullaTimer(voce);
+  voce.timer = setTimeout(() => {
+    voce.timer = null;
+    scriviInSottofondo(voce);
+  }, ATTESA);
+}
+
+/**
+ * Writes at once every loaded project with a write pending.
+ * @returns {Promise<void>} resolves when those writes have ended; never rejects
+ */
+export async function flushAll() {
+  const jobs = [];
+  for (const voce of aperti.values()) {
+    if (voce.timer !== null) jobs.push(scriviInSottofondo(voce));
+  }
+  await Promise.all(jobs);
+}
+
+/**
+ * flushAll, then waits for every write already queued or running as well: what the
+ * host waits for before it closes the window.
+ * @returns {Promise<void>} never rejects
+ */
+export async function flushAndWait() {
+  await flushAll();
+  // Jobs queued while waiting (a rename, a delete) are waited for as well.
+  while (inSospeso.size > 0) await Promise.all([...inSospeso]);
+}
