@@ -1,0 +1,54 @@
+// The eight project-folder commands. Plain functions over the file system: they keep no state,
+// hold no lock and never throw for a file-system failure; each returns its value or the Italian
+// text it fails with. `root` is the projects folder; names are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "projects/result.h"
+
+namespace tramelot::projects {
+
+struct ProjectSummary {
+  std::string slug;
+  std::string id;
+  std::string name;
+  std::int64_t updated_at = 0;
+  std::uint64_t doc_count = 0;
+  std::uint64_t node_count = 0;
+};
+
+// The projects under `root`, most recently updated first; folders that are not projects are
+// left out without a message.
+Result<std::vector<ProjectSummary>> list_projects(std::string_view root);
+
+// Creates a new project folder (with its pdf folder) named after `name`; gives its slug.
+Result<std::string> create_project(std::string_view root, std::string_view name);
+
+// The text of the project's project.json, unchanged (checked only to be UTF-8).
+Result<std::string> read_project(std::string_view root, std::string_view slug);
+
+// Replaces project.json with `json` in one step, creating the folder when it is missing.
+Result<Done> write_project(std::string_view root, std::string_view slug, std::string_view json);
+
+// Deletes the project folder with everything in it; a missing folder is not an error.
+Result<Done> delete_project(std::string_view root, std::string_view slug);
+
+// Renames the project folder after `name` when a free name is found; gives the slug the project
+// has afterwards (the old one when nothing was renamed).
+Result<std::string> rename_project(std::string_view root, std::string_view slug,
+                                   std::string_view name);
+
+// The bytes of a PDF stored by write_pdf.
+Result<std::vector<std::uint8_t>> read_pdf(std::string_view root, std::string_view slug,
+                                           std::string_view file);
+
+// Stores a PDF under a new file name made from `name`; gives the file name used.
+Result<std::string> write_pdf(std::string_view root, std::string_view slug, std::string_view name,
+                              std::span<const std::uint8_t> bytes);
+
+}  // namespace tramelot::projects
