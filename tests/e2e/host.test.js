@@ -1,0 +1,182 @@
+// The host as the interface sees it: window, bridge, commands, embedded PDF engine, storage,
+// navigation policy. One app for the whole file; the restart case reuses its data folder.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { APP_URL, FIXTURES, startApp, tempDir, waitUntil } from './harness.js';
+
+/** A project folder whose project.json carries the given fields. */
+function seedProject(root, slug, project, extra = {}) {
+  fs.mkdirSync(path.join(root, slug, 'pdf'), { recursive: true });
+  const json = { format: 'tramelot', version: 1, project, documents: [], nodes: [], edges: [], groups: [], ...extra };
+  fs.writeFileSync(path.join(root, slug, 'project.json'), JSON.stringify(json, null, 2));
+}
+
+describe('host', () => {
+  let app;
+  let scratch;
+
+  before(async () => {
+    app = await startApp();
+    scratch = tempDir('tramelot-e2e-projects-');
+  });
+
+  after(async () => {
+    await app?.close();
+    if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
+  });
+
+  test('the window opens at 1280 × 800 on the embedded document', async () => {
+    const rect = await app.driver.manage().window().getRect();
+    assert.deepEqual({ width: rect.width, height: rect.height }, { width: 1280, height: 800 });
+    // The web view fills the window: no menu bar or other chrome takes room from the document.
+    const inner = await app.exec(() => [window.innerWidth, window.innerHeight]);
+    assert.deepEqual(inner, [1280, 800]);
+    assert.equal(await app.exec(() => location.href), APP_URL);
+  });
+
+  test('the page has the bridge before its scripts run', async () => {
+    const kinds = await app.exec(() => {
+      const h = window.tramelotHost;
+      return [typeof h?.core?.invoke, typeof h?.dialog?.open, typeof h?.opener?.openUrl];
+    });
+    assert.deepEqual(kinds, ['function', 'function', 'function']);
+  });
+
+  test('list_projects returns the summaries of a seeded folder, newest first', async () => {
+    const root = path.join(scratch, 'list');
+    seedProject(root, 'Biologia', { id: 'b-1', name: 'Biologia', updatedAt: 1700000000000 }, {
+      documents: [{}, {}],
+      nodes: [{}, {}, {}],
+    });
+    seedProject(root, 'Chimica', { id: 'c-1', name: 'Chimica', updatedAt: 1800000000000 });
+    seedProject(root, 'senza-nome', { id: 's-1', updatedAt: 1750000000000 }, { nodes: [{}] });
+    fs.mkdirSync(path.join(root, 'non-un-progetto')); // no project.json: not listed
+
+    const list = await app.invoke('list_projects', { root });
+    // Compared as text so that the key order of each summary counts too.
+    assert.equal(
+      JSON.stringify(list),
+      JSON.stringify([
+        { slug: 'Chimica', id: 'c-1', name: 'Chimica', updatedAt: 1800000000000, docCount: 0, nodeCount: 0 },
+        { slug: 'senza-nome', id: 's-1', name: 'senza-nome', updatedAt: 1750000000000, docCount: 0, nodeCount: 1 },
+        { slug: 'Biologia', id: 'b-1', name: 'Biologia', updatedAt: 1700000000000, docCount: 2, nodeCount: 3 },
+      ]),
+    );
+  });
+
+  test('bad invocations fail before the command runs, naming the command and the argument', async () => {
+    const root = path.join(scratch, 'bad');
+    fs.mkdirSync(root);
+    const cases = [
+      { command: 'list_projects', args: {}, names: ['list_projects', 'root'] },
+      { command: 'list_projects', args: { root: 42 }, names: ['list_projects', 'root'] },
+      { command: 'read_project', args: { root }, names: ['read_project', 'slug'] },
+      { command: 'write_project', args: { root, slug: 'p', json: { not: 'text' } }, names: ['write_project', 'json'] },
+      { command: 'write_pdf', args: { root, slug: 'p', name: 'a.pdf', bytes: [1, 256] }, names: ['write_pdf', 'bytes'] },
+      { command: 'write_pdf', args: { root, slug: 'p', name: 'a.pdf', bytes: [1, -1] }, names: ['write_pdf', 'bytes'] },
+      { command: 'write_pdf', args: { root, slug: 'p', name: 'a.pdf', bytes: [0.5] }, names: ['write_pdf', 'bytes'] },
+      { command: 'write_pdf', args: { root, slug: 'p', name: 'a.pdf', bytes: 'abc' }, names: ['write_pdf', 'bytes'] },
+      { command: 'delete_everything', args: { root }, names: ['delete_everything'] },
+    ];
+    for (const { command, args, names } of cases) {
+      await assert.rejects(app.invoke(command, args), (e) => {
+        for (const n of names) assert.ok(e.message.includes(n), `${command} ${JSON.stringify(args)}: "${e.message}" lacks ${n}`);
+        return true;
+      });
+    }
+    // Had any command body run, it would have created the project folder "p".
+    assert.deepEqual(fs.readdirSync(root), []);
+  });
+
+  test('read_pdf and write_pdf carry every byte value both ways', async () => {
+    const root = path.join(scratch, 'pdf');
+    const fixture = fs.readFileSync(path.join(FIXTURES, 'three-pages.pdf'));
+    const allValues = Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 7) % 256));
+    const bytes = Buffer.concat([fixture, allValues]);
+
+    const file = await app.invoke('write_pdf', { root, slug: 'Fisica', name: 'Dispensa.pdf', bytes });
+    assert.equal(file, 'Dispensa.pdf');
+    assert.ok(fs.readFileSync(path.join(root, 'Fisica', 'pdf', file)).equals(bytes), 'bytes on disk');
+
+    // A plain list of numbers is accepted as well, and the name is not reused.
+    const second = await app.invoke('write_pdf', { root, slug: 'Fisica', name: 'Dispensa.pdf', bytes: [37, 80, 68, 70] });
+    assert.equal(second, 'Dispensa (2).pdf');
+
+    const back = await app.run(async (r, f) => {
+      const b = await window.tramelotHost.core.invoke('read_pdf', { root: r, slug: 'Fisica', file: f });
+      return { isBytes: b instanceof Uint8Array, b };
+    }, root, file);
+    assert.equal(back.isBytes, true);
+    assert.ok(back.b.equals(bytes), 'bytes read back');
+
+    await assert.rejects(app.invoke('read_pdf', { root, slug: 'Fisica', file: 'manca.pdf' }), /Impossibile leggere il PDF manca\.pdf: /);
+  });
+
+  test('the PDF engine and its module worker load from the embedded scheme', async () => {
+    const fixture = fs.readFileSync(path.join(FIXTURES, 'three-pages.pdf'));
+    const r = await app.run(async (data) => {
+      const pdfjs = await import('/vendor/pdfjs/pdf.mjs');
+      pdfjs.GlobalWorkerOptions.workerSrc = '/vendor/pdfjs/pdf.worker.mjs';
+      const task = pdfjs.getDocument({
+        data,
+        cMapUrl: '/vendor/pdfjs/cmaps/',
+        cMapPacked: true,
+        standardFontDataUrl: '/vendor/pdfjs/standard_fonts/',
+      });
+      const doc = await task.promise;
+      // Without a loadable worker script the engine falls back silently to a main-thread "fake"
+      // worker; a real Worker object shows the module worker itself ran. (_webWorker: pdfjs 4.10.)
+      const realWorker = task._worker?._webWorker instanceof Worker;
+      const page = await doc.getPage(2);
+      const text = (await page.getTextContent()).items.map((i) => i.str).join('');
+      const viewport = page.getViewport({ scale: 1 });
+      const canvas = document.createElement('canvas');
+      canvas.width = viewport.width;
+      canvas.height = viewport.height;
+      const ctx = canvas.getContext('2d');
+      await page.render({ canvasContext: ctx, viewport }).promise;
+      const px = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+      let inked = 0;
+      for (let i = 3; i < px.length; i += 4) if (px[i] > 0) inked++;
+      const pages = doc.numPages;
+      await doc.destroy();
+      return { pages, realWorker, text, inked };
+    }, fixture);
+    assert.deepEqual({ pages: r.pages, realWorker: r.realWorker, text: r.text }, { pages: 3, realWorker: true, text: 'Pagina 2' });
+    assert.ok(r.inked > 50, `the page drew its text (${r.inked} pixels)`);
+  });
+
+  test('navigations to other addresses do not leave the application', async () => {
+    // Port 9 of this machine (discard): even a policy that let it through would send nothing out.
+    const away = 'http://127.0.0.1:9/';
+    const attempts = [
+      ['location', (u) => { location.href = u; }],
+      ['link click', (u) => { const a = document.createElement('a'); a.href = u; document.body.append(a); a.click(); a.remove(); }],
+      ['window.open', (u) => { window.open(u); }],
+      ['file address', () => { location.href = 'file:///etc/hostname'; }],
+    ];
+    for (const [label, go] of attempts) {
+      await app.exec(() => { window.__stillHere = true; });
+      await app.exec(`(${go})(arguments[0])`, away);
+      // Give a navigation time to start; a refused one leaves nothing to wait for.
+      await new Promise((r) => setTimeout(r, 700));
+      const state = await app.exec(() => ({ href: location.href, same: window.__stillHere === true }));
+      assert.deepEqual(state, { href: APP_URL, same: true }, label);
+      assert.equal((await app.driver.getAllWindowHandles()).length, 1, `${label}: no second window`);
+    }
+  });
+
+  test('a localStorage value survives a restart, kept in the user data folder', async () => {
+    const value = `valore-${Date.now()}`;
+    await app.exec((v) => localStorage.setItem('tramelot.e2e', v), value);
+    await app.restart();
+    assert.equal(await app.exec(() => localStorage.getItem('tramelot.e2e')), value);
+    // The app's web data lives under the isolated XDG data folder, not beside the binary.
+    await waitUntil(() => fs.existsSync(path.join(app.env.XDG_DATA_HOME, 'tramelot')), {
+      timeout: 2000,
+      message: 'a tramelot folder under XDG_DATA_HOME',
+    });
+  });
+});
