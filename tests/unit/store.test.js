@@ -179,6 +179,18 @@ describe('projects', () => {
     assert.equal(host.read('Chimica (2)').nodes.length, 2);
   });
 
+  it('a refused rename fails the put; the new name still reaches the old folder', async () => {
+    const project = await addProject('Biologia');
+    host.failNext('rename_project', 'Nome di file o cartella non ammesso: ..');
+    await assert.rejects(store.projects.put({ id: project.id, name: '..' }), {
+      message: 'Nome di file o cartella non ammesso: ..',
+    });
+    assert.equal((await store.projects.get(project.id)).name, '..');
+    await advance(400);
+    assert.deepEqual(host.callsOf('write_project').map((w) => w.slug), ['Biologia']);
+    assert.equal(host.read('Biologia').project.name, '..');
+  });
+
   it('a put of id and the same name merges, renames nothing and moves updatedAt', async () => {
     const project = await addProject();
     await store.projects.put({ id: project.id, viewport: { panX: 5, panY: 6, zoom: 2 }, splitRatio: 0.3 });
