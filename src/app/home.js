@@ -1,0 +1,257 @@
+// The project library: one card per project of the projects folder, most recently updated
+// first, after the two fixed cards "Nuovo progetto" and "Importa progetto".
+
+import { projects, documents, nodes, edges, groups } from './store.js';
+import { isDesktop, projectsDir, chooseProjectsDir } from './fsapi.js';
+import { newProject } from './model.js';
+import { parseImport } from './export.js';
+import { showMenu } from './ui/contextmenu.js';
+import { askText, askConfirm } from './ui/modal.js';
+import { toast } from './ui/toast.js';
+import { formatDate, cardDetails, importedMessage } from './home/format.js';
+import { duplicateRecords, importedProject, importRecords } from './home/records.js';
+
+export { formatDate };
+
+/** @type {(id: string) => unknown} */
+let openHandler = () => {};
+/** Generation of the newest drawing: an older one that finishes later draws nothing. */
+let drawing = 0;
+/** The folder dialog being shown, so two needs of a folder open one dialog. */
+let choosing = null;
+
+const grid = () => /** @type {HTMLElement} */ (document.getElementById('project-grid'));
+
+/** A store failure reaches the user with the host's message instead of being swallowed. */
+function fail(err) {
+  console.error(err);
+  toast(err instanceof Error ? err.message : String(err), 'error');
+}
+
+function open(id) {
+  Promise.resolve()
+    .then(() => openHandler(id))
+    .catch(fail);
+}
+
+function redraw() {
+  renderHome().catch(fail);
+}
+
+/**
+ * Makes sure there is a projects folder, asking for one when none is stored.
+ * @returns {Promise<boolean>}
+ */
+async function assicuraCartella() {
+  if (!isDesktop()) return projectsDir.isSet();
+  if (projectsDir.isSet()) return true;
+  if (choosing) return Boolean(await choosing.catch(() => null));
+  choosing = chooseProjectsDir();
+  let path = null;
+  try {
+    path = await choosing;
+  } catch (err) {
+    fail(err);
+    return false;
+  } finally {
+    choosing = null;
+  }
+  if (path) return true;
+  toast('Scegli una cartella per i progetti per iniziare', 'error');
+  return false;
+}
+
+function removeCards() {
+  for (const card of grid().querySelectorAll('.project-card')) card.remove();
+}
+
+/**
+ * Draws the library again from the store.
+ * @returns {Promise<void>} completes when the cards are in place
+ */
+export async function renderHome() {
+  const generation = ++drawing;
+  if (!(await assicuraCartella())) {
+    if (generation === drawing) removeCards();
+    return;
+  }
+  let summaries;
+  try {
+    summaries = await projects.list();
+  } catch (err) {
+    // The folder became unreachable (moved, drive not mounted): forget it, so the next need of a
+    // folder asks for a new one instead of repeating this failure for ever.
+    console.error('TRAMELOT — cartella dei progetti non leggibile:', err);
+    if (generation === drawing) removeCards();
+    toast('Cartella dei progetti non raggiungibile: scegline un’altra', 'error');
+    projectsDir.set(null);
+    return;
+  }
+  if (generation !== drawing) return;
+  removeCards();
+  const counts = await Promise.all(
+    summaries.map((s) => Promise.all([documents.countByProject(s.id), nodes.countByProject(s.id)])),
+  );
+  if (generation !== drawing) return;
+  grid().append(...summaries.map((s, i) => projectCard(s, counts[i][0], counts[i][1])));
+}
+
+function line(className, text) {
+  const el = document.createElement('div');
+  el.className = className;
+  el.textContent = text;
+  return el;
+}
+
+/** A card for one project summary. */
+function projectCard(summary, docCount, nodeCount) {
+  const card = document.createElement('div');
+  card.className = 'card project-card';
+  card.tabIndex = 0;
+  card.setAttribute('role', 'button');
+  card.dataset.id = summary.id;
+  card.append(
+    line('card-name', summary.name),
+    line('card-details', cardDetails(docCount, nodeCount)),
+    line('card-date', formatDate(summary.updatedAt)),
+  );
+  card.addEventListener('click', () => open(summary.id));
+  card.addEventListener('keydown', (e) => {
+    if (e.target !== card || (e.key !== 'Enter' && e.key !== ' ')) return;
+    e.preventDefault(); // Space must not scroll the screen
+    open(summary.id);
+  });
+  card.addEventListener('contextmenu', (e) => {
+    e.preventDefault();
+    showMenu(e.clientX, e.clientY, [
+      { label: 'Apri', action: () => open(summary.id) },
+      { label: 'Rinomina…', action: () => rename(summary) },
+      { label: 'Duplica', action: () => duplicate(summary) },
+      'sep',
+      { label: 'Elimina…', action: () => remove(summary), danger: true },
+    ]);
+  });
+  return card;
+}
+
+async function createProject() {
+  if (!(await assicuraCartella())) return;
+  const name = await askText('Nuovo progetto', 'Progetto senza nome', 'Crea');
+  if (!name) return;
+  const project = newProject(name);
+  try {
+    await projects.add(project);
+  } catch (err) {
+    fail(err);
+    return;
+  }
+  open(project.id);
+}
+
+async function rename(summary) {
+  const name = await askText('Rinomina progetto', summary.name);
+  if (!name || name === summary.name) return;
+  try {
+    // Only id and name: the summary's list fields must not be written into the project.
+    await projects.put({ id: summary.id, name });
+  } catch (err) {
+    fail(err);
+  }
+  redraw();
+}
+
+async function remove(summary) {
+  const confirmed = await askConfirm(
+    'Eliminare il progetto?',
+    `"${summary.name}" e tutto il suo contenuto — PDF, note e collegamenti — verranno eliminati. L'operazione non è annullabile.`,
+  );
+  if (!confirmed) return;
+  try {
+    await projects.remove(summary.id);
+  } catch (err) {
+    fail(err);
+  }
+  redraw();
+}
+
+async function duplicate(summary) {
+  try {
+    // The full record: the summary lacks the view, and the copy would lose it.
+    const source = (await projects.get(summary.id)) ?? summary;
+    const copy = newProject(`${source.name} (copia)`);
+    if (source.viewport) copy.viewport = { ...source.viewport };
+    if (typeof source.splitRatio === 'number') copy.splitRatio = source.splitRatio;
+    await projects.add(copy);
+    const records = duplicateRecords(
+      {
+        documents: await documents.listByProject(summary.id),
+        nodes: await nodes.listByProject(summary.id),
+        edges: await edges.listByProject(summary.id),
+        groups: await groups.listByProject(summary.id),
+      },
+      copy.id,
+    );
+    // One at a time, in order: each document's PDF is copied into the copy's folder.
+    for (const doc of records.documents) await documents.put(doc);
+    for (const node of records.nodes) await nodes.put(node);
+    for (const edge of records.edges) await edges.put(edge);
+    for (const group of records.groups) await groups.put(group);
+  } catch (err) {
+    fail(err);
+  }
+  redraw();
+}
+
+/** @param {File} file */
+async function importProject(file) {
+  let data;
+  try {
+    data = await parseImport(file);
+  } catch (err) {
+    toast(err instanceof Error ? err.message : String(err), 'error');
+    return;
+  }
+  const project = importedProject(data.project, data.documents);
+  try {
+    await projects.add(project);
+    const records = importRecords(data, project.id);
+    for (const node of records.nodes) await nodes.put(node);
+    for (const edge of records.edges) await edges.put(edge);
+    for (const group of records.groups) await groups.put(group);
+  } catch (err) {
+    fail(err);
+    redraw();
+    return;
+  }
+  toast(importedMessage(project.pendingDocs.length));
+  open(project.id);
+}
+
+/**
+ * Wires the two fixed cards and keeps the handler that opens a project.
+ * @param {(id: string) => unknown} onOpen
+ * @param {AbortSignal} [signal]
+ */
+export function initHome(onOpen, signal) {
+  openHandler = onOpen;
+  const input = /** @type {HTMLInputElement} */ (document.getElementById('import-input'));
+  document.getElementById('card-new')?.addEventListener('click', () => createProject().catch(fail), { signal });
+  document.getElementById('card-import')?.addEventListener(
+    'click',
+    () => {
+      // With a folder known, the chooser opens within the click's own user activation.
+      if (projectsDir.isSet()) input.click();
+      else assicuraCartella().then((ok) => ok && input.click(), fail);
+    },
+    { signal },
+  );
+  input.addEventListener(
+    'change',
+    () => {
+      const file = input.files?.[0];
+      input.value = ''; // choosing the same file again is a new import
+      if (file) importProject(file).catch(fail);
+    },
+    { signal },
+  );
+}

@@ -1,0 +1,85 @@
+// The two screens, and opening and leaving a project.
+
+import { projects, documents, lastProjectId } from '../store.js';
+import { renderHome } from '../home.js';
+import { toast } from '../ui/toast.js';
+import { APP_TITLE, TITLE_SUFFIX } from '../constants.js';
+import { hooks } from './seams.js';
+import { state, $ } from './state.js';
+
+/**
+ * Shows one screen and hides the other.
+ * @param {'home'|'work'} screen
+ */
+export function show(screen) {
+  const work = screen === 'work';
+  $('home').hidden = work;
+  $('work').hidden = !work;
+  if (work) {
+    document.title = $('project-name').textContent + TITLE_SUFFIX;
+    // The panes can be measured only while the work screen is visible.
+    hooks.applyRatio(state.splitRatio);
+  } else {
+    document.title = APP_TITLE;
+  }
+}
+
+/** Shows a failure meant for the user; the details go to the console. */
+export function reportFailure(err) {
+  console.error(err);
+  toast(err instanceof Error ? err.message : String(err), 'error');
+}
+
+/**
+ * Opens a project on the work screen. A project that no longer exists (or cannot be read) is
+ * forgotten and home is shown.
+ * @param {string} id
+ * @returns {Promise<void>}
+ */
+export async function openProject(id) {
+  let project = null;
+  try {
+    project = await projects.get(id);
+  } catch (err) {
+    reportFailure(err);
+  }
+  if (!project) {
+    lastProjectId.set(null);
+    goHome();
+    return;
+  }
+
+  state.current = project;
+  lastProjectId.set(project.id);
+  $('project-name').textContent = project.name;
+  state.splitRatio = typeof project.splitRatio === 'number' ? project.splitRatio : 0.5;
+  show('work');
+
+  // The previous project's PDF must not stay.
+  await hooks.closePdf();
+  hooks.showNoDoc();
+  await hooks.renderDocs();
+  await hooks.renderBoard();
+
+  const docs = await documents.listByProject(project.id);
+  if (state.current !== project || docs.length === 0) return;
+  const first = docs.reduce((a, b) => (b.addedAt < a.addedAt ? b : a));
+  await hooks.openDoc(first.id);
+}
+
+/**
+ * Leaves the open project and shows home. Nothing is written here: what the store holds is
+ * written by its own timer.
+ * @returns {Promise<void>}
+ */
+export async function goHome() {
+  state.current = null;
+  lastProjectId.set(null);
+  // Frees the PDF's memory and the engine's worker.
+  await hooks.closePdf();
+  hooks.clearBoard();
+  hooks.showNoDoc();
+  $('project-name').textContent = 'Progetto senza nome';
+  show('home');
+  renderHome().catch(reportFailure);
+}

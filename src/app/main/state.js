@@ -1,0 +1,16 @@
+// The controller's shared state. One project is open at a time.
+
+export const state = {
+  /** The open project record, the very object the store holds, or null on the home screen. */
+  current: null,
+  /** The PDF pane's share of the width it contests with the board. */
+  splitRatio: 0.5,
+  /** "edit" or "select". */
+  cursorMode: 'edit',
+};
+
+/** @param {string} id @returns {HTMLElement} */
+export const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
+
+/** @returns {boolean} whether the work screen is the one shown */
+export const workVisible = () => !$('work').hidden;

@@ -1,0 +1,126 @@
+// The two prompts of the interface: ask for a text, ask for a confirmation. The platform's own
+// boxes are never used: they ignore the theme and block the interface thread.
+
+/**
+ * Builds and opens one modal dialog; resolves once, with the first exit taken.
+ * Confirm comes from the form's submission, which always arrives; the dialog's close and
+ * cancel notices serve only to catch Escape.
+ * @param {object} o
+ * @param {string} o.title
+ * @param {string} [o.message]
+ * @param {string} [o.initial] present only for a text prompt
+ * @param {string} o.confirmLabel
+ * @param {boolean} o.destructive
+ * @param {(input: HTMLInputElement|null) => any} o.onConfirm
+ * @param {any} o.cancelValue
+ */
+function openPrompt({ title, message, initial, confirmLabel, destructive, onConfirm, cancelValue }) {
+  return new Promise((resolve) => {
+    const dialog = document.createElement('dialog');
+    dialog.className = 'prompt';
+    const form = document.createElement('form');
+    form.noValidate = true;
+
+    const heading = document.createElement('h2');
+    heading.className = 'prompt-title';
+    heading.id = `prompt-title-${Math.random().toString(36).slice(2)}`;
+    heading.textContent = title;
+    dialog.setAttribute('aria-labelledby', heading.id);
+    form.append(heading);
+
+    if (message !== undefined) {
+      const text = document.createElement('p');
+      text.className = 'prompt-message';
+      text.textContent = message;
+      form.append(text);
+    }
+
+    /** @type {HTMLInputElement|null} */
+    let input = null;
+    if (initial !== undefined) {
+      input = document.createElement('input');
+      input.type = 'text';
+      input.className = 'prompt-field';
+      input.autocomplete = 'off';
+      input.value = initial;
+      input.setAttribute('aria-label', title);
+      form.append(input);
+    }
+
+    const actions = document.createElement('div');
+    actions.className = 'prompt-actions';
+    const cancel = document.createElement('button');
+    cancel.type = 'button'; // not a submit: Enter in the field always confirms
+    cancel.className = 'btn ghost';
+    cancel.textContent = 'Annulla';
+    const confirm = document.createElement('button');
+    confirm.type = 'submit';
+    confirm.className = destructive ? 'btn danger' : 'btn primary';
+    confirm.textContent = confirmLabel;
+    actions.append(cancel, confirm);
+    form.append(actions);
+    dialog.append(form);
+
+    let done = false;
+    const finish = (value) => {
+      if (done) return;
+      done = true;
+      if (dialog.open) dialog.close();
+      dialog.remove();
+      resolve(value);
+    };
+    form.addEventListener('submit', (e) => {
+      e.preventDefault();
+      finish(onConfirm(input));
+    });
+    cancel.addEventListener('click', () => finish(cancelValue));
+    dialog.addEventListener('cancel', () => finish(cancelValue));
+    dialog.addEventListener('close', () => finish(cancelValue));
+
+    document.body.append(dialog);
+    dialog.showModal();
+    if (input) {
+      input.focus();
+      input.select();
+    } else {
+      // On a destructive question an Enter pressed without thinking must not confirm.
+      cancel.focus();
+    }
+  });
+}
+
+/**
+ * Asks for one line of text.
+ * @param {string} title
+ * @param {string} [initial] shown selected, so typing replaces it
+ * @param {string} [confirmLabel]
+ * @returns {Promise<string|null>} the trimmed text, or null when cancelled or blank
+ */
+export function askText(title, initial = '', confirmLabel = 'Salva') {
+  return openPrompt({
+    title,
+    initial: String(initial ?? ''),
+    confirmLabel,
+    destructive: false,
+    onConfirm: (input) => input.value.trim() || null,
+    cancelValue: null,
+  });
+}
+
+/**
+ * Asks to confirm a destructive action; the focus starts on "Annulla".
+ * @param {string} title
+ * @param {string} message
+ * @param {string} [confirmLabel]
+ * @returns {Promise<boolean>} true only when confirmed
+ */
+export function askConfirm(title, message, confirmLabel = 'Elimina') {
+  return openPrompt({
+    title,
+    message,
+    confirmLabel,
+    destructive: true,
+    onConfirm: () => true,
+    cancelValue: false,
+  });
+}
