@@ -17,7 +17,7 @@ const REVOKE_DELAY_MS = 1000;
 
 /** Keys of a project carried by an export: no pendingDocs. */
 const PROJECT_KEYS = ['id', 'name', 'createdAt', 'updatedAt', 'viewport', 'splitRatio'];
-/** Keys of a document carried by an export: no bytes, no folder-specific file name. */
+/** Keys of a document carried by an export: no bytes, and no file name, which only means something in its own folder. */
 const DOCUMENT_KEYS = ['id', 'name', 'pageCount', 'addedAt'];
 
 function pick(record, keys) {

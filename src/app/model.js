@@ -96,7 +96,7 @@ export function newDocument(projectId, file, pageCount, forcedId) {
 /**
  * A new node: a text box, a note from a PDF passage, or an image.
  * @param {string} projectId
- * @param {{x: number, y: number, text?: string, source?: object|null, image?: {dataUrl: string, w: number, h: number}|null}} spec
+ * @param {{x: number, y: number, text?: string, source?: object|null, image?: {dataUrl: string, w: number, h: number}|null}} at position and content
  */
 export function newNode(projectId, { x, y, text = '', source = null, image = null }) {
   const style = { ...NODE_STYLE };

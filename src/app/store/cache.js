@@ -102,7 +102,12 @@ export async function esigi(id) {
   return voce;
 }
 
-/** @param {string} id a record id @returns {{voce: Voce, record: object}|null} the loaded record and its project */
+/**
+ * Finds a record among the loaded projects; never reads the disk.
+ * @param {'documents'|'nodes'|'edges'|'groups'} collection
+ * @param {string} id
+ * @returns {{voce: Voce, record: object}|null} the record and the project holding it
+ */
 export function trova(collection, id) {
   for (const voce of aperti.values()) {
     const record = voce[collection].get(id);
