@@ -1,0 +1,112 @@
+#include "projects/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "json/writer.h"
+#include "temp_root.h"
+
+namespace fs = std::filesystem;
+
+namespace tramelot::projects {
+namespace {
+
+class Dispatch : public TempRoot {
+ protected:
+  // `{"root":"<root>", ...rest}` with the root properly escaped.
+  std::string args(const std::string& rest = "") const {
+    return "{\"root\":" + json::quote(root) + (rest.empty() ? "" : "," + rest) + "}";
+  }
+};
+
+TEST_F(Dispatch, ChecksArgumentsBeforeAnyCommandRuns) {
+  struct Case {
+    const char* command;
+    std::string args;
+    const char* error;
+  };
+  const std::string r = "\"root\":" + json::quote(root);
+  const Case cases[] = {
+      {"list_project", "{}", "Comando sconosciuto: list_project"},
+      {"list_projects", "{}", "list_projects: argomento root mancante"},
+      {"list_projects", "{\"root\":3}", "list_projects: l'argomento root deve essere un testo"},
+      {"list_projects", "{\"root\":null}", "list_projects: l'argomento root deve essere un testo"},
+      {"list_projects", "[]", "list_projects: argomenti non validi"},
+      {"list_projects", "{\"root\":", "list_projects: argomenti non validi"},
+      {"list_projects", "", "list_projects: argomenti non validi"},
+      // Arguments are checked in order: root before name, slug before json.
+      {"create_project", "{\"name\":1}", "create_project: argomento root mancante"},
+      {"create_project", "{" + r + "}", "create_project: argomento name mancante"},
+      {"write_project", "{" + r + ",\"json\":\"{}\"}", "write_project: argomento slug mancante"},
+      {"write_project", "{" + r + ",\"slug\":\"P\",\"json\":{}}",
+       "write_project: l'argomento json deve essere un testo"},
+      {"read_pdf", "{" + r + ",\"slug\":\"P\"}", "read_pdf: argomento file mancante"},
+      {"rename_project", "{" + r + ",\"slug\":\"P\",\"name\":[]}",
+       "rename_project: l'argomento name deve essere un testo"},
+      {"write_pdf", "{" + r + ",\"slug\":\"P\",\"name\":\"D\"}",
+       "write_pdf: argomento bytes mancante"},
+  };
+  const char* bad_bytes[] = {"[256]",  "[-1]",  "[1.0]",    "[1e0]", "[\"1\"]",
+                             "[null]", "[[1]]", "\"AAEC\"", "{}",    "12"};
+  auto all = std::vector<Case>(std::begin(cases), std::end(cases));
+  for (const char* bytes : bad_bytes) {
+    all.push_back({"write_pdf", "{" + r + ",\"slug\":\"P\",\"name\":\"D\",\"bytes\":" + bytes + "}",
+                   "write_pdf: l'argomento bytes deve essere una lista di interi da 0 a 255"});
+  }
+  for (const auto& c : all) {
+    const Outcome outcome = invoke(c.command, c.args);
+    EXPECT_FALSE(outcome.ok) << c.args;
+    EXPECT_EQ(outcome.error, c.error) << c.args;
+  }
+  // None of them reached the disk.
+  EXPECT_FALSE(fs::exists(root));
+}
+
+TEST_F(Dispatch, ResultsAreJsonText) {
+  const Outcome created = invoke("create_project", args(R"("name":"Biologia \"A\"")"));
+  ASSERT_TRUE(created.ok) << created.error;
+  EXPECT_EQ(created.json, R"("Biologia -A-")");
+
+  const std::string text =
+      "{\"format\":\"tramelot\",\"project\":{\"id\":\"i\",\"name\":\"Bio ✓\","
+      "\"updatedAt\":42},\"documents\":[1],\"nodes\":[]}\n";
+  const Outcome written =
+      invoke("write_project", args(R"("slug":"Biologia -A-","json":)" + json::quote(text)));
+  ASSERT_TRUE(written.ok) << written.error;
+  EXPECT_EQ(written.json, "null");
+
+  EXPECT_EQ(invoke("read_project", args(R"("slug":"Biologia -A-")")).json, json::quote(text));
+  EXPECT_EQ(
+      invoke("list_projects", args()).json,
+      R"([{"slug":"Biologia -A-","id":"i","name":"Bio ✓","updatedAt":42,"docCount":1,"nodeCount":0}])");
+  EXPECT_EQ(invoke("rename_project", args(R"("slug":"Biologia -A-","name":"Chimica")")).json,
+            R"("Chimica")");
+  EXPECT_EQ(invoke("delete_project", args(R"("slug":"Chimica")")).json, "null");
+  EXPECT_FALSE(invoke("read_project", args(R"("slug":"..")")).ok);
+}
+
+TEST_F(Dispatch, PdfBytesCrossAsAListOrAsABody) {
+  const Outcome from_list =
+      invoke("write_pdf", args(R"("slug":"P","name":"Dispensa.PDF","bytes":[37,80,0,255])"));
+  ASSERT_TRUE(from_list.ok) << from_list.error;
+  EXPECT_EQ(from_list.json, R"("Dispensa.pdf")");
+
+  const std::vector<std::uint8_t> body = {1, 2, 3};
+  const Outcome from_body = invoke("write_pdf", args(R"("slug":"P","name":"Dispensa")"),
+                                   std::span<const std::uint8_t>(body));
+  EXPECT_EQ(from_body.json, R"("Dispensa (2).pdf")");
+  EXPECT_FALSE(invoke("write_pdf", args(R"("slug":"P","name":"D","bytes":[1])"),
+                      std::span<const std::uint8_t>(body))
+                   .ok);
+
+  const Outcome read = invoke("read_pdf", args(R"("slug":"P","file":"Dispensa.pdf")"));
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_TRUE(read.binary);
+  EXPECT_EQ(read.bytes, (std::vector<std::uint8_t>{37, 80, 0, 255}));
+  EXPECT_EQ(invoke("read_pdf", args(R"("slug":"P","file":"Dispensa (2).pdf")")).bytes, body);
+}
+
+}  // namespace
+}  // namespace tramelot::projects
