@@ -199,7 +199,7 @@ export class PageError extends Error {
 }
 
 class App {
-  /** @param {{dir: string, env: object, driverProcess: any, url: string}} o */
+  /** @param {{dir: string, env: object, driverProcess: any, url: string, binary: string}} o */
   constructor(o) {
     Object.assign(this, o);
     /** @type {import('selenium-webdriver').WebDriver} */
@@ -224,7 +224,7 @@ class App {
 
   async #session() {
     const caps = new Capabilities({
-      'webkitgtk:browserOptions': { binary: BINARY, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary: this.binary, args: ['--automation'] },
     });
     // Straight to the W3C new-session command: Builder insists on a browserName, and the name
     // WebKitWebDriver would accept is whatever the host reports about itself.
@@ -344,10 +344,11 @@ class App {
  * @param {object} [o]
  * @param {boolean} [o.wait=true] wait for the document and its bridge
  * @param {object} [o.env] extra environment for the app
+ * @param {string} [o.binary] another program that speaks the same automation (benchmark floors)
  * @returns {Promise<App>}
  */
-export async function startApp({ wait = true, env: extra = {} } = {}) {
-  if (!fs.existsSync(BINARY)) throw new Error(`${BINARY} is missing: build first (make build)`);
+export async function startApp({ wait = true, env: extra = {}, binary = BINARY } = {}) {
+  if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build first (make build)`);
   const dir = tempDir();
   const home = path.join(dir, 'home');
   const env = {
@@ -380,7 +381,7 @@ export async function startApp({ wait = true, env: extra = {} } = {}) {
     },
     { timeout: 10000, message: 'WebKitWebDriver' },
   );
-  const app = new App({ dir, env, driverProcess, url });
+  const app = new App({ dir, env, driverProcess, url, binary: path.resolve(binary) });
   try {
     return await app.launch({ wait });
   } catch (e) {
