@@ -1,0 +1,120 @@
+// The page side of the host bridge. The host injects this script into the top document before
+// any of the document's own scripts run; it defines window.tramelotHost and the link-click rule.
+//
+// Calls travel as JSON text through the "tramelot" script-message handler. PDF bytes travel raw
+// through POST requests to tramelot://app/__bridge/<command>: spelling 20 MB out as JSON numbers
+// costs seconds, a request body costs a copy.
+(() => {
+  'use strict';
+
+  const handler = window.webkit?.messageHandlers?.tramelot;
+  if (!handler || 'tramelotHost' in window) return;
+
+  // Taken now, so that later changes to the page's globals do not reach the bridge.
+  const post = handler.postMessage.bind(handler);
+  const { parse, stringify } = JSON;
+  const fetchBridge = window.fetch.bind(window);
+  const decoder = new TextDecoder();
+
+  const BRIDGE_URL = 'tramelot://app/__bridge/';
+  const LINK_SCHEMES = new Set(['http:', 'https:', 'mailto:', 'tel:']);
+
+  async function send(message) {
+    return parse(await post(stringify(message)));
+  }
+
+  // Answers of the byte route: 200 with the result, or an error status with the message as text.
+  async function sendBytes(command, args, body) {
+    const response = await fetchBridge(BRIDGE_URL + encodeURIComponent(command), {
+      method: 'POST',
+      headers: { 'X-Tramelot-Args': encodeURIComponent(stringify(args)) },
+      body,
+      cache: 'no-store',
+    });
+    if (!response.ok) throw new Error(await response.text());
+    return response.arrayBuffer();
+  }
+
+  function isPlainObject(value) {
+    return value !== null && typeof value === 'object' && !Array.isArray(value);
+  }
+
+  // write_pdf's bytes as a Uint8Array: taken as they are, or built from a list of integers.
+  function bytesOf(command, value) {
+    if (value instanceof Uint8Array) return value;
+    if (Array.isArray(value)) {
+      const bytes = new Uint8Array(value.length);
+      let i = 0;
+      for (; i < value.length; i++) {
+        const n = value[i];  // a hole reads as undefined and is refused
+        if (!Number.isInteger(n) || n < 0 || n > 255) break;
+        bytes[i] = n;
+      }
+      if (i === value.length) return bytes;
+    }
+    throw new Error(`${command}: l'argomento bytes deve essere una lista di interi da 0 a 255`);
+  }
+
+  async function invoke(command, args = {}) {
+    if (typeof command !== 'string') {
+      throw new Error('invoke: il nome del comando deve essere un testo');
+    }
+    if (!isPlainObject(args)) {
+      throw new Error(`${command}: gli argomenti devono essere un oggetto`);
+    }
+    if (command === 'read_pdf') {
+      return new Uint8Array(await sendBytes(command, args, null));
+    }
+    if (command === 'write_pdf' && args.bytes !== undefined) {
+      const { bytes, ...rest } = args;
+      const body = bytesOf(command, bytes);
+      return parse(decoder.decode(await sendBytes(command, rest, body)));
+    }
+    // Everything else, and write_pdf without bytes (the host names the missing argument).
+    return send({ op: 'invoke', cmd: command, args });
+  }
+
+  function open(options = {}) {
+    const o = isPlainObject(options) ? options : {};
+    return send({
+      op: 'dialog.open',
+      args: {
+        directory: o.directory === true,
+        multiple: o.multiple === true,
+        title: typeof o.title === 'string' ? o.title : null,
+      },
+    });
+  }
+
+  async function openUrl(url) {
+    await send({ op: 'opener.openUrl', args: { url: String(url) } });
+  }
+
+  // A primary click on a link that would open a new window (target "_blank", or Ctrl or Shift
+  // held) goes to the default browser when its scheme is one the opener takes. Listening on the
+  // window in the bubble phase lets the page's own handlers run first and prevent it.
+  window.addEventListener('click', (event) => {
+    if (event.button !== 0 || event.metaKey || event.altKey || event.defaultPrevented) return;
+    const link = event
+      .composedPath()
+      .find((el) => (el instanceof HTMLAnchorElement || el instanceof HTMLAreaElement) && el.href);
+    if (!link) return;
+    if (link.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    let url;
+    try {
+      url = new URL(link.href);
+    } catch {
+      return;
+    }
+    if (!LINK_SCHEMES.has(url.protocol)) return;
+    event.preventDefault();
+    openUrl(url.href).catch((error) => console.error(error));
+  });
+
+  const host = Object.freeze({
+    core: Object.freeze({ invoke }),
+    dialog: Object.freeze({ open }),
+    opener: Object.freeze({ openUrl }),
+  });
+  Object.defineProperty(window, 'tramelotHost', { value: host, enumerable: true });
+})();

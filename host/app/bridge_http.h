@@ -1,0 +1,15 @@
+// The bridge's byte route: POST tramelot://app/__bridge/<command>, arguments as URI-encoded JSON
+// in the X-Tramelot-Args header, raw bytes in the body (write_pdf). The answer is 200 with the
+// result (raw bytes for read_pdf, JSON text otherwise), or an error status with the message as
+// plain text.
+#pragma once
+
+#include <string_view>
+
+#include <webkit2/webkit2.h>
+
+namespace tramelot::app {
+
+void handle_bridge_request(WebKitURISchemeRequest* request, std::string_view command);
+
+}  // namespace tramelot::app

@@ -1,0 +1,40 @@
+#include "app/downloads.h"
+
+#include "app/compat.h"
+#include "app/file_dialog.h"
+
+namespace tramelot::app {
+
+namespace {
+
+// Answered asynchronously: the download waits until a destination is set or it is cancelled.
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer data) {
+  App& app = *static_cast<App*>(data);
+  g_object_ref(download);
+  ask_path(app, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, suggested_name,
+           [download](std::optional<std::string> path) {
+             gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
+             if (uri) {
+               // The chooser already asked before replacing a file.
+               webkit_download_set_allow_overwrite(download, TRUE);
+               webkit_download_set_destination(download, uri);
+               g_free(uri);
+             } else {
+               webkit_download_cancel(download);
+             }
+             g_object_unref(download);
+           });
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
+}
+
+}  // namespace
+
+void handle_downloads(App& app) {
+  g_signal_connect(app.web_context, "download-started", G_CALLBACK(on_download_started), &app);
+}
+
+}  // namespace tramelot::app

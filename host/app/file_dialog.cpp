@@ -1,0 +1,50 @@
+#include "app/file_dialog.h"
+
+#include "app/compat.h"
+#include "app/test_dialog.h"
+
+namespace tramelot::app {
+
+namespace {
+
+struct Pending {
+  std::function<void(std::optional<std::string>)> done;
+};
+
+void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  std::optional<std::string> path;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      path = file;
+      g_free(file);
+    }
+  }
+  auto done = std::move(pending->done);
+  delete pending;
+  g_object_unref(dialog);
+  done(std::move(path));
+}
+
+}  // namespace
+
+void ask_path(App& app, GtkFileChooserAction action, const char* title, const char* suggested_name,
+              std::function<void(std::optional<std::string>)> done) {
+  if (app.context->automation && app.context->test_dialog_file) {
+    done(test_dialog_answer(*app.context->test_dialog_file));
+    return;
+  }
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(title, GTK_WINDOW(app.window), action, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+    if (suggested_name && *suggested_name) {
+      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), suggested_name);
+    }
+  }
+  g_signal_connect(dialog, "response", G_CALLBACK(on_response), new Pending{std::move(done)});
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+}  // namespace tramelot::app

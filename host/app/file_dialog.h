@@ -1,0 +1,19 @@
+// The native file chooser, for the folder dialog of the bridge and the save dialog of downloads.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+
+namespace tramelot::app {
+
+// Shows a chooser modal to the window and calls `done` once, with the chosen path (in the file
+// system's encoding) or nothing when the user cancels. Under automation with a test-dialog file,
+// the file answers instead (test_dialog.h).
+// `title` and `suggested_name` may be null.
+void ask_path(App& app, GtkFileChooserAction action, const char* title, const char* suggested_name,
+              std::function<void(std::optional<std::string>)> done);
+
+}  // namespace tramelot::app
