@@ -87,6 +87,11 @@ TEST_F(ListProjects, UpdatedAtOnlyFromAnIntegerFittingInt64AndOrderIsStable) {
       {"older", "1000", 1000},
       {"also older", "1000", 1000},
   };
+  // Enough equal values that an unstable sort would visibly reorder them.
+  for (int n = 0; n < 30; ++n) {
+    write_file("tie " + std::to_string(n) + "/project.json",
+               R"({"format":"tramelot","project":{"id":"id","updatedAt":1000}})");
+  }
   for (const auto& c : cases) {
     std::string project = R"({"id":"id"})";
     if (c.updated_at) project = std::string(R"({"id":"id","updatedAt":)") + c.updated_at + "}";
@@ -99,6 +104,7 @@ TEST_F(ListProjects, UpdatedAtOnlyFromAnIntegerFittingInt64AndOrderIsStable) {
   // Expected: by updatedAt descending, ties in the order the file system lists the folders.
   std::vector<std::pair<std::int64_t, std::string>> expected;
   for (const std::string& name : listing_order()) {
+    if (name.starts_with("tie ")) expected.emplace_back(1000, name);
     for (const auto& c : cases) {
       if (name == c.slug) expected.emplace_back(c.listed, name);
     }
