@@ -120,6 +120,12 @@ Result<std::vector<ProjectSummary>> list_projects(std::string_view root) {
     if (std::strcmp(slug, ".") == 0 || std::strcmp(slug, "..") == 0) continue;
     if (!json::is_valid_utf8(slug)) continue;
     if (!read_project_file(root_fd, slug, buffer)) continue;
+    // The parser would otherwise grow to exactly each larger file in turn, touching fresh
+    // memory every time; growing by half again settles after a file or two.
+    if (buffer.size() > parser.capacity() &&
+        parser.allocate(buffer.size() + buffer.size() / 2) != simdjson::SUCCESS) {
+      continue;
+    }
     element document;
     if (json::parse(parser, buffer.view()).get(document) != simdjson::SUCCESS) continue;
     if (auto summary = summarize(slug, document)) summaries.push_back(std::move(*summary));
