@@ -12,13 +12,13 @@ namespace tramelot::projects {
 
 namespace {
 
-struct CommandSpec {
+struct Signature {
   std::string_view name;
   // The named arguments, in the order they are read and checked.
   std::array<std::string_view, 4> args;
 };
 
-constexpr std::array<CommandSpec, 8> kCommands = {{
+constexpr std::array<Signature, 8> kCommands = {{
     {"list_projects", {"root"}},
     {"create_project", {"root", "name"}},
     {"read_project", {"root", "slug"}},
@@ -29,9 +29,9 @@ constexpr std::array<CommandSpec, 8> kCommands = {{
     {"write_pdf", {"root", "slug", "name", "bytes"}},
 }};
 
-const CommandSpec* find_command(std::string_view name) {
-  for (const auto& spec : kCommands) {
-    if (spec.name == name) return &spec;
+const Signature* find_command(std::string_view name) {
+  for (const auto& signature : kCommands) {
+    if (signature.name == name) return &signature;
   }
   return nullptr;
 }
@@ -106,8 +106,8 @@ bool read_byte_list(simdjson::dom::element value, std::vector<std::uint8_t>& out
   return true;
 }
 
-Outcome run(const CommandSpec& spec, const Args& a) {
-  const std::string_view c = spec.name;
+Outcome run(const Signature& signature, const Args& a) {
+  const std::string_view c = signature.name;
   if (c == "list_projects") return as_outcome(list_projects(a.text[0]), summaries_json);
   if (c == "create_project") return as_outcome(create_project(a.text[0], a.text[1]), string_json);
   if (c == "read_project") return as_outcome(read_project(a.text[0], a.text[1]), string_json);
@@ -132,8 +132,8 @@ Outcome run(const CommandSpec& spec, const Args& a) {
 
 Outcome invoke_checked(std::string_view command, std::string_view args_json,
                        std::optional<std::span<const std::uint8_t>> body) {
-  const CommandSpec* spec = find_command(command);
-  if (spec == nullptr) return failed("Comando sconosciuto: " + std::string(command));
+  const Signature* signature = find_command(command);
+  if (signature == nullptr) return failed("Comando sconosciuto: " + std::string(command));
   const std::string cmd(command);
 
   simdjson::dom::parser parser;
@@ -146,7 +146,7 @@ Outcome invoke_checked(std::string_view command, std::string_view args_json,
 
   Args args;
   std::size_t next_text = 0;
-  for (std::string_view name : spec->args) {
+  for (std::string_view name : signature->args) {
     if (name.empty()) break;
     simdjson::dom::element value;
     const bool present = object.at_key(name).get(value) == simdjson::SUCCESS;
@@ -169,7 +169,7 @@ Outcome invoke_checked(std::string_view command, std::string_view args_json,
     }
     args.text[next_text++] = *text;
   }
-  return run(*spec, args);
+  return run(*signature, args);
 }
 
 }  // namespace
