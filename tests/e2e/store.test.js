@@ -1,0 +1,74 @@
+// The project store in the real page over the real host: write-behind to project.json on a
+// temporary projects folder, and a put that the window's closing must not lose.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startApp, tempDir, waitUntil } from './harness.js';
+
+const readProject = (root, slug) => JSON.parse(fs.readFileSync(path.join(root, slug, 'project.json'), 'utf8'));
+
+describe('store', () => {
+  let app;
+  let root;
+
+  before(async () => {
+    root = tempDir('tramelot-e2e-store-');
+    app = await startApp();
+  });
+
+  after(async () => {
+    await app?.close();
+    if (root) fs.rmSync(root, { recursive: true, force: true });
+  });
+
+  // Adds a project through the page's own store module and puts `count` nodes into it.
+  const addWithNodes = (name, count) =>
+    app.run(
+      async (dir, projectName, n) => {
+        localStorage.setItem('tramelot.projectsDir', dir);
+        const store = await import('/app/store.js');
+        const { newProject, newNode } = await import('/app/model.js');
+        const project = newProject(projectName);
+        await store.projects.add(project);
+        for (let i = 0; i < n; i++) await store.nodes.put(newNode(project.id, { x: i * 240, y: 0, text: `nota ${i}` }));
+        return project.id;
+      },
+      root,
+      name,
+      count,
+    );
+
+  test('puts reach project.json after the quiet period, in one write', async () => {
+    const id = await addWithNodes('Storia e2e', 3);
+    // Written at once by add, without the nodes: those wait for the quiet period.
+    assert.equal(readProject(root, 'Storia e2e').project.id, id);
+    const data = await waitUntil(
+      () => {
+        const d = readProject(root, 'Storia e2e');
+        return d.nodes.length === 3 && d;
+      },
+      { timeout: 5000, message: 'the three nodes on disk' },
+    );
+    assert.deepEqual(
+      data.nodes.map((n) => n.text),
+      ['nota 0', 'nota 1', 'nota 2'],
+    );
+    assert.equal(data.format, 'tramelot');
+  });
+
+  test('closing the window right after a put still leaves the put on disk', async () => {
+    const id = await addWithNodes('Chiusura e2e', 0);
+    await app.run(async (projectId) => {
+      const store = await import('/app/store.js');
+      const { newNode } = await import('/app/model.js');
+      await store.nodes.put(newNode(projectId, { x: 0, y: 0, text: 'ultima nota' }));
+    }, id);
+    await app.quit();
+    const data = readProject(root, 'Chiusura e2e');
+    assert.deepEqual(
+      data.nodes.map((n) => n.text),
+      ['ultima nota'],
+    );
+  });
+});
