@@ -57,13 +57,24 @@ function projectsOnDisk(root) {
   return out;
 }
 
+function running(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 function todayText() {
   const d = new Date();
   return `${String(d.getDate()).padStart(2, '0')}/${String(d.getMonth() + 1).padStart(2, '0')}/${d.getFullYear()}`;
 }
 
-// The page's own modules, loaded by URL: the same instances the application uses.
+// The page's own modules, loaded by URL: the same instances the application uses. Toasts are
+// recorded from the moment of installing, together with those already shown.
 const PAGE_HELPERS = `
+  if (window.__toasts) return;
   window.__mod = (name) => import(new URL('app/' + name, location.href).href);
   window.__toasts = [...document.querySelectorAll('.toast')].map((t) => t.textContent);
   new MutationObserver((records) => {
@@ -83,21 +94,44 @@ describe('interface shell', () => {
   const screen = () => app.exec(() => (document.getElementById('work').hidden ? 'home' : 'work'));
   const openPrompt = () => app.exec(() => document.querySelector('dialog.prompt[open]') !== null);
 
-  /** Waits for the splash to be gone, then installs the page helpers. */
+  /** Installs the page helpers, then waits for the splash to be gone. */
   async function settled() {
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash to go' });
     await app.exec(PAGE_HELPERS);
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash to go' });
+  }
+
+  /**
+   * Quits and starts the app again on the same data folder. Deleting the session sometimes
+   * answers "no such window" because the window is already closing; the process still exits.
+   */
+  async function relaunch(meanwhile = () => {}) {
+    const pid = app.pid;
+    try {
+      await app.quit();
+    } catch (e) {
+      if (e.name !== 'NoSuchWindowError') throw e;
+    }
+    if (pid) await waitUntil(() => !running(pid), { message: 'the app to exit' });
+    meanwhile();
+    await app.launch();
+    await settled();
   }
 
   async function cardByName(name) {
-    for (const card of await app.driver.findElements(By.css('.project-card'))) {
-      if ((await card.findElement(By.css('.card-name')).getText()) === name) return card;
-    }
-    throw new Error(`no card named ${name}`);
+    const at = (await cardNames()).indexOf(name);
+    if (at < 0) throw new Error(`no card named ${name}`);
+    return (await app.driver.findElements(By.css('.project-card')))[at];
   }
 
   async function cardMenu(name, label) {
-    await app.driver.actions().contextClick(await cardByName(name)).perform();
+    // A secondary click from the page: after a WebDriver context click, WebKitWebDriver types
+    // every later capital letter and '?' without Shift.
+    await app.exec((card) => {
+      const r = card.getBoundingClientRect();
+      const at = { bubbles: true, cancelable: true, button: 2, clientX: r.left + 20, clientY: r.top + 20 };
+      card.dispatchEvent(new PointerEvent('pointerdown', at));
+      card.dispatchEvent(new MouseEvent('contextmenu', at));
+    }, await cardByName(name));
     const labels = await app.exec(() => [...document.querySelectorAll('.menu [role=menuitem]')].map((b) => b.textContent));
     assert.deepEqual(labels, ['Apri', 'Rinomina…', 'Duplica', 'Elimina…']);
     await app.driver.findElement(By.xpath(`//button[@role="menuitem"][.="${label}"]`)).click();
@@ -123,6 +157,7 @@ describe('interface shell', () => {
   });
 
   test('the splash stays 4000 ms from the start, fades for 2 s and is removed', async () => {
+    await app.exec(PAGE_HELPERS);
     const [fadeAt, goneAt] = await app.run(async () => {
       const splash = document.getElementById('splash');
       const until = async (cond) => {
@@ -158,7 +193,7 @@ describe('interface shell', () => {
 
     await waitUntil(async () => (await app.driver.getTitle()) === 'Biologia — TRAMELOT', { message: 'the work title' });
     assert.equal(await screen(), 'work');
-    assert.equal(await $('#project-name').getText(), 'Biologia');
+    assert.equal(await app.exec(() => document.getElementById('project-name').textContent), 'Biologia');
     const disk = projectsOnDisk(root);
     assert.ok(disk.Biologia, 'project.json of the new project');
 
@@ -268,21 +303,19 @@ describe('interface shell', () => {
     assert.equal(await app.exec(() => document.documentElement.dataset.theme), 'light');
     assert.equal(await $('#work-theme').getAttribute('title'), 'Passa al tema scuro');
 
-    await app.restart();
+    await relaunch();
     // Applied by the first script of the document, before any style sheet is read.
     const [theme, firstInHead] = await app.exec(() => [
       document.documentElement.dataset.theme,
       document.head.querySelector('script, link[rel=stylesheet]').tagName,
     ]);
     assert.deepEqual([theme, firstInHead], ['light', 'SCRIPT']);
-    await settled();
     assert.equal(await screen(), 'work');
     assert.equal(await app.driver.getTitle(), 'Atlante (importato) — TRAMELOT');
     assert.equal(await $('#home-theme').getAttribute('aria-label'), 'Passa al tema scuro');
 
     await $('#logo-home').click();
-    await app.restart();
-    await settled();
+    await relaunch();
     assert.equal(await screen(), 'home');
     await waitUntil(async () => (await cardNames()).length === 3, { message: 'the cards' });
   });
@@ -290,10 +323,7 @@ describe('interface shell', () => {
   test('a remembered project deleted behind the program’s back is forgotten and home is shown', async () => {
     await (await cardByName('Storia')).click();
     await waitUntil(async () => (await app.driver.getTitle()) === 'Storia — TRAMELOT', { message: 'Storia open' });
-    await app.quit();
-    fs.rmSync(path.join(root, 'Storia'), { recursive: true });
-    await app.launch();
-    await settled();
+    await relaunch(() => fs.rmSync(path.join(root, 'Storia'), { recursive: true }));
     assert.equal(await screen(), 'home');
     assert.equal(await app.exec(() => localStorage.getItem('tramelot.lastProjectId')), null);
     await waitUntil(async () => (await cardNames()).length === 2, { message: 'the cards' });
