@@ -26,9 +26,27 @@ export const FIXTURES = path.join(ROOT, 'tests/fixtures');
 export const APP_URL = 'tramelot://app/index.html';
 
 const children = new Set();
-process.on('exit', () => {
-  for (const c of children) c.kill('SIGKILL');
-});
+
+// Whatever way this process ends, it takes Xvfb, the drivers and the apps under them along.
+function killAll() {
+  for (const c of children) {
+    for (const pid of descendants(c.pid).reverse()) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // already gone
+      }
+    }
+    c.kill('SIGKILL');
+  }
+}
+process.on('exit', killAll);
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.once(signal, () => {
+    killAll();
+    process.exit(128 + os.constants.signals[signal]);
+  });
+}
 
 function track(child) {
   children.add(child);
@@ -307,12 +325,21 @@ class App {
   async quit() {
     if (!this.driver) return;
     const pid = this.pid;
+    // WebKit's web and network processes outlive the app by a moment; wait for them too, so
+    // that the next start or the removal of the data folder does not race with them.
+    const family = pid ? [pid, ...descendants(pid)] : [];
     try {
       await this.driver.quit();
+    } catch (e) {
+      if (!(e instanceof webdriver.error.NoSuchWindowError)) throw e;
+      console.error(`harness: deleting the session answered "no such window" (pid ${pid} alive: ${pid && alive(pid)})`);
     } finally {
       this.driver = null;
     }
     if (pid) await waitUntil(() => !alive(pid), { timeout: 10000, message: 'the app to exit' });
+    await waitUntil(() => family.every((p) => !alive(p)), { timeout: 5000, message: "WebKit's processes to exit" }).catch(
+      () => family.forEach((p) => alive(p) && process.kill(p, 'SIGKILL')),
+    );
   }
 
   /** Closes the app and starts it again on the same data folder. */
@@ -335,7 +362,7 @@ class App {
       await Promise.race([exited, sleep(3000)]);
       if (d.exitCode === null && d.signalCode === null) d.kill('SIGKILL');
     }
-    if (!keep) fs.rmSync(this.dir, { recursive: true, force: true });
+    if (!keep) fs.rmSync(this.dir, { recursive: true, force: true, maxRetries: 5 });
   }
 }
 

@@ -54,10 +54,10 @@ describe('host', () => {
     seedProject(root, 'senza-nome', { id: 's-1', updatedAt: 1750000000000 }, { nodes: [{}] });
     fs.mkdirSync(path.join(root, 'non-un-progetto')); // no project.json: not listed
 
-    const list = await app.invoke('list_projects', { root });
-    // Compared as text so that the key order of each summary counts too.
+    // Turned into text in the page, so that the key order of each summary counts too.
+    const list = await app.run(async (r) => JSON.stringify(await window.tramelotHost.core.invoke('list_projects', { root: r })), root);
     assert.equal(
-      JSON.stringify(list),
+      list,
       JSON.stringify([
         { slug: 'Chimica', id: 'c-1', name: 'Chimica', updatedAt: 1800000000000, docCount: 0, nodeCount: 0 },
         { slug: 'senza-nome', id: 's-1', name: 'senza-nome', updatedAt: 1750000000000, docCount: 0, nodeCount: 1 },
