@@ -73,6 +73,5 @@ int main(int argc, char** argv) {
   app.context = &*startup.context;
   tramelot::app::open_main_window(app);
   gtk_main();
-  g_clear_object(&app.close_cancellable);
   return 0;
 }

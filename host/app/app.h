@@ -15,11 +15,7 @@ struct App {
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
 
-  // Closing: see closing.h.
-  bool closing = false;
-  bool closed = false;
-  guint close_timeout = 0;
-  GCancellable* close_cancellable = nullptr;
+  bool closing = false;  // see closing.h
 
   bool folder_dialog_open = false;
 };

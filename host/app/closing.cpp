@@ -1,5 +1,7 @@
 #include "app/closing.h"
 
+#include <memory>
+
 #include "app/compat.h"
 
 namespace tramelot::app {
@@ -10,64 +12,59 @@ constexpr const char* kFlush =
     "if (typeof window.tramelotFlush === 'function') { await window.tramelotFlush(); }\n"
     "return true;";
 
-void finish_close(App& app) {
-  if (app.closed) return;
-  app.closed = true;
-  if (app.close_timeout) g_source_remove(app.close_timeout);
-  app.close_timeout = 0;
-  g_cancellable_cancel(app.close_cancellable);
-  gtk_widget_destroy(app.window);  // "destroy" ends the main loop
-}
+struct FlushWait {
+  bool done = false;
+};
 
 void on_flushed(GObject* view, GAsyncResult* result, gpointer data) {
-  App& app = *static_cast<App*>(data);
-  // Whatever the answer (a rejected flush, a crashed web process), the window closes now.
+  std::unique_ptr<std::shared_ptr<FlushWait>> wait(static_cast<std::shared_ptr<FlushWait>*>(data));
+  // Whatever the answer (a rejected flush, a crashed web process), the window may close now.
   GError* error = nullptr;
   if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
           WEBKIT_WEB_VIEW(view), result, &error)) {
     g_object_unref(value);
   }
   g_clear_error(&error);
-  finish_close(app);
+  (*wait)->done = true;
 }
 
 gboolean on_timeout(gpointer data) {
-  App& app = *static_cast<App*>(data);
-  app.close_timeout = 0;
-  finish_close(app);
+  static_cast<FlushWait*>(data)->done = true;
   return G_SOURCE_REMOVE;
 }
 
-void request_close(App& app) {
+// Waits for the flush inside the request, running the main loop meanwhile, and destroys the
+// window before returning: WebKitWebDriver, when it deletes a session, expects the window to be
+// gone once its close request has returned.
+void close_after_flush(App& app) {
   if (app.closing) return;  // a second request while waiting adds nothing
   app.closing = true;
-  app.close_cancellable = g_cancellable_new();
-  app.close_timeout = g_timeout_add(kFlushTimeoutMs, on_timeout, &app);
+  auto wait = std::make_shared<FlushWait>();
+  const guint timeout = g_timeout_add(kFlushTimeoutMs, on_timeout, wait.get());
   webkit_web_view_call_async_javascript_function(app.view, kFlush, -1, nullptr, nullptr, nullptr,
-                                                 app.close_cancellable, on_flushed, &app);
+                                                 nullptr, on_flushed,
+                                                 new std::shared_ptr<FlushWait>(wait));
+  const bool timed_out = [&] {
+    while (!wait->done) g_main_context_iteration(nullptr, TRUE);
+    return !g_main_context_find_source_by_id(nullptr, timeout);
+  }();
+  if (!timed_out) g_source_remove(timeout);
+  gtk_widget_destroy(app.window);  // "destroy" ends the main loop
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-  request_close(*static_cast<App*>(data));
-  return TRUE;  // the window stays until the flush has answered
+  close_after_flush(*static_cast<App*>(data));
+  return TRUE;  // the window is destroyed above, or is being closed already
 }
 
-void on_view_close(WebKitWebView*, gpointer data) { request_close(*static_cast<App*>(data)); }
-
-void on_destroy(GtkWidget*, gpointer data) {
-  App& app = *static_cast<App*>(data);
-  app.closed = true;
-  if (app.close_timeout) g_source_remove(app.close_timeout);
-  app.close_timeout = 0;
-  gtk_main_quit();
-}
+void on_view_close(WebKitWebView*, gpointer data) { close_after_flush(*static_cast<App*>(data)); }
 
 }  // namespace
 
 void handle_close_requests(App& app) {
   g_signal_connect(app.window, "delete-event", G_CALLBACK(on_delete_event), &app);
   g_signal_connect(app.view, "close", G_CALLBACK(on_view_close), &app);
-  g_signal_connect(app.window, "destroy", G_CALLBACK(on_destroy), &app);
+  g_signal_connect(app.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 }
 
 }  // namespace tramelot::app

@@ -1,4 +1,4 @@
-// Keeps the view on the application's own documents (navigation.h's rules live in rules.h).
+// Keeps the view on the application's own documents; the rules themselves are in rules.h.
 #pragma once
 
 #include "app/app.h"
