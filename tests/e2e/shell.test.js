@@ -183,6 +183,10 @@ describe('interface shell', () => {
     await $('#card-new').click();
     await waitUntil(async () => (await toasts()).filter((t) => t === NO_FOLDER).length === before + 1, { message: 'the notice again' });
     assert.equal(await openPrompt(), false, 'no name is asked without a folder');
+
+    // Importing needs a folder too: it asks for one instead of failing without a word.
+    await $('#card-import').click();
+    await waitUntil(async () => (await toasts()).filter((t) => t === NO_FOLDER).length === before + 2, { message: 'the notice from the import card' });
   });
 
   test('a new project opens on the work screen, is on disk, and is listed at home', async () => {
@@ -328,6 +332,11 @@ describe('interface shell', () => {
     assert.equal(await app.exec(() => localStorage.getItem('tramelot.lastProjectId')), null);
     await waitUntil(async () => (await cardNames()).length === 2, { message: 'the cards' });
     assert.ok(!(await cardNames()).includes('Storia'));
+
+    // A failing store operation reaches the user with the host's message.
+    fs.rmSync(path.join(root, projectsOnDisk(root)['Storia (copia)'].slug), { recursive: true });
+    await cardMenu('Storia (copia)', 'Duplica');
+    await waitUntil(async () => (await toasts()).some((t) => t.startsWith('Impossibile leggere il progetto')), { message: 'the failure toast' });
   });
 
   test('widgets: menu placement, Escape closes only the menu, Enter in a confirmation says no', async () => {
