@@ -3,7 +3,8 @@
 // number of bytes over the private scheme with a plain fetch; and a small call's round trip.
 import fs from 'node:fs';
 import path from 'node:path';
-import { startApp, tempDir } from '../../tests/e2e/harness.js';
+import zlib from 'node:zlib';
+import { ROOT, startApp, tempDir } from '../../tests/e2e/harness.js';
 import { makePdf } from '../../tests/e2e/pdf.js';
 
 const SIZE = 20 * 1024 * 1024;
@@ -56,9 +57,14 @@ try {
         }));
         out.write.push(await t(() => host.core.invoke('write_pdf', { root, slug: 'Bench', name: `w${i}.pdf`, bytes })));
       }
-      for (let i = 0; i < smallCalls; i++) {
-        out.small.push(await t(() => host.core.invoke('list_projects', { root: `${root}/empty` })));
-        out.smallFetch.push(await t(async () => (await fetch('/vendor/fonts/fonts.css', { cache: 'no-store' })).text()));
+      // The page's clock ticks in whole milliseconds here: small calls are timed in batches.
+      for (let i = 0; i < rounds; i++) {
+        out.small.push((await t(async () => {
+          for (let k = 0; k < smallCalls; k++) await host.core.invoke('list_projects', { root: `${root}/empty` });
+        })) / smallCalls);
+        out.smallFetch.push((await t(async () => {
+          for (let k = 0; k < smallCalls; k++) await (await fetch('/vendor/fonts/fonts.css', { cache: 'no-store' })).text();
+        })) / smallCalls);
       }
       return out;
     },
@@ -66,6 +72,18 @@ try {
     ROUNDS,
     SMALL_CALLS,
   );
+
+  // Each fetch of the floor also expands its asset from Brotli, which read_pdf does not do:
+  // the same expansion, timed here on the same file, gives the floor without it.
+  const worker = fs.readFileSync(path.join(ROOT, 'node_modules/pdfjs-dist/build/pdf.worker.mjs'));
+  const packed = zlib.brotliCompressSync(worker, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } });
+  const expansions = [];
+  for (let i = 0; i < ROUNDS; i++) {
+    const t0 = performance.now();
+    for (let k = 0; k < r.fetches; k++) zlib.brotliDecompressSync(packed);
+    expansions.push((performance.now() - t0) * (r.pdfSize / (r.fetches * r.assetSize)));
+  }
+  const expansion = median(expansions);
 
   const read = median(r.read);
   const write = median(r.write);
@@ -76,11 +94,14 @@ try {
   const mb = (r.pdfSize / 1048576).toFixed(1);
   console.log(`bridge: ${mb} MB PDF, median of ${ROUNDS} rounds, timed in the page`);
   console.log(`  floor: fetch of ${mb} MB from the scheme  ${ms(floor)}  (${r.fetches} × ${(r.assetSize / 1048576).toFixed(2)} MB asset, scaled)`);
-  console.log(`  read_pdf                             ${ms(read)}  ratio ${(read / floor).toFixed(2)}×`);
-  console.log(`  write_pdf                            ${ms(write)}  ratio ${(write / floor).toFixed(2)}×`);
+  console.log(`         of which Brotli expansion       ${ms(expansion)}  (timed apart; floor without it ${ms(floor - expansion)})`);
+  const vs = (x) => `ratio ${(x / floor).toFixed(2)}× (${(x / (floor - expansion)).toFixed(2)}× without expansion)`;
+  console.log(`  read_pdf                             ${ms(read)}  ${vs(read)}`);
+  console.log(`  write_pdf                            ${ms(write)}  ${vs(write)}`);
   console.log(`  POST of the same bytes to the scheme ${ms(post)}  (write_pdf / POST ${(write / post).toFixed(2)}×)`);
-  console.log(`bridge: small call, median of ${SMALL_CALLS}`);
-  console.log(`  list_projects on an empty folder     ${ms(small)}  (fetch of a small asset ${ms(smallFetch)}, ratio ${(small / smallFetch).toFixed(2)}×)`);
+  console.log(`bridge: small call, mean of ${SMALL_CALLS} calls, median of ${ROUNDS} batches`);
+  const us = (x) => `${(x * 1000).toFixed(0)} µs`;
+  console.log(`  list_projects on an empty folder     ${us(small)}  (fetch of a small asset ${us(smallFetch)}, ratio ${(small / smallFetch).toFixed(2)}×)`);
 } finally {
   await app.close();
   fs.rmSync(root, { recursive: true, force: true });
