@@ -57,7 +57,7 @@ function track(child) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Polls `fn` until it returns a truthy value; throws `message` after `timeout` ms. */
-export async function waitUntil(fn, { timeout = 10000, interval = 50, message = 'condizione' } = {}) {
+export async function waitUntil(fn, { timeout = 10000, interval = 50, message = 'a condition' } = {}) {
   const end = Date.now() + timeout;
   let last;
   for (;;) {
@@ -96,7 +96,12 @@ export function display() {
     xvfb.stderr.on('data', (d) => (err += d));
     xvfb.stdio[3].on('data', (d) => {
       out += d;
-      if (out.includes('\n')) resolve(`:${out.trim()}`);
+      if (!out.includes('\n')) return;
+      // From here on Xvfb must not keep the test process alive: the exit handler stops it.
+      xvfb.stdio[3].destroy();
+      xvfb.stderr.destroy();
+      xvfb.unref();
+      resolve(`:${out.trim()}`);
     });
     xvfb.once('error', reject);
     xvfb.once('exit', (code) => reject(new Error(`Xvfb exited (${code}): ${err.trim()}`)));
@@ -313,8 +318,17 @@ class App {
     else fs.writeFileSync(this.dialogAnswerFile, `${pathOrNull}\n`);
   }
 
-  /** Saves a PNG of the window to `file` (default: build/e2e-screens/<name>.png); returns its path. */
+  /** Resolves after the page has drawn two more frames, so that a change is on screen. */
+  nextFrame() {
+    return this.run(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))));
+  }
+
+  /**
+   * Saves a PNG of the window, after the next frame, as `name` (an absolute path, or a name for
+   * build/e2e-screens/<name>.png); returns its path.
+   */
   async screenshot(name = 'screen') {
+    await this.nextFrame();
     const file = path.isAbsolute(name) ? name : path.join(ROOT, 'build/e2e-screens', `${name}.png`);
     fs.mkdirSync(path.dirname(file), { recursive: true });
     fs.writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
@@ -326,8 +340,9 @@ class App {
     if (!this.driver) return;
     const pid = this.pid;
     // WebKit's web and network processes outlive the app by a moment; wait for them too, so
-    // that the next start or the removal of the data folder does not race with them.
-    const family = pid ? [pid, ...descendants(pid)] : [];
+    // that the next start (the network process keeps localStorage) or the removal of the data
+    // folder does not race with them. The sandbox's bwrap wrappers linger longer and hold nothing.
+    const family = pid ? [pid, ...descendants(pid).filter((p) => processName(p)?.startsWith('WebKit'))] : [];
     try {
       await this.driver.quit();
     } catch (e) {
@@ -394,12 +409,12 @@ export async function startApp({ wait = true, env: extra = {}, binary = BINARY }
   for (const k of ['XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_CONFIG_HOME']) fs.mkdirSync(env[k], { recursive: true });
 
   const port = await freePort();
+  const log = fs.openSync(path.join(dir, 'webdriver.log'), 'w');
   const driverProcess = track(
-    spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-      env,
-      stdio: ['ignore', 'ignore', fs.openSync(path.join(dir, 'webdriver.log'), 'w')],
-    }),
+    spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'ignore', log] }),
   );
+  fs.closeSync(log);
+  driverProcess.unref(); // an app a test forgot to close is stopped by the exit handler
   const url = `http://127.0.0.1:${port}`;
   await waitUntil(
     async () => {
