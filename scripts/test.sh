@@ -22,7 +22,7 @@ broken() {
 
 stage() {
   echo
-  echo "==== $1"
+  echo "==== $1 (at ${SECONDS} s)"
 }
 
 # Adds the counts of a ctest run from its JUnit report.
@@ -115,6 +115,7 @@ else
 fi
 
 echo
+echo "test: finished in ${SECONDS} s"
 for p in "${problems[@]}"; do echo "test: $p"; done
 echo "${passed} passed, ${failed} failed, ${skipped} skipped"
 [ "$failed" -eq 0 ]
