@@ -71,7 +71,8 @@ void open_folder_dialog(App& app, const BridgeMessage& message, std::shared_ptr<
   auto options = parse_folder_options(message.args_json);
   if (!options.value) return reply->reject(options.error);
   // One modal chooser at a time.
-  if (app.folder_dialog_open) return reply->reject("dialog.open: una finestra di scelta è già aperta");
+  if (app.folder_dialog_open)
+    return reply->reject("dialog.open: una finestra di scelta è già aperta");
   app.folder_dialog_open = true;
   const char* title = options.value->title ? options.value->title->c_str() : nullptr;
   ask_path(app, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, title, nullptr,
@@ -89,7 +90,8 @@ void open_url(const BridgeMessage& message, std::shared_ptr<Reply> reply) {
   auto url = parse_open_url(message.args_json);
   if (!url.value) return reply->reject(url.error);
   launch_default(*url.value, [reply](std::optional<std::string> failure) {
-    if (failure) return reply->reject("opener.openUrl: impossibile aprire l'indirizzo: " + *failure);
+    if (failure)
+      return reply->reject("opener.openUrl: impossibile aprire l'indirizzo: " + *failure);
     reply->resolve("null");
   });
 }

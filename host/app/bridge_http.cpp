@@ -40,8 +40,8 @@ bool read_body(WebKitURISchemeRequest* request, std::vector<std::uint8_t>& body)
 template <class Owner>
 GBytes* bytes_owning(Owner&& owner) {
   auto* held = new Owner(std::move(owner));
-  return g_bytes_new_with_free_func(held->data(), held->size(),
-                                    [](gpointer p) { delete static_cast<Owner*>(p); }, held);
+  return g_bytes_new_with_free_func(
+      held->data(), held->size(), [](gpointer p) { delete static_cast<Owner*>(p); }, held);
 }
 
 }  // namespace
@@ -51,16 +51,16 @@ void handle_bridge_request(WebKitURISchemeRequest* request, std::string_view com
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
   const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  if (auto refusal = check_bridge_request(webkit_uri_scheme_request_get_http_method(request),
-                                          view ? webkit_web_view_get_uri(view) : nullptr, origin,
-                                          referer)) {
+  if (auto refusal =
+          check_bridge_request(webkit_uri_scheme_request_get_http_method(request),
+                               view ? webkit_web_view_get_uri(view) : nullptr, origin, referer)) {
     respond_text(request, refusal->status, refusal->message);
     return;
   }
 
   std::string args = "{}";
-  if (const char* header = headers ? soup_message_headers_get_one(headers, "X-Tramelot-Args")
-                                   : nullptr) {
+  if (const char* header =
+          headers ? soup_message_headers_get_one(headers, "X-Tramelot-Args") : nullptr) {
     gchar* decoded = g_uri_unescape_string(header, nullptr);
     if (!decoded) {
       respond_text(request, 400, std::string(command) + ": argomenti non leggibili");

@@ -4,9 +4,9 @@
 // plain text.
 #pragma once
 
-#include <string_view>
-
 #include <webkit2/webkit2.h>
+
+#include <string_view>
 
 namespace tramelot::app {
 

@@ -20,8 +20,8 @@ void on_flushed(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::shared_ptr<FlushWait>> wait(static_cast<std::shared_ptr<FlushWait>*>(data));
   // Whatever the answer (a rejected flush, a crashed web process), the window may close now.
   GError* error = nullptr;
-  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-          WEBKIT_WEB_VIEW(view), result, &error)) {
+  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                              result, &error)) {
     g_object_unref(value);
   }
   g_clear_error(&error);

@@ -8,9 +8,9 @@
 namespace tramelot::app {
 
 struct AppContext {
-  bool automation = false;     // started with --automation (by WebKitWebDriver)
-  std::string bridge_script;   // the page-side bridge, expanded from the asset table
-  std::string data_dir;        // persistent website data (localStorage)
+  bool automation = false;    // started with --automation (by WebKitWebDriver)
+  std::string bridge_script;  // the page-side bridge, expanded from the asset table
+  std::string data_dir;       // persistent website data (localStorage)
   std::string cache_dir;
   // Automation only: the file that answers dialogs (see test_dialog.h).
   std::optional<std::string> test_dialog_file;

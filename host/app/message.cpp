@@ -43,7 +43,8 @@ Parsed<BridgeMessage> parse_bridge_message(std::string_view text) {
     }
     if (key == "op" || key == "cmd") {
       std::string_view s;
-      if (value.get_string().get(s)) return fail<BridgeMessage>("bridge: " + std::string(key) + " deve essere un testo");
+      if (value.get_string().get(s))
+        return fail<BridgeMessage>("bridge: " + std::string(key) + " deve essere un testo");
       (key == "op" ? message.op : message.cmd) = s;
       (key == "op" ? has_op : has_cmd) = true;
     } else if (key == "args") {
@@ -61,7 +62,8 @@ Parsed<BridgeMessage> parse_bridge_message(std::string_view text) {
   if (message.op != "invoke" && message.op != "dialog.open" && message.op != "opener.openUrl") {
     return fail<BridgeMessage>("bridge: operazione sconosciuta: " + message.op);
   }
-  if (message.op == "invoke" && !has_cmd) return fail<BridgeMessage>("invoke: manca il nome del comando");
+  if (message.op == "invoke" && !has_cmd)
+    return fail<BridgeMessage>("invoke: manca il nome del comando");
   if (!has_args) message.args_json = "{}";
   return {std::move(message), {}};
 }
@@ -85,7 +87,8 @@ Parsed<FolderOptions> parse_folder_options(std::string_view args_json) {
     if (key == "directory" || key == "multiple") {
       bool flag = false;
       if (value.get_bool().get(flag)) {
-        return fail<FolderOptions>("dialog.open: " + std::string(key) + " deve essere vero o falso");
+        return fail<FolderOptions>("dialog.open: " + std::string(key) +
+                                   " deve essere vero o falso");
       }
       (key == "directory" ? directory : multiple) = flag;
     } else if (key == "title") {

@@ -22,7 +22,8 @@ void serve_asset(WebKitURISchemeRequest* request, const std::string& path) {
     return;
   }
   // Expanded straight into the buffer the response owns.
-  auto* data = static_cast<std::uint8_t*>(g_malloc(entry->expanded_size ? entry->expanded_size : 1));
+  auto* data =
+      static_cast<std::uint8_t*>(g_malloc(entry->expanded_size ? entry->expanded_size : 1));
   if (!assets::expand(*entry, std::span(data, entry->expanded_size))) {
     g_free(data);
     respond_text(request, 500, "Damaged asset: " + path);

@@ -8,9 +8,9 @@ namespace tramelot::app {
 WebKitWebContext* create_web_context(const AppContext& context) {
   // Explicit folders: otherwise WebKit names them after the binary, and localStorage would not
   // follow the application.
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", context.data_dir.c_str(), "base-cache-directory",
-      context.cache_dir.c_str(), nullptr);
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", context.data_dir.c_str(),
+                                      "base-cache-directory", context.cache_dir.c_str(), nullptr);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
@@ -27,10 +27,9 @@ WebKitWebContext* create_web_context(const AppContext& context) {
 
 WebKitWebView* create_web_view(WebKitWebContext* web_context, WebKitUserContentManager* content,
                                bool automation) {
-  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                      "user-content-manager", content,
-                                      "is-controlled-by-automation", automation ? TRUE : FALSE,
-                                      nullptr));
+  return WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                   content, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
 }
 
 }  // namespace tramelot::app

@@ -32,7 +32,8 @@ bool expand(const Entry& entry, std::span<std::uint8_t> out) {
   // An empty file still has a one-byte stream; the decoder wants a valid pointer either way.
   std::uint8_t dummy = 0;
   std::uint8_t* target = out.empty() ? &dummy : out.data();
-  return BrotliDecoderDecompress(entry.size, entry.data, &size, target) == BROTLI_DECODER_RESULT_SUCCESS &&
+  return BrotliDecoderDecompress(entry.size, entry.data, &size, target) ==
+             BROTLI_DECODER_RESULT_SUCCESS &&
          size == entry.expanded_size;
 }
 

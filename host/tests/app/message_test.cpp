@@ -1,7 +1,7 @@
 // The shapes of the bridge's messages: what passes, and the error for what does not.
-#include <gtest/gtest.h>
-
 #include "app/message.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -58,9 +58,9 @@ TEST(FolderOptions, OneFolderWithAnOptionalTitle) {
   ASSERT_TRUE(untitled.value) << untitled.error;
   EXPECT_FALSE(untitled.value->title);
 
-  for (const char* refused : {R"({})", R"({"directory":false})",
-                              R"({"directory":true,"multiple":true})", R"({"directory":"yes"})",
-                              R"({"directory":true,"title":7})", R"([])"}) {
+  for (const char* refused :
+       {R"({})", R"({"directory":false})", R"({"directory":true,"multiple":true})",
+        R"({"directory":"yes"})", R"({"directory":true,"title":7})", R"([])"}) {
     const auto parsed = parse_folder_options(refused);
     EXPECT_FALSE(parsed.value) << refused;
     EXPECT_TRUE(parsed.error.starts_with("dialog.open: ")) << refused;

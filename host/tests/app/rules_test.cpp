@@ -1,7 +1,7 @@
 // What the application lets into its view, hands to the browser, and lets reach the bridge.
-#include <gtest/gtest.h>
-
 #include "app/rules.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -16,7 +16,7 @@ TEST(Rules, OnlyTheApplicationsOwnOriginIsTheApp) {
       {"tramelot://app/index.html", true},
       {"tramelot://app/app/main.js?x=1#y", true},
       {"tramelot://app", true},
-      {"TRAMELOT://app/index.html", true},  // schemes are case-insensitive
+      {"TRAMELOT://app/index.html", true},   // schemes are case-insensitive
       {"tramelot://APP/index.html", false},  // another spelling is another origin
       {"tramelot://app.evil/index.html", false},
       {"tramelot://evil/index.html", false},

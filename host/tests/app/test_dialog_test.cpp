@@ -1,17 +1,18 @@
 // The answer file that stands in for native dialogs under automation.
+#include "app/test_dialog.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "app/test_dialog.h"
-
 namespace {
 
 TEST(TestDialog, FirstLineIsThePathMissingOrEmptyIsCancelled) {
-  const auto file = std::filesystem::temp_directory_path() /
-                    ("tramelot-dialog-" + std::to_string(::getpid()));
+  const auto file =
+      std::filesystem::temp_directory_path() / ("tramelot-dialog-" + std::to_string(::getpid()));
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"/home/me/Progetti\n", "/home/me/Progetti"},
       {"/home/me/Città di Là\r\nignored\n", "/home/me/Città di Là"},

@@ -56,8 +56,8 @@ TEST(AssetTable, EveryEntryExpandsToTheBytesOfItsSource) {
   std::size_t served = 0;
   for (const auto& m : manifest) {
     SCOPED_TRACE(m.key);
-    const Entry* entry = m.kind == "served" ? tramelot::assets::find(m.key)
-                                            : tramelot::assets::embedded(m.key);
+    const Entry* entry =
+        m.kind == "served" ? tramelot::assets::find(m.key) : tramelot::assets::embedded(m.key);
     ASSERT_NE(entry, nullptr);
     const std::string source = read_file(m.source);
     EXPECT_EQ(entry->expanded_size, source.size());
@@ -73,15 +73,14 @@ TEST(AssetTable, EveryEntryExpandsToTheBytesOfItsSource) {
 
 TEST(AssetTable, EntriesCarryTheMediaTypeOfTheirKind) {
   const std::map<std::string, std::string> by_extension = {
-      {"html", "text/html"},  {"css", "text/css"},          {"js", "text/javascript"},
-      {"mjs", "text/javascript"}, {"woff2", "font/woff2"},  {"ttf", "font/ttf"},
+      {"html", "text/html"},        {"css", "text/css"},      {"js", "text/javascript"},
+      {"mjs", "text/javascript"},   {"woff2", "font/woff2"},  {"ttf", "font/ttf"},
       {"json", "application/json"}, {"svg", "image/svg+xml"}, {"png", "image/png"},
   };
   for (const Entry& entry : tramelot::assets::served()) {
     SCOPED_TRACE(entry.path);
     const auto it = by_extension.find(extension(entry.path));
-    EXPECT_EQ(entry.media_type,
-              it == by_extension.end() ? "application/octet-stream" : it->second);
+    EXPECT_EQ(entry.media_type, it == by_extension.end() ? "application/octet-stream" : it->second);
   }
   // Spot checks of the kinds the web view is strict about.
   const std::pair<const char*, const char*> strict[] = {
@@ -103,8 +102,8 @@ TEST(AssetTable, EntriesCarryTheMediaTypeOfTheirKind) {
 TEST(AssetTable, HoldsTheCompleteThirdPartyFiles) {
   std::map<std::string, int> count;
   for (const Entry& entry : tramelot::assets::served()) {
-    for (const char* folder : {"/vendor/pdfjs/cmaps/", "/vendor/pdfjs/standard_fonts/",
-                               "/vendor/fonts/"}) {
+    for (const char* folder :
+         {"/vendor/pdfjs/cmaps/", "/vendor/pdfjs/standard_fonts/", "/vendor/fonts/"}) {
       if (entry.path.starts_with(folder)) ++count[folder];
     }
     if (entry.path.starts_with("/vendor/pdfjs/cmaps/") && entry.path.ends_with(".bcmap")) {
