@@ -2,19 +2,19 @@
 .PHONY: run test bench build setup clean
 
 run:
-	scripts/run.sh
+	bash scripts/run.sh
 
 test:
-	scripts/test.sh
+	bash scripts/test.sh
 
 bench:
-	scripts/bench.sh
+	bash scripts/bench.sh
 
 build: setup
-	scripts/build.sh build
+	bash scripts/build.sh build
 
 setup:
-	scripts/setup.sh
+	bash scripts/setup.sh
 
 clean:
 	rm -rf build build-asan

@@ -3,8 +3,8 @@
 # Not tests: nothing here passes or fails on a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh build -DTRAMELOT_BENCH=ON
+bash scripts/setup.sh
+bash scripts/build.sh build -DTRAMELOT_BENCH=ON
 
 status=0
 run() {

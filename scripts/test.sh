@@ -77,7 +77,7 @@ run_node_tests() { # label node-args...
 }
 
 stage "set-up"
-if ! scripts/setup.sh; then
+if ! bash scripts/setup.sh; then
   broken "set-up failed"
   echo "${passed} passed, ${failed} failed, ${skipped} skipped"
   exit 1
@@ -85,13 +85,13 @@ fi
 
 stage "build (Release)"
 build_ok=1
-scripts/build.sh build || { build_ok=0; broken "the Release build failed"; }
+bash scripts/build.sh build || { build_ok=0; broken "the Release build failed"; }
 
 stage "C++ tests"
 if [ $build_ok = 1 ]; then run_ctest build host; fi
 
 stage "C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-if scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTRAMELOT_SANITIZE=ON \
+if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTRAMELOT_SANITIZE=ON \
   -DTRAMELOT_HOST_ONLY=ON -DTRAMELOT_BENCH=OFF; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest build-asan sanitizers
