@@ -1,5 +1,7 @@
 # The README's commands. The work is in scripts/, so that each step also runs on its own.
 .PHONY: run test bench build setup clean
+# CMake's own make runs below this one: keep its output free of directory chatter.
+MAKEFLAGS += --no-print-directory
 
 run:
 	bash scripts/run.sh
