@@ -174,6 +174,18 @@ async function remove(summary) {
   redraw();
 }
 
+/**
+ * Stores the records of a new project one at a time, in order: documents first (the store copies
+ * each PDF into the new folder), then nodes, edges and groups.
+ * @param {{documents?: object[], nodes: object[], edges: object[], groups: object[]}} records
+ */
+async function putRecords(records) {
+  for (const doc of records.documents ?? []) await documents.put(doc);
+  for (const node of records.nodes) await nodes.put(node);
+  for (const edge of records.edges) await edges.put(edge);
+  for (const group of records.groups) await groups.put(group);
+}
+
 async function duplicate(summary) {
   try {
     // The full record: the summary lacks the view, and the copy would lose it.
@@ -191,11 +203,7 @@ async function duplicate(summary) {
       },
       copy.id,
     );
-    // One at a time, in order: each document's PDF is copied into the copy's folder.
-    for (const doc of records.documents) await documents.put(doc);
-    for (const node of records.nodes) await nodes.put(node);
-    for (const edge of records.edges) await edges.put(edge);
-    for (const group of records.groups) await groups.put(group);
+    await putRecords(records);
   } catch (err) {
     fail(err);
   }
@@ -214,10 +222,7 @@ async function importProject(file) {
   const project = importedProject(data.project, data.documents);
   try {
     await projects.add(project);
-    const records = importRecords(data, project.id);
-    for (const node of records.nodes) await nodes.put(node);
-    for (const edge of records.edges) await edges.put(edge);
-    for (const group of records.groups) await groups.put(group);
+    await putRecords(importRecords(data, project.id));
   } catch (err) {
     fail(err);
     redraw();
