@@ -1,7 +1,9 @@
-// Entry of the interface: the controller starts here. Modules of the work area, the PDF viewer
-// and the board are wired into init() as their hooks (see main/seams.js).
+// Entry of the interface: the controller starts here. The work area and the board plug their
+// modules into init() as hooks (see main/seams.js).
 
 import { init } from './main/startup.js';
+import { workAreaHooks } from './main/workarea.js';
+import { boardHooks } from './main/board.js';
 
 export { init, dismissSplash } from './main/startup.js';
 export { applyTheme, toggleTheme } from './main/theme.js';
@@ -9,4 +11,4 @@ export { show, openProject, goHome } from './main/screens.js';
 export { initHelp } from './main/help.js';
 export { setCursorMode } from './main/mode.js';
 
-init();
+init({ ...workAreaHooks, ...boardHooks });
