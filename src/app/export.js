@@ -1,13 +1,9 @@
 // Export file: building it, downloading it, naming it, and checking a file picked for import.
 
-import { toJSONText } from './serialize.js';
+import { toJSONText, EXPORT_FORMAT, EXPORT_VERSION } from './serialize.js';
 
-export { toJSONText };
+export { toJSONText, EXPORT_FORMAT, EXPORT_VERSION };
 
-/** Format identifier written into every project file and export. */
-export const EXPORT_FORMAT = 'tramelot';
-/** Version of the file format. */
-export const EXPORT_VERSION = 1;
 /** Note at the top of every export file. */
 export const EXPORT_NOTE =
   'I file PDF non sono inclusi: si rimettono nel progetto e le fonti tornano a funzionare.';

@@ -1,5 +1,6 @@
 // The project library: one card per project of the projects folder, most recently updated
 // first, after the two fixed cards "Nuovo progetto" and "Importa progetto".
+// Glossary: `assicuraCartella` makes sure there is a projects folder.
 
 import { projects, documents, nodes, edges, groups } from './store.js';
 import { isDesktop, projectsDir, chooseProjectsDir } from './fsapi.js';
@@ -7,7 +8,7 @@ import { newProject } from './model.js';
 import { parseImport } from './export.js';
 import { showMenu } from './ui/contextmenu.js';
 import { askText, askConfirm } from './ui/modal.js';
-import { toast } from './ui/toast.js';
+import { toast, reportFailure } from './ui/toast.js';
 import { formatDate, cardDetails, importedMessage } from './home/format.js';
 import { duplicateRecords, importedProject, importRecords } from './home/records.js';
 
@@ -22,20 +23,14 @@ let choosing = null;
 
 const grid = () => /** @type {HTMLElement} */ (document.getElementById('project-grid'));
 
-/** A store failure reaches the user with the host's message instead of being swallowed. */
-function fail(err) {
-  console.error(err);
-  toast(err instanceof Error ? err.message : String(err), 'error');
-}
-
 function open(id) {
   Promise.resolve()
     .then(() => openHandler(id))
-    .catch(fail);
+    .catch(reportFailure);
 }
 
 function redraw() {
-  renderHome().catch(fail);
+  renderHome().catch(reportFailure);
 }
 
 /**
@@ -51,7 +46,7 @@ async function assicuraCartella() {
   try {
     path = await choosing;
   } catch (err) {
-    fail(err);
+    reportFailure(err);
     return false;
   } finally {
     choosing = null;
@@ -142,7 +137,7 @@ async function createProject() {
   try {
     await projects.add(project);
   } catch (err) {
-    fail(err);
+    reportFailure(err);
     return;
   }
   open(project.id);
@@ -155,7 +150,7 @@ async function rename(summary) {
     // Only id and name: the summary's list fields must not be written into the project.
     await projects.put({ id: summary.id, name });
   } catch (err) {
-    fail(err);
+    reportFailure(err);
   }
   redraw();
 }
@@ -169,7 +164,7 @@ async function remove(summary) {
   try {
     await projects.remove(summary.id);
   } catch (err) {
-    fail(err);
+    reportFailure(err);
   }
   redraw();
 }
@@ -205,7 +200,7 @@ async function duplicate(summary) {
     );
     await putRecords(records);
   } catch (err) {
-    fail(err);
+    reportFailure(err);
   }
   redraw();
 }
@@ -224,7 +219,7 @@ async function importProject(file) {
     await projects.add(project);
     await putRecords(importRecords(data, project.id));
   } catch (err) {
-    fail(err);
+    reportFailure(err);
     redraw();
     return;
   }
@@ -240,13 +235,13 @@ async function importProject(file) {
 export function initHome(onOpen, signal) {
   openHandler = onOpen;
   const input = /** @type {HTMLInputElement} */ (document.getElementById('import-input'));
-  document.getElementById('card-new')?.addEventListener('click', () => createProject().catch(fail), { signal });
+  document.getElementById('card-new')?.addEventListener('click', () => createProject().catch(reportFailure), { signal });
   document.getElementById('card-import')?.addEventListener(
     'click',
     () => {
       // With a folder known, the chooser opens within the click's own user activation.
       if (projectsDir.isSet()) input.click();
-      else assicuraCartella().then((ok) => ok && input.click(), fail);
+      else assicuraCartella().then((ok) => ok && input.click(), reportFailure);
     },
     { signal },
   );
@@ -255,7 +250,7 @@ export function initHome(onOpen, signal) {
     () => {
       const file = input.files?.[0];
       input.value = ''; // choosing the same file again is a new import
-      if (file) importProject(file).catch(fail);
+      if (file) importProject(file).catch(reportFailure);
     },
     { signal },
   );

@@ -1,5 +1,10 @@
 // The one text form of project.json and of the export file, so the two never drift apart.
 
+/** Format identifier written into every project file and export. */
+export const EXPORT_FORMAT = 'tramelot';
+/** Version of the file format. */
+export const EXPORT_VERSION = 1;
+
 /**
  * Drops in-memory PDF bytes wherever they hang: a Blob has no JSON form and
  * would otherwise turn up as an empty object.

@@ -1,16 +1,18 @@
 // The project store: a small record database over project folders. Changes land in a
 // cache in memory and reach project.json after a quiet period; no other module touches
 // the disk.
+// Glossary: `voce` a loaded project, `aperti` the cache, `carica`/`esigi` load and strict
+// load, `segna` schedule a write, `scrivi` write now, `ATTESA` the quiet period.
 
 import * as fsapi from './fsapi.js';
-import { aperti, carica, costruisciIndice, esigi, indiceAttuale, leggiIndice, nuovaVoce, svuota } from './store/cache.js';
+import { aperti, carica, clearCache, currentIndice, ensureIndice, esigi, newVoce, rebuildIndice } from './store/cache.js';
 import {
   ATTESA,
-  annullaTimer,
-  dimenticaAscoltatori,
+  cancelTimer,
+  clearFailureListeners,
+  enqueue,
   flushAll,
   flushAndWait,
-  inCoda,
   onWriteFailure,
   scrivi,
   segna,
@@ -28,7 +30,7 @@ export const projects = {
    * @returns {Promise<object[]>} summaries (not full records), most recently updated first
    */
   list() {
-    return costruisciIndice();
+    return rebuildIndice();
   },
 
   /**
@@ -47,10 +49,10 @@ export const projects = {
    */
   async add(project) {
     const slug = await fsapi.createProject(project.name);
-    const voce = nuovaVoce(slug, { ...project });
+    const voce = newVoce(slug, { ...project });
     aperti.set(project.id, voce);
     await scrivi(voce);
-    await costruisciIndice();
+    await rebuildIndice();
     return project;
   },
 
@@ -68,10 +70,10 @@ export const projects = {
     voce.project = { ...voce.project, ...project, updatedAt: Date.now() };
     if (renamed) {
       // A pending write would go to the old folder.
-      annullaTimer(voce);
+      cancelTimer(voce);
       try {
         // Through the queue, so no write can address the old folder after it is renamed.
-        await inCoda(voce, async () => {
+        await enqueue(voce, async () => {
           voce.slug = await fsapi.renameProject(voce.slug, project.name);
         });
       } catch (err) {
@@ -83,7 +85,7 @@ export const projects = {
     } else {
       segna(voce);
     }
-    const summary = indiceAttuale()?.get(project.id);
+    const summary = currentIndice()?.get(project.id);
     if (summary) {
       summary.slug = voce.slug;
       summary.name = voce.project.name;
@@ -99,18 +101,18 @@ export const projects = {
    */
   async remove(id) {
     const voce = aperti.get(id);
-    const slug = voce ? voce.slug : (await leggiIndice()).get(id)?.slug;
+    const slug = voce ? voce.slug : (await ensureIndice()).get(id)?.slug;
     if (voce) {
       // Before the delete: a timer firing afterwards would create the folder again.
-      annullaTimer(voce);
-      voce.rimosso = true;
+      cancelTimer(voce);
+      voce.removed = true;
       aperti.delete(id);
     }
     if (slug !== undefined) {
-      if (voce) await inCoda(voce, () => fsapi.deleteProject(slug));
+      if (voce) await enqueue(voce, () => fsapi.deleteProject(slug));
       else await fsapi.deleteProject(slug);
     }
-    await costruisciIndice();
+    await rebuildIndice();
   },
 };
 
@@ -136,7 +138,7 @@ export const lastProjectId = {
  * @param {{addEventListener: Function}} win the window
  * @param {{addEventListener: Function, visibilityState: string}} [doc] its document
  */
-export function installaChiusura(win, doc = win.document) {
+export function installFlushOnClose(win, doc = win.document) {
   const flush = () => {
     flushAll();
   };
@@ -149,12 +151,12 @@ export function installaChiusura(win, doc = win.document) {
 }
 
 if (typeof window !== 'undefined' && typeof window.addEventListener === 'function') {
-  installaChiusura(window);
+  installFlushOnClose(window);
 }
 
 /** Test only: forgets the cache, the index, pending timers and listeners. */
 export function _resetForTests() {
-  for (const voce of aperti.values()) annullaTimer(voce);
-  svuota();
-  dimenticaAscoltatori();
+  for (const voce of aperti.values()) cancelTimer(voce);
+  clearCache();
+  clearFailureListeners();
 }

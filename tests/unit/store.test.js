@@ -118,7 +118,7 @@ describe('write-behind', () => {
   it('closing, hiding and the host flush entry point all save what is pending', async () => {
     const win = new EventTarget();
     const doc = Object.assign(new EventTarget(), { visibilityState: 'visible' });
-    store.installaChiusura(win, doc);
+    store.installFlushOnClose(win, doc);
     const project = await addProject();
     const change = () => store.nodes.put(newNode(project.id, { x: 0, y: 0 }));
 

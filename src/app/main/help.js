@@ -2,20 +2,10 @@
 // the cursor mode.
 
 import { closeMenu } from '../ui/contextmenu.js';
+import { isTyping } from '../ui/typing.js';
 import { HELP_SECTIONS } from './helpcontent.js';
 import { setCursorMode } from './mode.js';
 import { $, workVisible } from './state.js';
-
-/**
- * True when a key press belongs to text being typed: a field, an editable text (a node being
- * edited), anything inside them.
- * @param {EventTarget|null} target
- */
-export function isTyping(target) {
-  if (!(target instanceof Element)) return false;
-  if (target.closest('input, textarea, select')) return true;
-  return target instanceof HTMLElement && target.isContentEditable;
-}
 
 /** @returns {boolean} whether a modal dialog other than the help is open (a prompt, the shortcuts) */
 function otherDialogOpen() {

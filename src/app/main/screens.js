@@ -2,7 +2,7 @@
 
 import { projects, documents, lastProjectId } from '../store.js';
 import { renderHome } from '../home.js';
-import { toast } from '../ui/toast.js';
+import { reportFailure } from '../ui/toast.js';
 import { APP_TITLE, TITLE_SUFFIX } from '../constants.js';
 import { hooks } from './seams.js';
 import { state, $ } from './state.js';
@@ -24,11 +24,8 @@ export function show(screen) {
   }
 }
 
-/** Shows a failure meant for the user; the details go to the console. */
-export function reportFailure(err) {
-  console.error(err);
-  toast(err instanceof Error ? err.message : String(err), 'error');
-}
+// Callers that took reportFailure from here keep working; its home is ui/toast.js.
+export { reportFailure };
 
 /**
  * Opens a project on the work screen. A project that no longer exists (or cannot be read) is

@@ -1,4 +1,6 @@
 // The store's memory: the index of summaries and the cache of loaded projects.
+// Glossary: `indice` the index, `aperti` the cache, `voce` a loaded project, `coda` its write
+// queue, `carica` load, `esigi` strict load.
 
 import * as fsapi from '../fsapi.js';
 
@@ -13,38 +15,38 @@ import * as fsapi from '../fsapi.js';
  * @property {Map<string, object>} groups
  * @property {ReturnType<typeof setTimeout>|null} timer pending write-behind
  * @property {Promise<void>} coda tail of the write queue; never rejects
- * @property {boolean} rimosso set once the project is removed, so queued jobs skip it
- * @property {boolean} inErrore a background write failed and no write has succeeded since
+ * @property {boolean} removed set once the project is removed, so queued jobs skip it
+ * @property {boolean} writeFailed a background write failed and no write has succeeded since
  */
 
 /** The child collections, in file order. */
-export const COLLEZIONI = ['documents', 'nodes', 'edges', 'groups'];
+export const COLLECTIONS = ['documents', 'nodes', 'edges', 'groups'];
 
 /** @type {Map<string, object>|null} project id → summary; absent until first needed */
 let indice = null;
 /** @type {Map<string, Voce>} project id → loaded project, in load order */
 export const aperti = new Map();
 /** @type {Map<string, Promise<Voce|null>>} loads under way, so one project is read once */
-const inCarico = new Map();
+const loading = new Map();
 
 /**
  * Rebuilds the index from the host's list.
  * @returns {Promise<object[]>} the summaries in the host's order
  */
-export async function costruisciIndice() {
+export async function rebuildIndice() {
   const list = await fsapi.listProjects();
   indice = new Map(list.map((s) => [s.id, s]));
   return list;
 }
 
 /** @returns {Promise<Map<string, object>>} the index, built when there is none yet */
-export async function leggiIndice() {
-  if (!indice) await costruisciIndice();
+export async function ensureIndice() {
+  if (!indice) await rebuildIndice();
   return indice;
 }
 
 /** @returns {Map<string, object>|null} the index as it is, without building it */
-export function indiceAttuale() {
+export function currentIndice() {
   return indice;
 }
 
@@ -55,9 +57,9 @@ export function indiceAttuale() {
  * @param {{documents?: unknown, nodes?: unknown, edges?: unknown, groups?: unknown}} [lists]
  * @returns {Voce}
  */
-export function nuovaVoce(slug, project, lists = {}) {
-  const voce = { slug, project, timer: null, coda: Promise.resolve(), rimosso: false, inErrore: false };
-  for (const key of COLLEZIONI) {
+export function newVoce(slug, project, lists = {}) {
+  const voce = { slug, project, timer: null, coda: Promise.resolve(), removed: false, writeFailed: false };
+  for (const key of COLLECTIONS) {
     const list = Array.isArray(lists[key]) ? lists[key] : [];
     voce[key] = new Map(list.map((r) => [r.id, r]));
   }
@@ -72,21 +74,21 @@ export function nuovaVoce(slug, project, lists = {}) {
 export function carica(id) {
   const cached = aperti.get(id);
   if (cached) return Promise.resolve(cached);
-  let loading = inCarico.get(id);
-  if (!loading) {
-    loading = leggi(id).finally(() => inCarico.delete(id));
-    inCarico.set(id, loading);
+  let pending = loading.get(id);
+  if (!pending) {
+    pending = readVoce(id).finally(() => loading.delete(id));
+    loading.set(id, pending);
   }
-  return loading;
+  return pending;
 }
 
-async function leggi(id) {
-  const summary = (await leggiIndice()).get(id);
+async function readVoce(id) {
+  const summary = (await ensureIndice()).get(id);
   if (!summary) return null;
   const data = await fsapi.readProject(summary.slug);
   // Added meanwhile (a project is added under an id the index did not know yet).
   if (aperti.has(id)) return aperti.get(id);
-  const voce = nuovaVoce(summary.slug, data.project, data);
+  const voce = newVoce(summary.slug, data.project, data);
   aperti.set(id, voce);
   return voce;
 }
@@ -108,7 +110,7 @@ export async function esigi(id) {
  * @param {string} id
  * @returns {{voce: Voce, record: object}|null} the record and the project holding it
  */
-export function trova(collection, id) {
+export function findRecord(collection, id) {
   for (const voce of aperti.values()) {
     const record = voce[collection].get(id);
     if (record) return { voce, record };
@@ -117,8 +119,8 @@ export function trova(collection, id) {
 }
 
 /** Forgets everything; timers are the caller's to clear. */
-export function svuota() {
+export function clearCache() {
   indice = null;
   aperti.clear();
-  inCarico.clear();
+  loading.clear();
 }

@@ -1,17 +1,17 @@
 // The four child collections of the loaded projects: documents, nodes, edges, groups.
 
 import * as fsapi from '../fsapi.js';
-import { aperti, esigi, leggiIndice, trova } from './cache.js';
+import { aperti, esigi, ensureIndice, findRecord } from './cache.js';
 import { segna } from './writes.js';
 
 // What the host counts while listing, so the library needs no project loaded.
-const CONTATORI = { documents: 'docCount', nodes: 'nodeCount' };
+const INDEX_COUNTS = { documents: 'docCount', nodes: 'nodeCount' };
 
 /**
  * One child collection of the loaded projects.
  * @param {'documents'|'nodes'|'edges'|'groups'} key
  */
-function collezione(key) {
+function collection(key) {
   return {
     /**
      * @param {string} projectId
@@ -28,8 +28,8 @@ function collezione(key) {
     async countByProject(projectId) {
       const voce = aperti.get(projectId);
       if (voce) return voce[key].size;
-      const field = CONTATORI[key];
-      const summary = field ? (await leggiIndice()).get(projectId) : undefined;
+      const field = INDEX_COUNTS[key];
+      const summary = field ? (await ensureIndice()).get(projectId) : undefined;
       if (summary) return summary[field];
       return (await esigi(projectId))[key].size;
     },
@@ -39,7 +39,7 @@ function collezione(key) {
      * @returns {Promise<object|null>} the record from any loaded project; never reads the disk
      */
     async get(id) {
-      return trova(key, id)?.record ?? null;
+      return findRecord(key, id)?.record ?? null;
     },
 
     /**
@@ -60,7 +60,7 @@ function collezione(key) {
      * @returns {Promise<void>}
      */
     async remove(id) {
-      const found = trova(key, id);
+      const found = findRecord(key, id);
       if (!found) return;
       found.voce[key].delete(id);
       segna(found.voce);
@@ -69,11 +69,11 @@ function collezione(key) {
 }
 
 /** @type {WeakMap<object, Promise<void>>} PDF reads under way, so one document is read once */
-const letture = new WeakMap();
+const pdfReads = new WeakMap();
 
 /** Documents: like the other collections, plus the PDF bytes in `blob` and `file`. */
 export const documents = {
-  ...collezione('documents'),
+  ...collection('documents'),
 
   /**
    * The document record; its PDF bytes are read from disk at the first get and stay
@@ -82,17 +82,17 @@ export const documents = {
    * @returns {Promise<object|null>}
    */
   async get(id) {
-    const found = trova('documents', id);
+    const found = findRecord('documents', id);
     if (!found) return null;
     const { voce, record } = found;
     if (!record.blob && record.file) {
-      let reading = letture.get(record);
+      let reading = pdfReads.get(record);
       if (!reading) {
         reading = fsapi.readPdfBlob(voce.slug, record.file).then((blob) => {
           record.blob = blob;
         });
-        letture.set(record, reading);
-        reading.catch(() => letture.delete(record));
+        pdfReads.set(record, reading);
+        reading.catch(() => pdfReads.delete(record));
       }
       await reading;
     }
@@ -129,9 +129,9 @@ export const documents = {
 };
 
 /** Nodes of the loaded projects. */
-export const nodes = collezione('nodes');
+export const nodes = collection('nodes');
 /** Edges of the loaded projects. */
-export const edges = collezione('edges');
+export const edges = collection('edges');
 /** Groups of the loaded projects. */
-export const groups = collezione('groups');
+export const groups = collection('groups');
 

@@ -1,15 +1,17 @@
 // Writing loaded projects to disk: the write-behind timer, the per-project queue, and
 // reporting failures of writes that no caller waits for.
+// Glossary: `segna` schedule a write, `scrivi` write now, `serializza` the file's content,
+// `ATTESA` the quiet period, `coda` a project's write queue.
 
 import * as fsapi from '../fsapi.js';
-import { EXPORT_FORMAT, EXPORT_VERSION } from '../export.js';
+import { EXPORT_FORMAT, EXPORT_VERSION } from '../serialize.js';
 import { aperti } from './cache.js';
 
 /** Quiet period before a changed project is written, in ms. */
 export const ATTESA = 400;
 
 /** @type {Set<(message: string) => void>} */
-const ascoltatori = new Set();
+const failureListeners = new Set();
 
 /**
  * Registers a listener for failed background writes (timer or flushAll). It hears the
@@ -18,19 +20,19 @@ const ascoltatori = new Set();
  * @returns {() => void} removes the listener
  */
 export function onWriteFailure(listener) {
-  ascoltatori.add(listener);
-  return () => ascoltatori.delete(listener);
+  failureListeners.add(listener);
+  return () => failureListeners.delete(listener);
 }
 
 /** Forgets every listener. */
-export function dimenticaAscoltatori() {
-  ascoltatori.clear();
+export function clearFailureListeners() {
+  failureListeners.clear();
 }
 
 /** @type {Set<Promise<void>>} queued or running jobs of every project, removed ones included */
-const inSospeso = new Set();
+const inFlight = new Set();
 
-const senzaBlob = ({ blob, ...rest }) => rest;
+const withoutBlob = ({ blob, ...rest }) => rest;
 
 /**
  * The content of project.json for a loaded project, as of now.
@@ -42,7 +44,7 @@ export function serializza(voce) {
     version: EXPORT_VERSION,
     savedAt: new Date().toISOString(),
     project: voce.project,
-    documents: Array.from(voce.documents.values(), senzaBlob),
+    documents: Array.from(voce.documents.values(), withoutBlob),
     nodes: [...voce.nodes.values()],
     edges: [...voce.edges.values()],
     groups: [...voce.groups.values()],
@@ -58,15 +60,15 @@ export function serializza(voce) {
  * @param {() => Promise<T>} job
  * @returns {Promise<T>}
  */
-export function inCoda(voce, job) {
+export function enqueue(voce, job) {
   const result = voce.coda.then(job);
   const tail = result.then(
     () => {},
     () => {},
   );
   voce.coda = tail;
-  inSospeso.add(tail);
-  tail.then(() => inSospeso.delete(tail));
+  inFlight.add(tail);
+  tail.then(() => inFlight.delete(tail));
   return result;
 }
 
@@ -77,22 +79,22 @@ export function inCoda(voce, job) {
  * @returns {Promise<void>} rejects with the host's message
  */
 export function scrivi(voce) {
-  annullaTimer(voce);
-  return inCoda(voce, async () => {
+  cancelTimer(voce);
+  return enqueue(voce, async () => {
     // Removed while waiting: writing now would bring the deleted folder back.
-    if (voce.rimosso) return;
+    if (voce.removed) return;
     await fsapi.writeProject(voce.slug, serializza(voce));
-    voce.inErrore = false;
+    voce.writeFailed = false;
   });
 }
 
 /** A write with no caller to report to: its failure goes to the listeners, never unhandled. */
-function scriviInSottofondo(voce) {
+function writeInBackground(voce) {
   return scrivi(voce).catch((err) => {
-    if (voce.inErrore) return;
-    voce.inErrore = true;
+    if (voce.writeFailed) return;
+    voce.writeFailed = true;
     const message = err instanceof Error ? err.message : String(err);
-    for (const listener of ascoltatori) {
+    for (const listener of failureListeners) {
       try {
         listener(message);
       } catch {
@@ -103,7 +105,7 @@ function scriviInSottofondo(voce) {
 }
 
 /** @param {import('./cache.js').Voce} voce */
-export function annullaTimer(voce) {
+export function cancelTimer(voce) {
   clearTimeout(voce.timer);
   voce.timer = null;
 }
@@ -114,10 +116,10 @@ export function annullaTimer(voce) {
  * @param {import('./cache.js').Voce} voce
  */
 export function segna(voce) {
-  annullaTimer(voce);
+  cancelTimer(voce);
   voce.timer = setTimeout(() => {
     voce.timer = null;
-    scriviInSottofondo(voce);
+    writeInBackground(voce);
   }, ATTESA);
 }
 
@@ -128,7 +130,7 @@ export function segna(voce) {
 export async function flushAll() {
   const jobs = [];
   for (const voce of aperti.values()) {
-    if (voce.timer !== null) jobs.push(scriviInSottofondo(voce));
+    if (voce.timer !== null) jobs.push(writeInBackground(voce));
   }
   await Promise.all(jobs);
 }
@@ -141,5 +143,5 @@ export async function flushAll() {
 export async function flushAndWait() {
   await flushAll();
   // Jobs queued while waiting (a rename, a delete) are waited for as well.
-  while (inSospeso.size > 0) await Promise.all([...inSospeso]);
+  while (inFlight.size > 0) await Promise.all([...inFlight]);
 }

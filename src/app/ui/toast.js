@@ -6,6 +6,8 @@ const LIFETIME_MS = { info: 2600, error: 5000 };
 export const TOAST_EXIT_MS = 300;
 
 let column = null;
+/** Notices waiting for a cover to leave (the splash), or null when notices show at once. */
+let held = null;
 
 function ensureColumn() {
   if (!column) {
@@ -16,12 +18,7 @@ function ensureColumn() {
   return column;
 }
 
-/**
- * Shows a notice at the bottom of the toast column.
- * @param {string} message shown as plain text
- * @param {'info'|'error'} [kind]
- */
-export function toast(message, kind = 'info') {
+function showNow(message, kind) {
   const isError = kind === 'error';
   const el = document.createElement('div');
   el.className = isError ? 'toast error' : 'toast';
@@ -32,4 +29,39 @@ export function toast(message, kind = 'info') {
     el.classList.add('leaving');
     setTimeout(() => el.remove(), TOAST_EXIT_MS);
   }, isError ? LIFETIME_MS.error : LIFETIME_MS.info);
+}
+
+/**
+ * Shows a notice at the bottom of the toast column.
+ * @param {string} message shown as plain text
+ * @param {'info'|'error'} [kind]
+ */
+export function toast(message, kind = 'info') {
+  if (held) held.push([message, kind]);
+  else showNow(message, kind);
+}
+
+/**
+ * Holds every notice until the returned function is called, which shows them in order with
+ * their lifetimes starting then. While the splash covers the window a notice would sit under
+ * it and be gone before anyone could read it.
+ * @returns {() => void} releases the held notices; calling it again does nothing
+ */
+export function holdToasts() {
+  held ??= [];
+  return () => {
+    const waiting = held ?? [];
+    held = null;
+    for (const [message, kind] of waiting) showNow(message, kind);
+  };
+}
+
+/**
+ * The one place where a failure meant for the user is shown: the details go to the console and
+ * the message to an error toast.
+ * @param {unknown} err an Error (its message is shown) or a text
+ */
+export function reportFailure(err) {
+  console.error(err);
+  toast(err instanceof Error ? err.message : String(err), 'error');
 }
