@@ -1,0 +1,159 @@
+// Geometry of an edge between two node boxes: where each end attaches, which way it leaves, and
+// the cubic curve between the ends. Pure: boxes are plain records {x, y, w, h} in world units
+// (the record's h is the minimum height, and edges attach to it, not to the drawn box).
+//
+// An anchor is null (automatic: the middle of the side facing the other node) or {t}, a point
+// placed by hand at t ∈ [0, 1) of the perimeter, clockwise from the top-left corner.
+
+/** Shortest control arm of a curve, in world units: shorter ones make short curves look broken. */
+export const CURVE_MIN = 45;
+/** Highest t a placed anchor takes: 1 would be the top-left corner again, seen from the left side. */
+export const T_MAX = 0.999;
+
+const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+
+/** Rounds to one decimal: every coordinate of a path or a handle is written this way. */
+export const round1 = (v) => Math.round(v * 10) / 10;
+
+/**
+ * Whether an anchor was placed by hand. Anything but {t} with a finite number counts as automatic,
+ * so an odd value from a file neither breaks the drawing nor gets rewritten.
+ * @param {unknown} anchor
+ * @returns {anchor is {t: number}}
+ */
+export function isPlaced(anchor) {
+  return anchor !== null && typeof anchor === 'object' && Number.isFinite(/** @type {any} */ (anchor).t);
+}
+
+/**
+ * The point of a box's perimeter at t, walking clockwise from the top-left corner.
+ * @param {{x: number, y: number, w: number, h: number}} n
+ * @param {number} t clamped to [0, 0.999]
+ * @returns {{x: number, y: number}}
+ */
+export function pointOnBorder(n, t) {
+  const { x, y, w, h } = n;
+  let d = clamp(t, 0, T_MAX) * 2 * (w + h);
+  if (d <= w) return { x: x + d, y };
+  d -= w;
+  if (d <= h) return { x: x + w, y: y + d };
+  d -= h;
+  if (d <= w) return { x: x + w - d, y: y + h };
+  d -= w;
+  return { x, y: y + h - d };
+}
+
+/**
+ * Where an end attaches to its node: the placed point, or the middle of the side facing the
+ * other node (an edge leaving from the centre would cross its own box). A tie is horizontal.
+ * @param {{x: number, y: number, w: number, h: number}} n the node of this end
+ * @param {{x: number, y: number, w: number, h: number}} other the node at the other end
+ * @param {{t: number}|null} [anchor]
+ * @returns {{x: number, y: number}}
+ */
+export function anchorPoint(n, other, anchor = null) {
+  if (isPlaced(anchor)) return pointOnBorder(n, anchor.t);
+  const dx = other.x + other.w / 2 - (n.x + n.w / 2);
+  const dy = other.y + other.h / 2 - (n.y + n.h / 2);
+  if (Math.abs(dx) >= Math.abs(dy)) return { x: dx > 0 ? n.x + n.w : n.x, y: n.y + n.h / 2 };
+  return { x: n.x + n.w / 2, y: dy > 0 ? n.y + n.h : n.y };
+}
+
+/**
+ * The unit direction in which an end leaves its node. A placed anchor leaves along the outward
+ * normal of its side, so moving it to a side that does not face the other node neither bends the
+ * curve backwards nor hides it behind the box. An automatic one follows the dominant axis of
+ * (dx, dy): pass the vector towards the other end (p2 − p1 at `from`, p1 − p2 at `to`).
+ * @param {{x: number, y: number, w: number, h: number}} n
+ * @param {{t: number}|null} anchor
+ * @param {number} dx
+ * @param {number} dy
+ * @returns {{x: number, y: number}}
+ */
+export function outwardDir(n, anchor, dx, dy) {
+  if (isPlaced(anchor)) {
+    const { w, h } = n;
+    const d = clamp(anchor.t, 0, T_MAX) * 2 * (w + h);
+    if (d < w) return { x: 0, y: -1 };
+    if (d < w + h) return { x: 1, y: 0 };
+    if (d < 2 * w + h) return { x: 0, y: 1 };
+    return { x: -1, y: 0 };
+  }
+  if (Math.abs(dx) >= Math.abs(dy)) return { x: dx > 0 ? 1 : -1, y: 0 };
+  return { x: 0, y: dy > 0 ? 1 : -1 };
+}
+
+/**
+ * The curve of an edge from box a to box b: a cubic Bézier between the two anchor points whose
+ * control arms are a third of the anchor-to-anchor span, at least CURVE_MIN, and never more
+ * than half the span (longer arms cross on close nodes and the curve loops back).
+ * Every coordinate is rounded to 0.1.
+ * @param {{x: number, y: number, w: number, h: number}} a the `from` node
+ * @param {{x: number, y: number, w: number, h: number}} b the `to` node
+ * @param {{t: number}|null} [anchorFrom]
+ * @param {{t: number}|null} [anchorTo]
+ * @returns {{d: string, p1: {x: number, y: number}, p2: {x: number, y: number}, c1: {x: number, y: number}, c2: {x: number, y: number}}}
+ */
+export function pathBetween(a, b, anchorFrom = null, anchorTo = null) {
+  const s = anchorPoint(a, b, anchorFrom);
+  const e = anchorPoint(b, a, anchorTo);
+  const dx = e.x - s.x;
+  const dy = e.y - s.y;
+  // The span between the anchors, not the centres, which would count the boxes themselves.
+  const span = Math.hypot(dx, dy);
+  const k = Math.min(Math.max(CURVE_MIN, span / 3), span / 2);
+  const d1 = outwardDir(a, anchorFrom, dx, dy);
+  const d2 = outwardDir(b, anchorTo, -dx, -dy);
+  const p1 = { x: round1(s.x), y: round1(s.y) };
+  const p2 = { x: round1(e.x), y: round1(e.y) };
+  const c1 = { x: round1(s.x + d1.x * k), y: round1(s.y + d1.y * k) };
+  const c2 = { x: round1(e.x + d2.x * k), y: round1(e.y + d2.y * k) };
+  const d = `M${p1.x} ${p1.y} C${c1.x} ${c1.y} ${c2.x} ${c2.y} ${p2.x} ${p2.y}`;
+  return { d, p1, p2, c1, c2 };
+}
+
+/**
+ * The perimeter position nearest to a point, also for points outside the box (as while a
+ * handle is dragged). Ties go to the first side in the order top, right, bottom, left.
+ * @param {{x: number, y: number, w: number, h: number}} n
+ * @param {{x: number, y: number}} p
+ * @returns {number} t in [0, 0.999]
+ */
+export function nearestT(n, p) {
+  const { w, h } = n;
+  const per = 2 * (w + h);
+  if (!(per > 0)) return 0;
+  const lx = p.x - n.x;
+  const ly = p.y - n.y;
+  const cx = clamp(lx, 0, w);
+  const cy = clamp(ly, 0, h);
+  const candidates = [
+    [cx, 0, cx],
+    [w, cy, w + cy],
+    [cx, h, w + h + (w - cx)],
+    [0, cy, 2 * w + h + (h - cy)],
+  ];
+  let best = Infinity;
+  let bestD = 0;
+  for (const [qx, qy, d] of candidates) {
+    const dist = (qx - lx) ** 2 + (qy - ly) ** 2;
+    if (dist < best) {
+      best = dist;
+      bestD = d;
+    }
+  }
+  return clamp(bestD / per, 0, T_MAX);
+}
+
+/**
+ * The ghost of a connection being made: a straight line from the middle of the node's side that
+ * faces the point (horizontal on a tie) to the point, rounded to 0.1.
+ * @param {{x: number, y: number, w: number, h: number}} n
+ * @param {number} wx world x of the pointer
+ * @param {number} wy world y of the pointer
+ * @returns {string} path data
+ */
+export function ghostPath(n, wx, wy) {
+  const s = anchorPoint(n, { x: wx, y: wy, w: 0, h: 0 });
+  return `M${round1(s.x)} ${round1(s.y)} L${round1(wx)} ${round1(wy)}`;
+}
