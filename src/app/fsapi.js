@@ -81,7 +81,13 @@ export function listProjects() {
  * @returns {Promise<object>} the parsed content of the project's project.json
  */
 export async function readProject(slug) {
-  return JSON.parse(await invoke('read_project', { slug }));
+  const text = await invoke('read_project', { slug });
+  try {
+    return JSON.parse(text);
+  } catch {
+    // Changed on disk since it was listed (a half-synchronised copy): say so in the host's words.
+    throw new Error(`Impossibile leggere il progetto ${slug}: il file non è JSON leggibile`);
+  }
 }
 
 /**

@@ -214,6 +214,9 @@ async function importProject(file) {
     toast(err instanceof Error ? err.message : String(err), 'error');
     return;
   }
+  // Asked here, after the file: the file chooser opens only within the click on the card, and
+  // the folder dialog, had it come first, would have used that click up.
+  if (!(await assicuraCartella())) return;
   const project = importedProject(data.project, data.documents);
   try {
     await projects.add(project);
@@ -236,15 +239,8 @@ export function initHome(onOpen, signal) {
   openHandler = onOpen;
   const input = /** @type {HTMLInputElement} */ (document.getElementById('import-input'));
   document.getElementById('card-new')?.addEventListener('click', () => createProject().catch(reportFailure), { signal });
-  document.getElementById('card-import')?.addEventListener(
-    'click',
-    () => {
-      // With a folder known, the chooser opens within the click's own user activation.
-      if (projectsDir.isSet()) input.click();
-      else assicuraCartella().then((ok) => ok && input.click(), reportFailure);
-    },
-    { signal },
-  );
+  // At once, within the click: the web view opens a file chooser only for a user's gesture.
+  document.getElementById('card-import')?.addEventListener('click', () => input.click(), { signal });
   input.addEventListener(
     'change',
     () => {

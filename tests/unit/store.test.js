@@ -105,6 +105,20 @@ describe('write-behind', () => {
     assert.equal(host.callsOf('write_project').length, 4);
   });
 
+  it('flushAll tries again a project whose background write failed, with no change since', async () => {
+    const project = await addProject();
+    store.onWriteFailure(() => {});
+    await store.nodes.put(newNode(project.id, { x: 0, y: 0 }));
+    host.failNext('write_project', 'Scrittura non riuscita: disco pieno');
+    await advance(400);
+    assert.equal(host.read('Storia').nodes.length, 0);
+
+    await store.flushAll();
+    assert.equal(host.read('Storia').nodes.length, 1);
+    await store.flushAll();
+    assert.equal(host.callsOf('write_project').length, 2, 'written: nothing left to retry');
+  });
+
   it('flushAll writes only projects with a write pending, at once', async () => {
     const a = await addProject('A');
     await addProject('B');
@@ -318,7 +332,44 @@ describe('loading and child collections', () => {
     await store.edges.remove('e1');
     assert.equal(await store.edges.get('e1'), null);
     await advance(400);
-    assert.deepEqual(lastWrite().edges, [{ id: 'e2' }]);
+    assert.deepEqual(lastWrite().edges, [{ id: 'e2', projectId: id }]);
+  });
+
+  it('opens lists holding odd entries and writes back every record they hold', async () => {
+    const id = seedProject('Storia', {
+      nodes: [null, 7, 'testo', [1], { text: 'senza id' }, { text: 'anche senza' }, { id: 'n1', text: 'uno' },
+        { id: 'n1', text: 'stesso id' }, { id: 42, text: 'id numerico' }, { id: '', text: 'id vuoto' }],
+      edges: [null, { from: 'n1', to: 'n1' }],
+      groups: 'non una lista',
+    });
+    const loaded = await store.nodes.listByProject(id);
+    assert.deepEqual(loaded.map((n) => n.text), ['senza id', 'anche senza', 'uno', 'stesso id', 'id numerico', 'id vuoto']);
+    const ids = loaded.map((n) => n.id);
+    assert.equal(new Set(ids).size, 6, 'every record has an id of its own');
+    assert.ok(ids.every((i) => typeof i === 'string' && i !== ''));
+    assert.equal(ids[2], 'n1', 'the first holder of an id keeps it');
+    for (const node of loaded) assert.equal(await store.nodes.get(node.id), node);
+    assert.equal((await store.edges.listByProject(id)).length, 1);
+    assert.deepEqual(await store.groups.listByProject(id), []);
+
+    await store.nodes.put(loaded[0]);
+    await advance(400);
+    const written = lastWrite();
+    assert.deepEqual(written.nodes.map((n) => [n.id, n.text]), loaded.map((n) => [n.id, n.text]));
+    assert.ok(written.nodes.every((n) => n.projectId === id));
+    assert.equal(written.edges.length, 1);
+  });
+
+  it('a project file that is not JSON or holds no project fails with an Italian message', async () => {
+    host.seed('Rotto', '{"format": "tramelot", "project": {"id": "r"}}');
+    host.seed('Vuoto', '{"format": "tramelot", "project": {"id": "v"}}');
+    await store.projects.list();
+    host.disk.get('Rotto').json = '{"format": "tramelot", "proj';
+    host.disk.get('Vuoto').json = '{"format": "tramelot", "project": null}';
+    await assert.rejects(store.projects.get('r'), { message: 'Impossibile leggere il progetto Rotto: il file non è JSON leggibile' });
+    await assert.rejects(store.projects.get('v'), {
+      message: 'Impossibile leggere il progetto Vuoto: il file non è un progetto TRAMELOT',
+    });
   });
 });
 

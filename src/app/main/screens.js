@@ -28,17 +28,19 @@ export function show(screen) {
 export { reportFailure };
 
 /**
- * Opens a project on the work screen. A project that no longer exists (or cannot be read) is
- * forgotten and home is shown.
+ * Opens a project on the work screen. A project that no longer exists is forgotten and home is
+ * shown; one that cannot be read is reported and home is shown, the remembered id unchanged.
  * @param {string} id
  * @returns {Promise<void>}
  */
 export async function openProject(id) {
-  let project = null;
+  let project;
   try {
     project = await projects.get(id);
   } catch (err) {
     reportFailure(err);
+    await showHome();
+    return;
   }
   if (!project) {
     lastProjectId.set(null);
@@ -70,8 +72,16 @@ export async function openProject(id) {
  * @returns {Promise<void>}
  */
 export async function goHome() {
-  state.current = null;
   lastProjectId.set(null);
+  await showHome();
+}
+
+/**
+ * Shows home with no project open, leaving the remembered project as it is.
+ * @returns {Promise<void>}
+ */
+export async function showHome() {
+  state.current = null;
   // Frees the PDF's memory and the engine's worker.
   await hooks.closePdf();
   hooks.clearBoard();

@@ -1,18 +1,33 @@
 // Start-up: the order in which the interface is wired, the splash, resuming the last project.
 
-import { onWriteFailure, lastProjectId } from '../store.js';
+import { onWriteFailure, lastProjectId, projects } from '../store.js';
 import { projectsDir } from '../fsapi.js';
 import { initHome } from '../home.js';
-import { toast } from '../ui/toast.js';
+import { toast, holdToasts } from '../ui/toast.js';
 import { SPLASH_MIN_MS, SPLASH_FADE_MS } from '../constants.js';
 import { hooks } from './seams.js';
 import { applyTheme, storedTheme, initThemeToggles } from './theme.js';
 import { initCursorMode } from './mode.js';
 import { initHelp } from './help.js';
-import { openProject, goHome } from './screens.js';
+import { openProject, goHome, showHome } from './screens.js';
 import { $ } from './state.js';
 
 let startedAt = performance.now();
+/** Shows the notices raised while the splash covers the window; set while it does. */
+let releaseToasts = () => {};
+
+// What write_project says when it fails: its message already tells the user a save failed.
+const SAVE_MESSAGES = ['Salvataggio non riuscito:', 'Scrittura non riuscita:', 'Cartella del progetto non creata:'];
+
+/**
+ * The toast of a background save that failed: the host's message, once, with the words that say
+ * it was a save when the message does not say so itself.
+ * @param {string} message the host's message
+ * @returns {string}
+ */
+export function saveFailureText(message) {
+  return SAVE_MESSAGES.some((start) => message.startsWith(start)) ? message : `Salvataggio non riuscito: ${message}`;
+}
 
 /**
  * Ends the splash, not before SPLASH_MIN_MS from the controller's start: it fades out and is
@@ -22,6 +37,8 @@ export function dismissSplash() {
   const wait = Math.max(0, SPLASH_MIN_MS - (performance.now() - startedAt));
   setTimeout(() => {
     const splash = document.getElementById('splash');
+    // Held notices show from here on, so their whole lifetime is seen.
+    releaseToasts();
     if (!splash) return;
     splash.classList.add('leaving');
     const remove = () => splash.remove();
@@ -31,15 +48,28 @@ export function dismissSplash() {
   }, wait);
 }
 
-/** Reopens the project that was open when the application was last left, or shows home. */
+/**
+ * Reopens the project that was open when the application was last left, or shows home. While the
+ * projects folder cannot be listed, or none is chosen, the remembered project is kept (the drive
+ * may come back) and home alone says what is wrong, once.
+ */
 async function resume() {
   const id = lastProjectId.get();
-  if (id && projectsDir.isSet()) {
-    await openProject(id);
+  if (!id) {
+    goHome();
     return;
   }
-  if (id) lastProjectId.set(null);
-  goHome();
+  let reachable = false;
+  if (projectsDir.isSet()) {
+    try {
+      await projects.list();
+      reachable = true;
+    } catch {
+      // Home lists again and shows the unreachable folder.
+    }
+  }
+  if (reachable) await openProject(id);
+  else showHome();
 }
 
 /**
@@ -49,9 +79,10 @@ async function resume() {
  */
 export async function init(overrides = {}) {
   startedAt = performance.now();
+  releaseToasts = holdToasts();
   Object.assign(hooks, overrides);
   try {
-    onWriteFailure((message) => toast(`Salvataggio non riuscito: ${message}`, 'error'));
+    onWriteFailure((message) => toast(saveFailureText(message), 'error'));
     applyTheme(storedTheme());
     initThemeToggles();
     hooks.initWorkArea();

@@ -16,7 +16,8 @@ import * as fsapi from '../fsapi.js';
  * @property {ReturnType<typeof setTimeout>|null} timer pending write-behind
  * @property {Promise<void>} coda tail of the write queue; never rejects
  * @property {boolean} removed set once the project is removed, so queued jobs skip it
- * @property {boolean} writeFailed a background write failed and no write has succeeded since
+ * @property {boolean} writeFailed the last write failed: flushAll tries it again
+ * @property {boolean} failureReported listeners heard of the failure; a successful write clears it
  */
 
 /** The child collections, in file order. */
@@ -50,6 +51,30 @@ export function currentIndice() {
   return indice;
 }
 
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/**
+ * The records of one list of a project file, keyed by id, in the file's order. A file written by
+ * hand or by another program may hold anything: entries that are not records are skipped; a
+ * record without an id of its own (none, not a text, or one an earlier record already has) gets
+ * a new one, since under a shared key all but one would vanish at the next write. A record
+ * belongs to the project whose file holds it, so its `projectId` is set to that project.
+ * @param {unknown} list
+ * @param {unknown} projectId
+ * @returns {Map<string, object>}
+ */
+function recordsOf(list, projectId) {
+  const map = new Map();
+  if (!Array.isArray(list)) return map;
+  for (const record of list) {
+    if (!isRecord(record)) continue;
+    if (typeof record.id !== 'string' || record.id === '' || map.has(record.id)) record.id = crypto.randomUUID();
+    if (typeof projectId === 'string' && record.projectId !== projectId) record.projectId = projectId;
+    map.set(record.id, record);
+  }
+  return map;
+}
+
 /**
  * A fresh cache entry.
  * @param {string} slug
@@ -58,11 +83,16 @@ export function currentIndice() {
  * @returns {Voce}
  */
 export function newVoce(slug, project, lists = {}) {
-  const voce = { slug, project, timer: null, coda: Promise.resolve(), removed: false, writeFailed: false };
-  for (const key of COLLECTIONS) {
-    const list = Array.isArray(lists[key]) ? lists[key] : [];
-    voce[key] = new Map(list.map((r) => [r.id, r]));
-  }
+  const voce = {
+    slug,
+    project,
+    timer: null,
+    coda: Promise.resolve(),
+    removed: false,
+    writeFailed: false,
+    failureReported: false,
+  };
+  for (const key of COLLECTIONS) voce[key] = recordsOf(lists[key], project.id);
   return voce;
 }
 
@@ -86,6 +116,9 @@ async function readVoce(id) {
   const summary = (await ensureIndice()).get(id);
   if (!summary) return null;
   const data = await fsapi.readProject(summary.slug);
+  if (!isRecord(data) || !isRecord(data.project)) {
+    throw new Error(`Impossibile leggere il progetto ${summary.slug}: il file non è un progetto TRAMELOT`);
+  }
   // Added meanwhile (a project is added under an id the index did not know yet).
   if (aperti.has(id)) return aperti.get(id);
   const voce = newVoce(summary.slug, data.project, data);

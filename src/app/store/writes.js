@@ -83,16 +83,23 @@ export function scrivi(voce) {
   return enqueue(voce, async () => {
     // Removed while waiting: writing now would bring the deleted folder back.
     if (voce.removed) return;
-    await fsapi.writeProject(voce.slug, serializza(voce));
+    try {
+      await fsapi.writeProject(voce.slug, serializza(voce));
+    } catch (err) {
+      // Remembered, so flushAll (and closing) tries again even with no change pending.
+      voce.writeFailed = true;
+      throw err;
+    }
     voce.writeFailed = false;
+    voce.failureReported = false;
   });
 }
 
 /** A write with no caller to report to: its failure goes to the listeners, never unhandled. */
 function writeInBackground(voce) {
   return scrivi(voce).catch((err) => {
-    if (voce.writeFailed) return;
-    voce.writeFailed = true;
+    if (voce.failureReported) return;
+    voce.failureReported = true;
     const message = err instanceof Error ? err.message : String(err);
     for (const listener of failureListeners) {
       try {
@@ -124,13 +131,15 @@ export function segna(voce) {
 }
 
 /**
- * Writes at once every loaded project with a write pending.
+ * Writes at once every loaded project with a write pending, or whose last write failed: a
+ * failed background write has no timer left, and its changes would otherwise wait for the
+ * next edit, which may never come before the window closes.
  * @returns {Promise<void>} resolves when those writes have ended; never rejects
  */
 export async function flushAll() {
   const jobs = [];
   for (const voce of aperti.values()) {
-    if (voce.timer !== null) jobs.push(writeInBackground(voce));
+    if (voce.timer !== null || voce.writeFailed) jobs.push(writeInBackground(voce));
   }
   await Promise.all(jobs);
 }
