@@ -1,0 +1,335 @@
+// Nodes on the board: the registry of live records and their views, the transient selection,
+// the search marks, the dwell highlight, and which node lies under a screen point. Gestures are
+// in nodegesture.js, in-place editing in nodeedit.js; this module stores nothing: gestures
+// change the live records and report through the hooks given to initNodes.
+
+import { buildView, isImageView, placeView, renderStyle, renderView } from './nodeview.js';
+import { nodeGeometry } from './nodestyle.js';
+import { cancelGestures, initNodeGestures } from './nodegesture.js';
+import { commitEdit, dropEdit, editingView, initNodeEdit, startEdit as openEditor } from './nodeedit.js';
+
+export { CLICK_DELAY, DRAG_THRESHOLD, MIN_RESIZE_W, MIN_RESIZE_H } from './nodestyle.js';
+export { commitEdit, initBoardCreate } from './nodeedit.js';
+
+/**
+ * @typedef {object} NodeHooks
+ * @property {(record: object) => void} [onChange] end of a move (per moved node), a resize, an editing that changed something
+ * @property {(record: object) => void} [onMove] every step of a move (per moved node) or of a resize
+ * @property {(record: object) => void} [onOpenSource] double click on a node
+ * @property {(record: object, clientX: number, clientY: number) => void} [onContextMenu] secondary click on a node
+ * @property {(dragged: object, target: object) => void} [onDropOnNode] a lone node released after a completed dwell on another
+ * @property {(id: string) => object[]} [getGroupSiblings] the records that move with a pressed node
+ * @property {() => boolean} [isSelectMode] whether a click selects instead of opening the editor
+ * @property {AbortSignal} [signal] removes every listener of the node layer
+ */
+
+/** @typedef {{record: object, view: HTMLElement}} Entry */
+
+/** @type {Map<string, Entry>} node id → entry, in insertion order (a later view lies on top) */
+const registry = new Map();
+/** @type {Set<string>} selected ids, in the order they were added */
+const selection = new Set();
+/** @type {Set<string>} */
+let matches = new Set();
+/** @type {string|null} */
+let currentMatch = null;
+/** @type {HTMLElement|null} */
+let dwellView = null;
+/** @type {HTMLElement|null} */
+let layer = null;
+
+const nothing = () => {};
+/** @type {Required<Omit<NodeHooks, 'signal'>>} */
+const hooks = {
+  onChange: nothing,
+  onMove: nothing,
+  onOpenSource: nothing,
+  onContextMenu: nothing,
+  onDropOnNode: nothing,
+  getGroupSiblings: () => [],
+  isSelectMode: () => false,
+};
+
+/** @returns {Entry|null} the entry a view belongs to, when that view is still on the board */
+function entryOfView(view) {
+  const entry = registry.get(view.dataset.id ?? '');
+  return entry && entry.view === view ? entry : null;
+}
+
+/**
+ * Sets up the node layer; once at start-up. Missing hooks do nothing.
+ * @param {HTMLElement} el the node layer inside the world container
+ * @param {NodeHooks} [given]
+ */
+export function initNodes(el, given = {}) {
+  layer = el;
+  for (const key of /** @type {(keyof typeof hooks)[]} */ (Object.keys(hooks))) {
+    if (typeof given[key] === 'function') hooks[key] = /** @type {any} */ (given[key]);
+  }
+  initNodeEdit({
+    onChange: (record) => hooks.onChange(record),
+    recordOf: (view) => entryOfView(view)?.record ?? null,
+  });
+  initNodeGestures(el, {
+    hooks,
+    entryOfView,
+    entryById: (id) => registry.get(id) ?? null,
+    toggleSelected,
+    clearSelected,
+    nodeAt,
+    setDwell,
+    startEdit,
+    signal: given.signal,
+  });
+}
+
+/** Removes every view and empties the registry, the selection and the marks. */
+export function clearNodes() {
+  dropEdit();
+  cancelGestures();
+  if (layer && layer.childElementCount === registry.size) layer.replaceChildren();
+  else for (const { view } of registry.values()) view.remove();
+  registry.clear();
+  selection.clear();
+  matches = new Set();
+  currentMatch = null;
+  dwellView = null;
+}
+
+/**
+ * Builds a record's view and puts it on top. A record whose id is already on the board is not
+ * drawn twice: its first view is returned.
+ * @param {object} record
+ * @returns {HTMLElement}
+ */
+export function addNode(record) {
+  const had = registry.get(record.id);
+  if (had) return had.view;
+  const view = buildView(record);
+  registry.set(record.id, { record, view });
+  layer?.append(view);
+  return view;
+}
+
+/**
+ * Adds many records with one insertion into the page: the way to fill a board.
+ * @param {Iterable<object>} records
+ */
+export function addNodes(records) {
+  const fragment = document.createDocumentFragment();
+  for (const record of records) {
+    if (registry.has(record.id)) continue;
+    const view = buildView(record);
+    registry.set(record.id, { record, view });
+    fragment.append(view);
+  }
+  layer?.append(fragment);
+}
+
+/** Removes a node's view, its registry entry and its id from the selection. */
+export function removeNode(id) {
+  const entry = registry.get(id);
+  if (!entry) return;
+  if (editingView() === entry.view) dropEdit();
+  entry.view.remove();
+  registry.delete(id);
+  selection.delete(id);
+  matches.delete(id);
+  if (currentMatch === id) currentMatch = null;
+  if (dwellView === entry.view) dwellView = null;
+}
+
+/**
+ * Binds the view of `record.id` to `record` (it may be a new object) and redraws it. The text
+ * of a view being edited is left to the editor.
+ * @param {object} record
+ */
+export function refresh(record) {
+  const entry = registry.get(record?.id);
+  if (!entry) return;
+  entry.record = record;
+  let { view } = entry;
+  const wantsImage = !!record.image && typeof record.image === 'object';
+  if (wantsImage !== isImageView(view) && editingView() !== view) {
+    // Picture added or taken away: the view is rebuilt in place and keeps its states.
+    const fresh = buildView(record);
+    fresh.className = view.className.replace(/\bnode-image\b/, '').trim();
+    if (wantsImage) fresh.classList.add('node-image');
+    if (dwellView === view) dwellView = fresh;
+    view.replaceWith(fresh);
+    entry.view = fresh;
+    return;
+  }
+  if (editingView() === view) {
+    renderStyle(view, record);
+    placeView(view, record);
+  } else renderView(view, record);
+}
+
+/** @returns {object|null} the live record of a node on the board */
+export function getRecord(id) {
+  return registry.get(id)?.record ?? null;
+}
+
+/** @returns {object[]} the live records, in insertion order */
+export function allRecords() {
+  return Array.from(registry.values(), (e) => e.record);
+}
+
+/** @returns {HTMLElement|null} the view of a node on the board */
+export function getView(id) {
+  return registry.get(id)?.view ?? null;
+}
+
+/**
+ * Writes a record's position and size to its view (for the layout tools, which change records
+ * and place them as a drag does).
+ * @param {object} record
+ */
+export function placeNode(record) {
+  const entry = registry.get(record?.id);
+  if (entry) placeView(entry.view, entry.record);
+}
+
+/**
+ * A node's box as drawn, in world units: the record's x, y and w with the height the view
+ * takes (at least `h`). Reads layout: not for every step of a gesture.
+ * @param {string} id
+ * @returns {{x: number, y: number, w: number, h: number}|null}
+ */
+export function displayedBox(id) {
+  const entry = registry.get(id);
+  if (!entry) return null;
+  const g = nodeGeometry(entry.record);
+  return { x: g.x, y: g.y, w: entry.view.offsetWidth, h: Math.max(g.h, entry.view.offsetHeight) };
+}
+
+/**
+ * The live record of the topmost node under a screen point, or null. Views above the node
+ * layer (toolbar, popover) do not hide a node; views that ignore the pointer are not hit; the
+ * board's clipping means only its visible part can be hit.
+ * @param {number} clientX
+ * @param {number} clientY
+ * @param {string|Iterable<string>|null} [exclude] ids to look through (the node being dragged)
+ * @returns {object|null}
+ */
+export function nodeAt(clientX, clientY, exclude = null) {
+  if (!layer) return null;
+  const skip =
+    exclude == null ? null : typeof exclude === 'string' ? new Set([exclude]) : new Set(exclude);
+  let last = null;
+  for (const el of document.elementsFromPoint(clientX, clientY)) {
+    const view = /** @type {HTMLElement|null} */ (el.closest('.node'));
+    if (!view || view === last || view.parentElement !== layer) continue;
+    last = view;
+    const entry = entryOfView(view);
+    if (entry && !skip?.has(entry.record.id)) return entry.record;
+  }
+  return null;
+}
+
+// --- Selection -------------------------------------------------------------------------------
+
+function mark(id, on) {
+  registry.get(id)?.view.classList.toggle('selected', on);
+}
+
+/** Empties the selection. */
+export function clearSelected() {
+  for (const id of selection) mark(id, false);
+  selection.clear();
+}
+
+/** Selects every node on the board. */
+export function selectAll() {
+  for (const id of registry.keys()) {
+    if (!selection.has(id)) {
+      selection.add(id);
+      mark(id, true);
+    }
+  }
+}
+
+/**
+ * Replaces the selection; ids not on the board are dropped.
+ * @param {Iterable<string>} ids
+ */
+export function setSelection(ids) {
+  const next = new Set();
+  for (const id of ids ?? []) if (registry.has(id)) next.add(id);
+  for (const id of selection) if (!next.has(id)) mark(id, false);
+  for (const id of next) if (!selection.has(id)) mark(id, true);
+  selection.clear();
+  for (const id of next) selection.add(id);
+}
+
+/** Adds a node to the selection or takes it out. */
+export function toggleSelected(id) {
+  if (!registry.has(id)) return;
+  if (selection.delete(id)) mark(id, false);
+  else {
+    selection.add(id);
+    mark(id, true);
+  }
+}
+
+/** @returns {string[]} the selected ids still on the board, in selection order */
+export function selectedIds() {
+  return [...selection].filter((id) => registry.has(id));
+}
+
+/** @returns {boolean} */
+export function isSelected(id) {
+  return selection.has(id) && registry.has(id);
+}
+
+// --- Marks -----------------------------------------------------------------------------------
+
+/**
+ * Marks the search results: `match` on exactly these ids, `match-current` on `currentId`.
+ * Only the views whose marks change are touched.
+ * @param {Iterable<string>} ids
+ * @param {string|null} [currentId]
+ */
+export function setMatches(ids, currentId = null) {
+  const next = new Set(ids ?? []);
+  for (const id of matches) if (!next.has(id)) registry.get(id)?.view.classList.remove('match');
+  for (const id of next) if (!matches.has(id)) registry.get(id)?.view.classList.add('match');
+  if (currentMatch !== currentId) {
+    if (currentMatch !== null) registry.get(currentMatch)?.view.classList.remove('match-current');
+    if (currentId != null) registry.get(currentId)?.view.classList.add('match-current');
+  }
+  matches = next;
+  currentMatch = currentId ?? null;
+}
+
+/**
+ * Moves the dwell highlight to a node's view, or clears it.
+ * @param {object|null} record
+ */
+export function setDwell(record) {
+  const view = record ? (registry.get(record.id)?.view ?? null) : null;
+  if (view === dwellView) return;
+  dwellView?.classList.remove('dwell');
+  view?.classList.add('dwell');
+  dwellView = view;
+}
+
+/**
+ * Opens the in-place editor of a node, with the caret at the character under the point when
+ * one is given, at the end otherwise. Nothing when the node has no view or is being edited.
+ * @param {object} record
+ * @param {HTMLElement|null} [view] the record's own view by default
+ * @param {number} [clientX]
+ * @param {number} [clientY]
+ */
+export function startEdit(record, view = null, clientX, clientY) {
+  const v = view ?? registry.get(record?.id)?.view ?? null;
+  if (!v || !entryOfView(v)) return;
+  openEditor(record, v, clientX, clientY);
+}
+
+/** @returns {string|null} the id of the node being edited */
+export function editingId() {
+  return editingView()?.dataset.id ?? null;
+}
