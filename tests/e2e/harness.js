@@ -432,3 +432,50 @@ export async function startApp({ wait = true, env: extra = {}, binary = BINARY }
     throw e;
   }
 }
+
+// --- Real X input ------------------------------------------------------------------------------
+// WebKitWebDriver delivers some input unfaithfully (its secondary click lands as a primary one):
+// such gestures go through xdotool on the app's own Xvfb display instead.
+
+import { execFileSync } from 'node:child_process';
+
+/** Runs xdotool on the display of `app`; returns its output. */
+export function xdotool(app, ...args) {
+  return execFileSync('xdotool', args.map(String), { env: { ...process.env, DISPLAY: app.env.DISPLAY }, encoding: 'utf8' });
+}
+
+const xOffsets = new WeakMap();
+
+/**
+ * Where the page's (0, 0) lies on the X screen: the pointer is moved by X to a known place and
+ * the page reports where it saw it. Measured once per app window.
+ * @returns {Promise<{x: number, y: number}>}
+ */
+export async function xOrigin(app) {
+  const known = xOffsets.get(app.driver);
+  if (known) return known;
+  await app.exec(() => {
+    window.__xSeen = null;
+    window.addEventListener('mousemove', (e) => (window.__xSeen = { x: e.clientX, y: e.clientY }), { capture: true });
+  });
+  let origin = null;
+  for (const [sx, sy] of [[400, 300], [410, 310]]) {
+    xdotool(app, 'mousemove', sx, sy);
+    const seen = await waitUntil(() => app.exec(() => window.__xSeen), { message: 'the X pointer in the page' });
+    origin = { x: sx - seen.x, y: sy - seen.y };
+    await app.exec(() => (window.__xSeen = null));
+  }
+  xOffsets.set(app.driver, origin);
+  return origin;
+}
+
+/**
+ * A real click of an X button (1 primary, 3 secondary) at a point of the page.
+ * @param {number} clientX
+ * @param {number} clientY
+ * @param {{button?: number}} [o]
+ */
+export async function xClick(app, clientX, clientY, { button = 1 } = {}) {
+  const o = await xOrigin(app);
+  xdotool(app, 'mousemove', Math.round(o.x + clientX), Math.round(o.y + clientY), 'click', button);
+}

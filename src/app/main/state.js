@@ -7,6 +7,12 @@ export const state = {
   splitRatio: 0.5,
   /** "edit" or "select". */
   cursorMode: 'edit',
+  /** The open project's group records: the very objects the store and the group view hold. */
+  projectGroups: /** @type {object[]} */ ([]),
+  /** Id of the open group, or null. */
+  focusedGroupId: /** @type {string|null} */ (null),
+  /** The node record connect mode started from, or null when it is off. */
+  connectingFrom: /** @type {object|null} */ (null),
 };
 
 /** @param {string} id @returns {HTMLElement} */

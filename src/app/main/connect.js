@@ -1,0 +1,128 @@
+// Arrows between nodes: connecting two nodes, connect mode (from a node's menu to a click on
+// another node), a node dropped on another after a dwell, and jumping from a node to its
+// passage in the PDF.
+
+import * as viewport from '../canvas/board.js';
+import * as nodeView from '../canvas/node.js';
+import * as edgeView from '../canvas/edge.js';
+import { spotBeside } from '../canvas/layout.js';
+import { newEdge } from '../model.js';
+import { documents, nodes, edges } from '../store.js';
+import { toast } from '../ui/toast.js';
+import { showSource } from '../pdf/highlight.js';
+import { currentDocId } from '../pdf/viewer.js';
+import { openDoc } from './workarea.js';
+import { saveProject, run } from './project.js';
+import { later } from './seams.js';
+import { state, $ } from './state.js';
+
+/**
+ * Connects two nodes with a new edge, stored and drawn. No loops, and no second edge with the
+ * same direction (the opposite direction is another edge). The caller saves.
+ * @param {string} fromId
+ * @param {string} toId
+ * @returns {Promise<object|null>} the new edge record, or null when nothing was made
+ */
+export async function connect(fromId, toId) {
+  const project = state.current;
+  if (!project || fromId === toId) return null;
+  if (!nodeView.getRecord(fromId) || !nodeView.getRecord(toId)) return null;
+  if (edgeView.allRecords().some((e) => e.from === fromId && e.to === toId)) return null;
+  const edge = newEdge(project.id, fromId, toId);
+  await edges.put(edge);
+  edgeView.addEdge(edge);
+  return edge;
+}
+
+/**
+ * A lone node released on another after a completed dwell: it moves to a free spot beside the
+ * target, and an edge goes from the target to it.
+ * @param {object} dragged
+ * @param {object} target
+ * @returns {Promise<void>}
+ */
+export async function connectDropped(dragged, target) {
+  if (!state.current) return;
+  const spot = spotBeside(target, dragged.w, dragged.h, dragged.id, nodeView.allRecords());
+  dragged.x = spot.x;
+  dragged.y = spot.y;
+  nodeView.refresh(dragged);
+  await nodes.put(dragged);
+  await connect(target.id, dragged.id);
+  edgeView.updateFor(dragged.id);
+  later.refitForNode?.(dragged.id);
+  await saveProject();
+}
+
+/**
+ * Starts connect mode from a node: crosshair, ghost arrow, and a notice of what to do next.
+ * @param {object} record
+ */
+export function startConnecting(record) {
+  if (!state.current) return;
+  state.connectingFrom = record;
+  $('board').classList.add('connecting');
+  edgeView.showGhost();
+  toast("Clic su un'altra casella per collegare — Esc per annullare");
+}
+
+/** Leaves connect mode: no ghost, the usual pointer. */
+export function stopConnecting() {
+  if (!state.connectingFrom) return;
+  state.connectingFrom = null;
+  $('board').classList.remove('connecting');
+  edgeView.hideGhost();
+}
+
+/**
+ * A press of the primary button in connect mode, seen before any other handler of the board.
+ * On another node it connects and goes no further; anywhere else it ends the mode and goes on
+ * (a press on the empty board then also starts a pan).
+ * @param {PointerEvent} e
+ * @returns {boolean} whether the press was taken
+ */
+export function connectPress(e) {
+  const origin = state.connectingFrom;
+  if (!origin) return false;
+  const target = nodeView.nodeAt(e.clientX, e.clientY);
+  stopConnecting();
+  if (!target || target.id === origin.id) return false;
+  e.preventDefault();
+  e.stopPropagation();
+  run(async () => {
+    await connect(origin.id, target.id);
+    await saveProject();
+  });
+  return true;
+}
+
+/**
+ * Moves the ghost arrow to the pointer while connect mode is on.
+ * @param {PointerEvent} e
+ */
+export function connectMove(e) {
+  const origin = state.connectingFrom;
+  if (!origin) return;
+  const { x, y } = viewport.toWorld(e.clientX, e.clientY);
+  edgeView.moveGhost(origin, x, y);
+}
+
+/**
+ * Shows a node's passage in the PDF pane. A note without a source does nothing; a source whose
+ * document has left the project, or whose page is not in it, says so.
+ * @param {object} record
+ * @returns {Promise<void>}
+ */
+export async function openSource(record) {
+  const source = record.source;
+  if (!source || typeof source !== 'object') return;
+  const doc = await documents.get(source.docId);
+  if (!doc || doc.projectId !== state.current?.id) {
+    toast('La fonte non è più nel progetto', 'error');
+    return;
+  }
+  await openDoc(doc.id);
+  // A document that could not be opened has said so already.
+  if (currentDocId() !== doc.id) return;
+  if (!showSource(source)) toast('Pagina non trovata nella fonte', 'error');
+}

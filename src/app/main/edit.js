@@ -1,0 +1,216 @@
+// Making and removing nodes and edges: new notes from every gesture, image nodes, duplicates,
+// deletion with its cascade, framing all nodes.
+// Glossary: adottaSeInFocus — the open group adopts a new node.
+
+import * as viewport from '../canvas/board.js';
+import * as nodeView from '../canvas/node.js';
+import * as edgeView from '../canvas/edge.js';
+import { spotBeside, widthForText } from '../canvas/layout.js';
+import { textWidth } from '../canvas/measure.js';
+import { newNode } from '../model.js';
+import { nodes, edges, groups } from '../store.js';
+import { boardChanged, saveProject } from './project.js';
+import { connect } from './connect.js';
+import { later } from './seams.js';
+import { state } from './state.js';
+
+/** Size of a new empty note; created from a point, it is centred on it. */
+export const NOTE_W = 220;
+export const NOTE_H = 90;
+/** Height of a note created with text: a minimum, the text's own height wins. */
+export const TEXT_NOTE_H = 60;
+
+const isFiniteNumber = (v) => typeof v === 'number' && Number.isFinite(v);
+
+/**
+ * A new node at a world point, stored, drawn and saved; an empty one opens its editor at once,
+ * so a new note can be typed into directly.
+ * @param {number} x world x of the top-left corner
+ * @param {number} y world y of the top-left corner
+ * @param {string} [text]
+ * @param {object|null} [source] a SourceRef
+ * @returns {Promise<object|null>} the record, or null without an open project
+ */
+export async function createNodeAt(x, y, text = '', source = null) {
+  const project = state.current;
+  if (!project) return null;
+  const record = newNode(project.id, { x, y, text, source });
+  if (text) {
+    record.w = widthForText(text, record.style.fontSize, textWidth);
+    record.h = TEXT_NOTE_H;
+  }
+  await nodes.put(record);
+  nodeView.addNode(record);
+  await later.adottaSeInFocus?.(record);
+  await saveProject();
+  if (!text) nodeView.startEdit(record);
+  return record;
+}
+
+/**
+ * A new empty note centred on a world point (menus, the "+ Nota" button, the command).
+ * @param {{x: number, y: number}} point
+ */
+export function createNoteCenteredOn(point) {
+  return createNodeAt(point.x - NOTE_W / 2, point.y - NOTE_H / 2);
+}
+
+/** A new empty note in the middle of the visible board. */
+export function createNoteAtCenter() {
+  return createNoteCenteredOn(viewport.centerWorld());
+}
+
+/**
+ * A node for a PDF passage dropped on the empty board: as wide as its text wants, centred on
+ * the drop point.
+ * @param {number} x world x of the drop
+ * @param {number} y world y of the drop
+ * @param {object} source a SourceRef
+ */
+export function createPassageNodeAt(x, y, source) {
+  const w = widthForText(source.text, 13, textWidth);
+  return createNodeAt(x - w / 2, y - TEXT_NOTE_H / 2, source.text, source);
+}
+
+/**
+ * A node for a PDF passage dropped after a dwell on a node: beside that node, connected from it.
+ * @param {object} target
+ * @param {object} source a SourceRef
+ */
+export async function createPassageNodeBeside(target, source) {
+  const w = widthForText(source.text, 13, textWidth);
+  const spot = spotBeside(target, w, TEXT_NOTE_H, null, nodeView.allRecords());
+  const record = await createNodeAt(spot.x, spot.y, source.text, source);
+  if (!record) return null;
+  await connect(target.id, record.id);
+  await saveProject();
+  return record;
+}
+
+/**
+ * A new image node at a world point (the pasted image).
+ * @param {number} x
+ * @param {number} y
+ * @param {{dataUrl: string, w: number, h: number}} image
+ * @returns {Promise<object|null>}
+ */
+export async function createImageNodeAt(x, y, image) {
+  const project = state.current;
+  if (!project) return null;
+  const record = newNode(project.id, { x, y, image });
+  await nodes.put(record);
+  nodeView.addNode(record);
+  await later.adottaSeInFocus?.(record);
+  await saveProject();
+  return record;
+}
+
+/**
+ * A copy of a node in a free spot beside it: same text, size, style, source and image; not its
+ * edges (a copy is a new starting point) and not its group.
+ * @param {object} record
+ * @returns {Promise<object|null>}
+ */
+export async function duplicateNode(record) {
+  if (!state.current) return null;
+  const spot = spotBeside(record, record.w, record.h, null, nodeView.allRecords());
+  const copy = { ...JSON.parse(JSON.stringify(record)), id: crypto.randomUUID(), x: spot.x, y: spot.y };
+  await nodes.put(copy);
+  nodeView.addNode(copy);
+  await later.adottaSeInFocus?.(copy);
+  await saveProject();
+  boardChanged();
+  return copy;
+}
+
+/**
+ * Takes nodes out of their groups; a group left with fewer than two members is dissolved.
+ * @param {string[]} ids
+ */
+async function detachFromGroups(ids) {
+  const leaving = new Set(ids);
+  for (const group of [...state.projectGroups]) {
+    if (!Array.isArray(group.nodeIds) || !group.nodeIds.some((id) => leaving.has(id))) continue;
+    group.nodeIds = group.nodeIds.filter((id) => !leaving.has(id));
+    if (group.nodeIds.length >= 2) {
+      await groups.put(group);
+      later.updateGroup?.(group);
+      continue;
+    }
+    if (state.focusedGroupId === group.id) {
+      later.exitFocus?.();
+      state.focusedGroupId = null;
+    }
+    await groups.remove(group.id);
+    state.projectGroups = state.projectGroups.filter((g) => g !== group);
+    later.removeGroup?.(group.id);
+  }
+}
+
+/**
+ * Removes a node with its edges (an edge without its node would be a ghost) and takes it out of
+ * its group, then saves.
+ * @param {object} record
+ * @returns {Promise<void>}
+ */
+export async function deleteNode(record) {
+  const project = state.current;
+  if (!project) return;
+  const id = record.id;
+  // From the store's list: it also holds edges the board could not draw.
+  for (const edge of await edges.listByProject(project.id)) {
+    if (edge.from !== id && edge.to !== id) continue;
+    await edges.remove(edge.id);
+    edgeView.removeEdge(edge.id);
+  }
+  await detachFromGroups([id]);
+  await nodes.remove(id);
+  nodeView.removeNode(id);
+  if (state.connectingFrom?.id === id) state.connectingFrom = null;
+  await saveProject();
+}
+
+/**
+ * Removes nodes one after another, then clears the selection.
+ * @param {object[]} records
+ */
+export async function deleteNodes(records) {
+  for (const record of records) await deleteNode(record);
+  nodeView.clearSelected();
+}
+
+/**
+ * Removes an edge.
+ * @param {object} record
+ */
+export async function deleteEdge(record) {
+  if (!state.current) return;
+  await edges.remove(record.id);
+  edgeView.removeEdge(record.id);
+  await saveProject();
+}
+
+/** Frames every node (with a margin); nothing on an empty board. */
+export function fitToView() {
+  let minX = Infinity;
+  let minY = Infinity;
+  let maxX = -Infinity;
+  let maxY = -Infinity;
+  for (const n of nodeView.allRecords()) {
+    if (![n.x, n.y, n.w, n.h].every(isFiniteNumber)) continue;
+    minX = Math.min(minX, n.x);
+    minY = Math.min(minY, n.y);
+    maxX = Math.max(maxX, n.x + n.w);
+    maxY = Math.max(maxY, n.y + n.h);
+  }
+  if (minX === Infinity) return;
+  viewport.fitTo({ x: minX, y: minY, w: maxX - minX, h: maxY - minY });
+}
+
+/** @returns {object[]} the records of the selected nodes still on the board */
+export function selectedRecords() {
+  return nodeView
+    .selectedIds()
+    .map((id) => nodeView.getRecord(id))
+    .filter(Boolean);
+}

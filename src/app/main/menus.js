@@ -1,0 +1,196 @@
+// The board's presses, menus and double clicks: the background press, the board menu, the
+// background double click, the node inspector with its actions (single and bulk), and the edge
+// inspector. Entries whose action belongs to a part not yet wired are left out, not shown dead.
+
+import * as viewport from '../canvas/board.js';
+import * as nodeView from '../canvas/node.js';
+import { alignNodes, distributeNodes, matchSize } from '../canvas/layout.js';
+import { listTypeOf } from '../canvas/lists.js';
+import { showMenu } from '../ui/contextmenu.js';
+import { openNodeInspector, openEdgeInspector } from '../ui/inspector.js';
+import { run } from './project.js';
+import { connectPress, startConnecting } from './connect.js';
+import {
+  createNodeAt,
+  createNoteCenteredOn,
+  deleteEdge,
+  deleteNode,
+  deleteNodes,
+  duplicateNode,
+  fitToView,
+  selectedRecords,
+} from './edit.js';
+import { applyEdgeStyle, applyGeometry, applyList, applyNodeStyle, fitNodeToContent, resetEdgeAnchors } from './style.js';
+import { later } from './seams.js';
+import { state } from './state.js';
+
+/** The bulk commands need this many selected nodes; distribution needs three. */
+const BULK_MIN = 2;
+const DISTRIBUTE_MIN = 3;
+
+/** @param {EventTarget|null} target @returns {boolean} whether it lies in the board's toolbar */
+const onToolbar = (target) => target instanceof Element && target.closest('.board-toolbar') !== null;
+
+/**
+ * A press of the primary button on the board, seen before the board's own handlers: connect mode
+ * first; then, without Shift and off the nodes, the selection is cleared (with Shift the press
+ * adds through the marquee), and a press outside the open group closes it. The press goes on to
+ * the board (pan, marquee) unless connect mode took it.
+ * @param {PointerEvent} e
+ */
+export function backgroundPress(e) {
+  if (e.button !== 0) return;
+  if (connectPress(e)) return;
+  if (onToolbar(e.target)) return;
+  const onNode = nodeView.nodeAt(e.clientX, e.clientY) !== null;
+  if (!e.shiftKey && !onNode) nodeView.clearSelected();
+  if (state.focusedGroupId && later.insideFocused && !later.insideFocused(e)) later.exitFocus?.();
+}
+
+/** @returns {import('../ui/contextmenu.js').MenuItem[]} the board menu's entries at a world point */
+function boardMenuItems(world) {
+  const items = [
+    { label: '+ Nota', action: () => run(() => createNoteCenteredOn(world)) },
+    { label: 'Adatta alla vista', action: fitToView },
+    { label: 'Seleziona tutto', action: () => nodeView.selectAll() },
+  ];
+  const more = [];
+  if (later.exportProject) more.push({ label: 'Esporta progetto (JSON)', action: () => run(later.exportProject) });
+  if (later.exportProjectAs) more.push({ label: 'Esporta con nome…', action: () => run(later.exportProjectAs) });
+  if (later.openKeysDialog) more.push({ label: 'Scorciatoie da tastiera…', action: later.openKeysDialog });
+  return more.length ? [...items, 'sep', ...more] : items;
+}
+
+/**
+ * A secondary click on the board that is neither on a node nor on an edge (those open their
+ * own): the group's menu inside a group's area, the board menu elsewhere.
+ * @param {MouseEvent} e
+ */
+export function backgroundContextMenu(e) {
+  if (e.defaultPrevented) return;
+  e.preventDefault();
+  if (onToolbar(e.target) || nodeView.nodeAt(e.clientX, e.clientY)) return;
+  const world = viewport.toWorld(e.clientX, e.clientY);
+  const group = later.groupAt?.(world.x, world.y);
+  if (group && later.showGroupMenu) {
+    later.showGroupMenu(group, e.clientX, e.clientY, world);
+    return;
+  }
+  showMenu(e.clientX, e.clientY, boardMenuItems(world));
+}
+
+/**
+ * A double click on the board off the nodes, at a world point: on a group's label, rename it; in
+ * a group's area, open the group; elsewhere a new note with its top-left corner there. The label
+ * test is geometric, so it holds wherever the double click was delivered.
+ * @param {number} x
+ * @param {number} y
+ */
+export function backgroundDoubleClick(x, y) {
+  const label = later.labelAt?.(x, y);
+  if (label && later.renameInline) {
+    later.renameInline(label.id);
+    return;
+  }
+  const group = later.groupAt?.(x, y);
+  if (group && later.enterFocus) {
+    later.enterFocus(group);
+    return;
+  }
+  run(() => createNodeAt(x, y));
+}
+
+/** @param {string} id @returns {object|null} the group that has the node as member */
+function groupOf(id) {
+  return state.projectGroups.find((g) => Array.isArray(g.nodeIds) && g.nodeIds.includes(id)) ?? null;
+}
+
+/** Actions of the single form, in their order; entries of parts not yet wired are left out. */
+function singleActions(record) {
+  const actions = [
+    { label: 'Crea connessione da qui', action: () => startConnecting(record) },
+    { label: 'Modifica testo', action: () => nodeView.startEdit(record) },
+  ];
+  if (later.copyNodes) actions.push({ label: 'Copia', action: () => later.copyNodes([record]) });
+  if (later.pasteNodes && later.hasCopiedNodes()) actions.push({ label: 'Incolla', action: () => run(later.pasteNodes) });
+  actions.push(
+    { label: 'Duplica', action: () => run(() => duplicateNode(record)) },
+    { label: 'Adatta al contenuto', action: () => fitNodeToContent(record) },
+  );
+  if (later.copyStyle) actions.push({ label: 'Copia stile', action: () => later.copyStyle(record) });
+  if (later.pasteStyle && later.hasCopiedStyle()) {
+    actions.push({ label: 'Incolla stile', action: () => later.pasteStyle([record]) });
+  }
+  const group = groupOf(record.id);
+  if (group) {
+    const open = state.focusedGroupId === group.id;
+    if (open && later.exitFocus) actions.push({ label: 'Richiudi gruppo', action: later.exitFocus });
+    if (!open && later.enterFocus) actions.push({ label: 'Apri gruppo', action: () => later.enterFocus(group) });
+    if (later.renameGroup) actions.push({ label: 'Rinomina gruppo…', action: () => run(() => later.renameGroup(group)) });
+    if (later.ungroup) actions.push({ label: 'Sciogli gruppo', action: () => run(() => later.ungroup(group)) });
+  }
+  actions.push({ label: 'Elimina nota', danger: true, action: () => run(() => deleteNode(record)) });
+  return actions;
+}
+
+/** Actions of the bulk form, for N selected nodes. */
+function bulkActions(n) {
+  const actions = [];
+  if (later.createGroupFromSelection) {
+    actions.push({ label: `Raggruppa ${n} note`, action: () => run(later.createGroupFromSelection) });
+  }
+  if (later.copyNodes) actions.push({ label: `Copia ${n} caselle`, action: () => later.copyNodes(selectedRecords()) });
+  if (later.pasteNodes && later.hasCopiedNodes()) actions.push({ label: 'Incolla', action: () => run(later.pasteNodes) });
+  if (later.pasteStyle && later.hasCopiedStyle()) {
+    actions.push({ label: `Incolla stile su ${n} note`, action: () => later.pasteStyle(selectedRecords()) });
+  }
+  actions.push({ label: `Elimina ${n} note`, danger: true, action: () => run(() => deleteNodes(selectedRecords())) });
+  return actions;
+}
+
+/**
+ * The node inspector at the pointer, with the node's actions. The bulk form only when the
+ * selection holds at least two nodes and this one: otherwise formatting would reach nodes the
+ * user is not looking at.
+ * @param {object} record
+ * @param {number} x
+ * @param {number} y
+ */
+export function showNodeMenu(record, x, y) {
+  const ids = nodeView.selectedIds();
+  const common = { onStyle: applyNodeStyle, onList: applyList, listType: listTypeOf };
+  if (ids.length < BULK_MIN || !ids.includes(record.id)) {
+    openNodeInspector(record, x, y, { ...common, actions: singleActions(record) });
+    return;
+  }
+  const n = ids.length;
+  const onSelection = (change) => applyGeometry(nodeView.selectedIds(), change);
+  openNodeInspector(record, x, y, {
+    ...common,
+    actions: bulkActions(n),
+    title: `${n} caselle selezionate`,
+    onAlign: (kind) => onSelection((records) => alignNodes(records, kind)),
+    onMatchSize: (dim, ext) => onSelection((records) => matchSize(records, dim, ext)),
+    // Below three nodes distribution is not offered at all, rather than shown doing nothing.
+    onDistribute: n >= DISTRIBUTE_MIN ? (axis) => onSelection((records) => distributeNodes(records, axis)) : undefined,
+  });
+}
+
+/** @param {unknown} anchor @returns {boolean} whether an anchor was placed by hand */
+const placed = (anchor) => anchor !== null && typeof anchor === 'object';
+
+/**
+ * The edge inspector at the pointer: its style, automatic anchors again (only when one was
+ * placed by hand), and deletion.
+ * @param {object} record
+ * @param {number} x
+ * @param {number} y
+ */
+export function showEdgeMenu(record, x, y) {
+  const actions = [];
+  if (placed(record.anchorFrom) || placed(record.anchorTo)) {
+    actions.push({ label: 'Reimposta agganci automatici', action: () => resetEdgeAnchors(record) });
+  }
+  actions.push({ label: 'Elimina freccia', danger: true, action: () => run(() => deleteEdge(record)) });
+  openEdgeInspector(record, x, y, { onStyle: applyEdgeStyle, actions });
+}

@@ -1,0 +1,142 @@
+// Undo and redo of the board's content: pictures of nodes, edges and groups taken after each
+// change, and the board brought back to one of them. The viewport, the project record, the
+// documents, the selection and the search are not part of a picture: undoing changes what is
+// on the board, not where the user is looking.
+
+import { createHistory } from '../history.js';
+import * as nodeView from '../canvas/node.js';
+import * as edgeView from '../canvas/edge.js';
+import { nodes, edges, groups } from '../store.js';
+import { toast } from '../ui/toast.js';
+import { createSnapshotter, planRestore } from './snapshots.js';
+import { createUndoPoints } from './undopoints.js';
+import { boardChanged, saveProjectRecord } from './refresh.js';
+import { later } from './seams.js';
+import { state, $ } from './state.js';
+
+const pictures = createSnapshotter();
+
+/** @returns {import('./snapshots.js').Snapshot} a picture of the board now */
+export function snapshot() {
+  return pictures.take({ nodes: nodeView.allRecords(), edges: edgeView.allRecords(), groups: state.projectGroups });
+}
+
+/**
+ * Brings store and board to a picture. Records that did not change keep their objects and
+ * views; when the order of the views allows it, only what differs is redrawn, otherwise the
+ * board is rebuilt from the picture. Either way the board ends as the picture shows it.
+ * @param {import('./snapshots.js').Snapshot} picture
+ */
+async function restore(picture) {
+  const plan = planRestore(
+    { nodes: nodeView.allRecords(), edges: edgeView.allRecords(), groups: state.projectGroups },
+    picture,
+  );
+
+  // The store first, nodes, then edges, then groups: removed records out, changed and
+  // returning ones in, in the picture's order.
+  for (const [collection, part] of /** @type {const} */ ([
+    [nodes, plan.nodes],
+    [edges, plan.edges],
+    [groups, plan.groups],
+  ])) {
+    for (const id of part.remove) await collection.remove(id);
+    const fresh = new Set([...part.changed, ...part.added]);
+    for (const record of part.records) if (fresh.has(record)) await collection.put(record);
+  }
+
+  later.exitFocus?.();
+  state.focusedGroupId = null;
+  nodeView.commitEdit();
+  if (plan.nodes.inPlace && plan.edges.inPlace) {
+    nodeView.clearSelected();
+    for (const id of plan.edges.remove) edgeView.removeEdge(id);
+    for (const id of plan.nodes.remove) nodeView.removeNode(id);
+    for (const record of plan.nodes.changed) nodeView.refresh(record);
+    nodeView.addNodes(plan.nodes.added);
+    for (const record of plan.edges.changed) {
+      edgeView.applyStyle(record);
+      edgeView.update(record.id);
+    }
+    edgeView.addEdges(plan.edges.added);
+    for (const record of plan.nodes.changed) edgeView.updateFor(record.id);
+  } else {
+    later.clearGroups?.();
+    edgeView.clearEdges();
+    nodeView.clearNodes();
+    nodeView.addNodes(plan.nodes.records);
+    edgeView.addEdges(plan.edges.records);
+  }
+  state.projectGroups = plan.groups.records;
+  later.setGroups?.(state.projectGroups);
+
+  boardChanged();
+  await saveProjectRecord();
+}
+
+/** Enables the undo and redo buttons when there is somewhere to go. */
+export function updateHistoryButtons() {
+  const open = state.current !== null;
+  /** @type {HTMLButtonElement} */ ($('btn-undo')).disabled = !(open && points.canUndo());
+  /** @type {HTMLButtonElement} */ ($('btn-redo')).disabled = !(open && points.canRedo());
+}
+
+const points = createUndoPoints({
+  history: createHistory(),
+  take: snapshot,
+  restore,
+  isOpen: () => state.current !== null,
+  onUpdate: updateHistoryButtons,
+  say: (message) => toast(message),
+});
+
+/** Marks an undo point: the board is pictured after 250 ms of quiet. */
+export const pushHistory = points.pushHistory;
+
+/**
+ * Brings board and store to a picture; no undo point is taken meanwhile.
+ * @type {(picture: import('./snapshots.js').Snapshot) => Promise<void>}
+ */
+export const restoreSnapshot = points.restoreSnapshot;
+
+/** @returns {boolean} whether a step back exists (a change still waiting for its point counts) */
+export const canUndo = points.canUndo;
+/** @returns {boolean} whether a step forward exists */
+export const canRedo = points.canRedo;
+
+/**
+ * One step back. An editing still open is closed first, so that what was typed is a change
+ * of its own and this undo takes exactly it away.
+ * @returns {Promise<void>}
+ */
+export function undo() {
+  nodeView.commitEdit();
+  return points.undo();
+}
+
+/** One step forward. @returns {Promise<void>} */
+export function redo() {
+  nodeView.commitEdit();
+  return points.redo();
+}
+
+/** The board as loaded becomes point zero; nothing can be undone or redone. */
+export function resetHistory() {
+  points.reset(snapshot());
+}
+
+/** Drops a point still waiting: the project it belonged to was left. */
+export function forgetPendingPoint() {
+  points.cancelPending();
+  updateHistoryButtons();
+}
+
+/**
+ * Wires the undo and redo buttons of the top bar.
+ * @param {AbortSignal} [signal]
+ */
+export function initUndoButtons(signal) {
+  $('btn-undo').addEventListener('click', () => undo(), { signal });
+  $('btn-redo').addEventListener('click', () => redo(), { signal });
+  updateHistoryButtons();
+}
