@@ -1,0 +1,397 @@
+// The board in the real application, with generated boards (texts of 5–40 words, one node in five
+// from a PDF, edges between near neighbours, one node with ten edges), timed in the page:
+//   open   renderBoard of 1,000 / 1,500 and 5,000 / 7,500 until the frame is drawn, against
+//          building as many plain positioned boxes with the same texts in one go;
+//   frames pan and zoom sweeps of 120 frames on an empty board and on both boards;
+//   drag   script time per pointer step of one node with ten edges and of a 200-node selection,
+//          against moving as many plain boxes;
+//   undo   a picture of the 5,000-node board against a plain deep copy, undo and redo of a move
+//          (patched) and of a deletion (rebuilt), the history's size after 60 changes.
+// Ratios are measured side by side in one run; nothing passes or fails on a time.
+import fs from 'node:fs';
+import path from 'node:path';
+import { startApp, tempDir, waitUntil } from '../tests/e2e/harness.js';
+
+const BOARDS = [
+  [1000, 1500],
+  [5000, 7500],
+];
+const ROUNDS = 3;
+const FRAMES = 120;
+
+const WORDS = (
+  'la cellula membrana nucleo energia fotosintesi clorofilla mitocondrio respirazione glucosio ' +
+  'ossigeno anidride carbonica proteina enzima reazione sintesi acido desossiribonucleico gene ' +
+  'cromosoma divisione mitosi meiosi evoluzione selezione naturale specie ambiente ecosistema ' +
+  'catena alimentare produttori consumatori decompositori ciclo azoto acqua luce temperatura ' +
+  'pressione volume gas ideale legge termodinamica entropia sistema chiuso aperto equilibrio'
+).split(' ');
+
+/** A small deterministic generator, so every run measures the same boards. */
+function random(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s * 1664525 + 1013904223) >>> 0;
+    return s / 2 ** 32;
+  };
+}
+
+const uuid = (n) => `00000000-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
+
+/** A project file with n nodes and m edges; node 0 is the hub with ten edges. */
+function board(n, m, seed) {
+  const rnd = random(seed);
+  const projectId = uuid(0xf00000 + n);
+  const cols = Math.ceil(Math.sqrt(n));
+  const nodes = [];
+  for (let i = 0; i < n; i++) {
+    const words = 5 + Math.floor(rnd() * 36);
+    const text = Array.from({ length: words }, () => WORDS[Math.floor(rnd() * WORDS.length)]).join(' ');
+    const fromPdf = i % 5 === 0;
+    nodes.push({
+      id: uuid(i + 1),
+      projectId,
+      x: (i % cols) * 300 + Math.round(rnd() * 40),
+      y: Math.floor(i / cols) * 200 + Math.round(rnd() * 40),
+      w: 220,
+      h: 90,
+      text,
+      source: fromPdf ? { docId: uuid(0xd0c), page: 1 + (i % 9), rects: [{ x: 50, y: 60, w: 300, h: 12 }], text } : null,
+      image: null,
+      style: {
+        bg: 'var(--bg3)',
+        fg: 'var(--text)',
+        borderColor: fromPdf ? 'rgba(200,169,110,.55)' : 'var(--border)',
+        borderWidth: 1,
+        radius: 8,
+        fontSize: 13,
+        bold: false,
+        italic: false,
+        underline: false,
+        strike: false,
+        align: 'left',
+        verticalAlign: 'center',
+      },
+    });
+  }
+  const edges = [];
+  const seen = new Set();
+  const link = (a, b) => {
+    const key = `${a}>${b}`;
+    if (a === b || a < 0 || b < 0 || a >= n || b >= n || seen.has(key)) return;
+    seen.add(key);
+    edges.push({
+      id: uuid(0x100000 + edges.length),
+      projectId,
+      from: nodes[a].id,
+      to: nodes[b].id,
+      style: { dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' },
+      anchorFrom: null,
+      anchorTo: null,
+    });
+  };
+  // The hub: ten edges to its neighbourhood.
+  for (const b of [1, 2, 3, cols, cols + 1, cols + 2, 2 * cols, 2 * cols + 1, 2 * cols + 2, 3 * cols]) link(0, b);
+  // Near neighbours: right, below, diagonal, until there are m edges.
+  for (let i = 0; edges.length < m && i < n * 4; i++) {
+    const a = i % n;
+    const pick = Math.floor(i / n);
+    link(a, [a + 1, a + cols, a + cols + 1, a + cols - 1][pick]);
+  }
+  const project = { id: projectId, name: `Bench ${n}`, createdAt: 1, updatedAt: 1, viewport: { panX: 40, panY: 40, zoom: 1 }, splitRatio: 0.3 };
+  return { format: 'tramelot', version: 1, project, documents: [], nodes, edges, groups: [] };
+}
+
+const fmt = (x) => (x >= 100 ? x.toFixed(0) : x.toFixed(1));
+const ms = (x) => `${fmt(x)} ms`;
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
+
+const root = tempDir('tramelot-bench-board-');
+const app = await startApp();
+
+// Helpers installed in the page once: module access, frames, the measurements.
+const PAGE = `
+  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
+  window.__frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));
+  window.__frames = (n, step) => new Promise((resolve) => {
+    const times = [];
+    let i = 0;
+    const tick = (t) => {
+      times.push(t);
+      if (i++ < n) { step(i); requestAnimationFrame(tick); }
+      else resolve(times.slice(1).map((t, k) => t - times[k]));
+    };
+    requestAnimationFrame(tick);
+  });`;
+
+try {
+  await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 20000, message: 'the splash to go' });
+  await app.exec(PAGE);
+  await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+
+  const empty = board(0, 0, 1);
+  const files = [empty, ...BOARDS.map(([n, m], i) => board(n, m, 7 + i))];
+  for (const data of files) {
+    fs.mkdirSync(path.join(root, data.project.name, 'pdf'), { recursive: true });
+    fs.writeFileSync(path.join(root, data.project.name, 'project.json'), JSON.stringify(data));
+  }
+
+  const open = (id) =>
+    app.run(async (id) => {
+      const store = await window.__mod('store.js');
+      await store.projects.list();
+      await (await window.__mod('main/screens.js')).openProject(id);
+      await window.__frame();
+    }, id);
+
+  const frameFigures = async (label) => {
+    const r = await app.run(async (frames) => {
+      const vp = await window.__mod('canvas/board.js');
+      const base = vp.getViewport();
+      const pan = await window.__frames(frames, (i) => vp.setViewport({ panX: base.panX - i * 6, panY: base.panY - i * 3 }));
+      vp.setViewport(base);
+      await window.__frame();
+      const zoom = await window.__frames(frames, (i) => vp.setZoom(0.35 + 0.65 * (1 - Math.cos((i / frames) * 2 * Math.PI))));
+      vp.setViewport(base);
+      return { pan, zoom };
+    }, FRAMES);
+    return { label, pan: r.pan, zoom: r.zoom };
+  };
+
+  const results = { open: [], frames: [], drag: [], undo: null };
+
+  await open(empty.project.id);
+  results.frames.push(await frameFigures('empty board'));
+
+  for (const data of files.slice(1)) {
+    const n = data.nodes.length;
+    const m = data.edges.length;
+    await open(data.project.id);
+
+    // (a) Open: renderBoard of a cleared board until drawn, against plain boxes in one go.
+    const open = await app.run(
+      async (rounds, texts) => {
+        const render = await window.__mod('main/render.js');
+        const out = { board: [], floor: [] };
+        for (let r = 0; r < rounds; r++) {
+          render.clearBoard();
+          await window.__frame();
+          let t0 = performance.now();
+          await render.renderBoard();
+          await window.__frame();
+          out.board.push(performance.now() - t0);
+
+          const layer = document.getElementById('board-nodes');
+          t0 = performance.now();
+          const holder = document.createElement('div');
+          const fragment = document.createDocumentFragment();
+          for (let i = 0; i < texts.length; i++) {
+            const box = document.createElement('div');
+            box.style.cssText = `position:absolute;left:${(i % 71) * 300}px;top:${Math.floor(i / 71) * 200}px;width:220px;min-height:90px;box-sizing:border-box;padding:8px 12px;border:1px solid var(--border);border-radius:8px;background:var(--bg3);color:var(--text);font-size:13px`;
+            box.textContent = texts[i];
+            fragment.append(box);
+          }
+          holder.append(fragment);
+          layer.append(holder);
+          await window.__frame();
+          out.floor.push(performance.now() - t0);
+          holder.remove();
+          await window.__frame();
+        }
+        return out;
+      },
+      ROUNDS,
+      data.nodes.map((x) => x.text),
+    );
+    results.open.push({ n, m, board: median(open.board), floor: median(open.floor) });
+
+    // (b) Frames.
+    await app.run(async () => (await window.__mod('main/edit.js')).fitToView());
+    results.frames.push(await frameFigures(`${n} / ${m}, all in view`));
+    await app.run(async () => (await window.__mod('canvas/board.js')).setViewport({ panX: 40, panY: 40, zoom: 1 }));
+    results.frames.push(await frameFigures(`${n} / ${m}, at 100%`));
+
+    // (c) Drag: script time per pointer step, then the same movement of plain boxes.
+    const drag = await app.run(
+      async (hubId, steps) => {
+        const nodes = await window.__mod('canvas/node.js');
+        const vp = await window.__mod('canvas/board.js');
+        const hub = nodes.getRecord(hubId);
+        vp.setViewport({ panX: 40 - hub.x, panY: 40 - hub.y, zoom: 1 });
+        await window.__frame();
+
+        const step = async (id) => {
+          const view = document.querySelector(`#board-nodes .node[data-id="${id}"]`);
+          const r = view.getBoundingClientRect();
+          const at = (x, y) => ({ bubbles: true, cancelable: true, composed: true, pointerId: 1, pointerType: 'mouse', isPrimary: true, button: 0, buttons: 1, clientX: x, clientY: y });
+          const cx = r.left + 20;
+          const cy = r.top + 20;
+          view.dispatchEvent(new PointerEvent('pointerdown', at(cx, cy)));
+          const script = [];
+          const total = [];
+          for (let k = 1; k <= steps; k++) {
+            const t0 = performance.now();
+            view.dispatchEvent(new PointerEvent('pointermove', at(cx + k * 3, cy + k)));
+            const t1 = performance.now();
+            void document.body.offsetHeight; // style and layout of the step
+            total.push(performance.now() - t0);
+            script.push(t1 - t0);
+            await new Promise((r) => requestAnimationFrame(r));
+          }
+          view.dispatchEvent(new PointerEvent('pointerup', { ...at(cx + steps * 3, cy + steps), buttons: 0 }));
+          return { script, total };
+        };
+        const floorStep = async (count) => {
+          const boxes = [...document.querySelectorAll('#board-nodes .node')].slice(0, count);
+          const script = [];
+          for (let k = 1; k <= steps; k++) {
+            const t0 = performance.now();
+            for (const b of boxes) b.style.translate = `${k * 3}px ${k}px`;
+            void document.body.offsetHeight;
+            script.push(performance.now() - t0);
+            await new Promise((r) => requestAnimationFrame(r));
+          }
+          for (const b of boxes) b.style.translate = '';
+          return script;
+        };
+        const med = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+        nodes.clearSelected();
+        const one = await step(hubId);
+        const oneFloor = await floorStep(1);
+        await new Promise((r) => setTimeout(r, 600));
+
+        // 200 nodes around the hub, selected; the drag moves them all.
+        const around = nodes
+          .allRecords()
+          .map((r) => [r.id, (r.x - hub.x) ** 2 + (r.y - hub.y) ** 2])
+          .sort((a, b) => a[1] - b[1])
+          .slice(0, 200)
+          .map(([id]) => id);
+        nodes.setSelection(around);
+        const many = await step(hubId);
+        const manyFloor = await floorStep(200);
+        nodes.clearSelected();
+        await new Promise((r) => setTimeout(r, 600));
+        return {
+          one: med(one.script),
+          oneTotal: med(one.total),
+          oneFloor: med(oneFloor),
+          many: med(many.script),
+          manyTotal: med(many.total),
+          manyFloor: med(manyFloor),
+        };
+      },
+      data.nodes[0].id,
+      30,
+    );
+    results.drag.push({ n, ...drag });
+  }
+
+  // (d) Undo at 5,000 nodes (the board open now).
+  results.undo = await app.run(async (middleId) => {
+    const undo = await window.__mod('main/undo.js');
+    const nodes = await window.__mod('canvas/node.js');
+    const edges = await window.__mod('canvas/edge.js');
+    const edit = await window.__mod('main/edit.js');
+    const { state } = await window.__mod('main/state.js');
+    const time = async (fn) => {
+      const t0 = performance.now();
+      await fn();
+      return performance.now() - t0;
+    };
+    const med = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+    const out = { snapshot: [], clone: [], undoMove: [], redoMove: [], undoDelete: [], redoDelete: [] };
+    for (let r = 0; r < 5; r++) {
+      out.snapshot.push(await time(() => undo.snapshot()));
+      out.clone.push(await time(() => structuredClone({ nodes: nodes.allRecords(), edges: edges.allRecords(), groups: state.projectGroups })));
+    }
+    undo.resetHistory();
+    for (let r = 0; r < 3; r++) {
+      const rec = nodes.allRecords()[100 + r];
+      rec.x += 50;
+      nodes.refresh(rec);
+      undo.pushHistory();
+      out.undoMove.push(await time(async () => { await undo.undo(); await window.__frame(); }));
+      out.redoMove.push(await time(async () => { await undo.redo(); await window.__frame(); }));
+    }
+    // A node from the middle deleted: its return changes the order of the views, so the board
+    // is rebuilt.
+    await edit.deleteNode(nodes.getRecord(middleId));
+    out.undoDelete.push(await time(async () => { await undo.undo(); await window.__frame(); }));
+    out.redoDelete.push(await time(async () => { await undo.redo(); await window.__frame(); }));
+    await undo.undo();
+
+    // Sixty changes, each a moved node: what the sixty pictures hold.
+    const pictures = [];
+    for (let i = 0; i < 60; i++) {
+      const rec = nodes.allRecords()[(i * 83) % 5000];
+      rec.y += 10;
+      pictures.push(undo.snapshot());
+    }
+    const texts = new Set();
+    let slots = 0;
+    const arrays = new Set();
+    for (const p of pictures) {
+      for (const kind of ['nodes', 'edges', 'groups']) {
+        for (const t of p[kind].texts) texts.add(t);
+        slots += p[kind].texts.length;
+        if (!arrays.has(p[kind].ids)) {
+          arrays.add(p[kind].ids);
+          slots += p[kind].ids.length;
+        }
+      }
+    }
+    let chars = 0;
+    for (const t of texts) chars += t.length;
+    const one = JSON.stringify({ nodes: nodes.allRecords(), edges: edges.allRecords() }).length;
+    return {
+      snapshot: med(out.snapshot),
+      clone: med(out.clone),
+      undoMove: med(out.undoMove),
+      redoMove: med(out.redoMove),
+      undoDelete: out.undoDelete[0],
+      redoDelete: out.redoDelete[0],
+      historyBytes: chars * 2 + slots * 8,
+      naiveBytes: one * 2 * 60,
+    };
+  }, files[2].nodes[2500].id);
+
+  console.log('Board: generated boards in the real application (Xvfb, software rendering)\n');
+  console.log('(a) open: renderBoard until drawn, vs plain positioned boxes with the same texts');
+  for (const o of results.open) {
+    console.log(`  ${o.n} nodes / ${o.m} edges: ${ms(o.board)} vs floor ${ms(o.floor)} — ${(o.board / o.floor).toFixed(2)}×`);
+  }
+  console.log(`\n(b) frame intervals over ${FRAMES} frames (median / p95)`);
+  const emptyFrames = results.frames[0];
+  for (const f of results.frames) {
+    const rp = p95(f.pan) / p95(emptyFrames.pan);
+    const rz = p95(f.zoom) / p95(emptyFrames.zoom);
+    console.log(
+      `  ${f.label.padEnd(28)} pan ${ms(median(f.pan))} / ${ms(p95(f.pan))} (p95 ${rp.toFixed(2)}× empty)` +
+        `   zoom ${ms(median(f.zoom))} / ${ms(p95(f.zoom))} (p95 ${rz.toFixed(2)}× empty)`,
+    );
+  }
+  console.log('\n(c) drag, median per pointer step: script [script + style/layout] vs moving as many plain boxes');
+  for (const d of results.drag) {
+    console.log(
+      `  ${d.n} nodes, one node with 10 edges: ${ms(d.one)} [${ms(d.oneTotal)}] vs ${ms(d.oneFloor)} — ${(d.oneTotal / d.oneFloor).toFixed(1)}×`,
+    );
+    console.log(
+      `  ${d.n} nodes, 200 selected nodes:       ${ms(d.many)} [${ms(d.manyTotal)}] vs ${ms(d.manyFloor)} — ${(d.manyTotal / d.manyFloor).toFixed(1)}×`,
+    );
+  }
+  const u = results.undo;
+  console.log('\n(d) undo at 5,000 nodes / 7,500 edges');
+  console.log(`  picture of the board ${ms(u.snapshot)} vs structuredClone of the records ${ms(u.clone)} — ${(u.snapshot / u.clone).toFixed(2)}×`);
+  console.log(`  undo / redo of a move (patched):      ${ms(u.undoMove)} / ${ms(u.redoMove)}`);
+  console.log(`  undo / redo of a deletion (rebuilt):  ${ms(u.undoDelete)} / ${ms(u.redoDelete)}`);
+  const mb = (b) => `${(b / 1048576).toFixed(1)} MB`;
+  console.log(
+    `  sixty pictures hold about ${mb(u.historyBytes)}, against ${mb(u.naiveBytes)} for sixty separate copies — ${(u.historyBytes / u.naiveBytes).toFixed(3)}×`,
+  );
+} finally {
+  await app.close();
+  fs.rmSync(root, { recursive: true, force: true });
+}
