@@ -173,9 +173,10 @@ async function remove(summary) {
  * Stores the records of a new project one at a time, in order: documents first (the store copies
  * each PDF into the new folder), then nodes, edges and groups.
  * @param {{documents?: object[], nodes: object[], edges: object[], groups: object[]}} records
+ * @param {string} [from] the project the documents were copied from, whose folder holds their PDFs
  */
-async function putRecords(records) {
-  for (const doc of records.documents ?? []) await documents.put(doc);
+async function putRecords(records, from) {
+  for (const doc of records.documents ?? []) await documents.put(doc, { from });
   for (const node of records.nodes) await nodes.put(node);
   for (const edge of records.edges) await edges.put(edge);
   for (const group of records.groups) await groups.put(group);
@@ -198,7 +199,7 @@ async function duplicate(summary) {
       },
       copy.id,
     );
-    await putRecords(records);
+    await putRecords(records, summary.id);
   } catch (err) {
     reportFailure(err);
   }

@@ -5,7 +5,7 @@
 // load, `segna` schedule a write, `scrivi` write now, `ATTESA` the quiet period.
 
 import * as fsapi from './fsapi.js';
-import { aperti, carica, clearCache, currentIndice, ensureIndice, esigi, newVoce, rebuildIndice } from './store/cache.js';
+import { aperti, carica, clearCache, currentIndice, ensureIndice, esigi, newVoce, rebuildIndice, removing } from './store/cache.js';
 import {
   ATTESA,
   cancelTimer,
@@ -101,18 +101,23 @@ export const projects = {
    */
   async remove(id) {
     const voce = aperti.get(id);
-    const slug = voce ? voce.slug : (await ensureIndice()).get(id)?.slug;
-    if (voce) {
-      // Before the delete: a timer firing afterwards would create the folder again.
-      cancelTimer(voce);
-      voce.removed = true;
-      aperti.delete(id);
+    const slug = voce ? undefined : (await ensureIndice()).get(id)?.slug;
+    removing.add(id);
+    try {
+      if (voce) {
+        // Before the delete: a timer firing afterwards would create the folder again.
+        cancelTimer(voce);
+        voce.removed = true;
+        aperti.delete(id);
+      }
+      // A cached project's slug is read when the delete starts: a rename queued before it
+      // has moved the folder by then.
+      if (voce) await enqueue(voce, () => fsapi.deleteProject(voce.slug));
+      else if (slug !== undefined) await fsapi.deleteProject(slug);
+      await rebuildIndice();
+    } finally {
+      removing.delete(id);
     }
-    if (slug !== undefined) {
-      if (voce) await enqueue(voce, () => fsapi.deleteProject(slug));
-      else await fsapi.deleteProject(slug);
-    }
-    await rebuildIndice();
   },
 };
 

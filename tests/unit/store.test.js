@@ -246,6 +246,17 @@ describe('projects', () => {
     assert.equal(await store.projects.get(project.id), null);
   });
 
+  it('a delete that overlaps a rename deletes the renamed folder', async () => {
+    const project = await addProject();
+    const renaming = host.hold('rename_project');
+    const renamed = store.projects.put({ id: project.id, name: 'Fisica' });
+    await settle();
+    const removed = store.projects.remove(project.id);
+    renaming();
+    await Promise.all([renamed, removed]);
+    assert.deepEqual([...host.disk.keys()], []);
+  });
+
   it('removes a project that was never loaded by its slug from the index', async () => {
     const id = seedProject('Vecchio');
     await store.projects.remove(id);
@@ -428,6 +439,88 @@ describe('documents', () => {
     await store.documents.put(orphan);
     assert.equal(orphan.file, 'Perso.pdf');
     assert.deepEqual(commands(), ['read_pdf', 'write_pdf'], 'no source: stored unchanged');
+  });
+
+  it('a copy takes its PDF from the project it names, never from another with a file of that name', async () => {
+    const bytes = (text) => new TextEncoder().encode(text);
+    const doc = (project, id) => ({ id, projectId: `id-${project}`, name: 'Dispensa', pageCount: 1, file: 'Dispensa.pdf' });
+    for (const project of ['Chimica', 'Fisica']) {
+      seedProject(project, { documents: [doc(project, `d-${project}`)] });
+      host.disk.get(project).pdf.set('Dispensa.pdf', bytes(`%PDF-${project}`));
+    }
+    // Chimica is loaded first: a search by file name alone would find its PDF.
+    await store.documents.listByProject('id-Chimica');
+    const [original] = await store.documents.listByProject('id-Fisica');
+    const copy = await addProject('Fisica (copia)');
+
+    const record = { ...original, id: 'd-copia', projectId: copy.id };
+    await store.documents.put(record, { from: 'id-Fisica' });
+    assert.equal(host.callsOf('read_pdf')[0].slug, 'Fisica');
+    const copied = host.disk.get('Fisica (copia)').pdf.get(record.file);
+    assert.equal(new TextDecoder().decode(copied), '%PDF-Fisica');
+
+    // Named by no one, with two candidates: nothing is copied rather than the wrong PDF.
+    const unnamed = { ...original, id: 'd-altra', projectId: copy.id };
+    await store.documents.put(unnamed);
+    assert.equal(host.callsOf('write_pdf').length, 1);
+    assert.equal(unnamed.file, 'Dispensa.pdf');
+  });
+
+  it('a PDF written while the project is renamed or deleted follows the project', async () => {
+    const project = await addProject();
+    const writing = host.hold('write_pdf');
+    const doc = newDocument(project.id, pdf('%PDF-rinomina'), 1);
+    const put = store.documents.put(doc);
+    const renamed = store.projects.put({ id: project.id, name: 'Fisica' });
+    await settle();
+    writing();
+    await Promise.all([put, renamed]);
+    assert.equal(new TextDecoder().decode(host.disk.get('Fisica').pdf.get(doc.file)), '%PDF-rinomina');
+    assert.equal(host.disk.has('Storia'), false, 'the old folder is not brought back');
+
+    const writingAgain = host.hold('write_pdf');
+    const late = store.documents.put(newDocument(project.id, pdf('%PDF-tardi'), 1));
+    await settle(); // its write has started
+    const removed = store.projects.remove(project.id);
+    await settle();
+    writingAgain();
+    await Promise.all([late, removed]);
+    await advance(1000);
+    assert.equal(host.disk.has('Fisica'), false, 'a deleted project stays deleted');
+    assert.deepEqual(commands().slice(-3), ['write_pdf', 'delete_project', 'list_projects']);
+  });
+
+  it('a PDF write queued behind the delete of its project fails and writes nothing', async () => {
+    const project = await addProject();
+    const deleting = host.hold('delete_project');
+    await store.projects.get(project.id);
+    const removed = store.projects.remove(project.id);
+    const late = store.documents.put(newDocument(project.id, pdf('%PDF-tardi'), 1));
+    late.catch(() => {});
+    await settle();
+    deleting();
+    await removed;
+    await assert.rejects(late, { message: `Progetto ${project.id} non trovato su disco` });
+    assert.deepEqual(host.callsOf('write_pdf'), []);
+    assert.equal(host.disk.has('Storia'), false);
+  });
+
+  it("a PDF read queued behind a rename reads from the project's new folder", async () => {
+    const id = seedProject('Storia', { documents: [{ id: 'd1', projectId: 'id-Storia', name: 'A', file: 'A.pdf' }] });
+    host.disk.get('Storia').pdf.set('A.pdf', new TextEncoder().encode('%PDF-A'));
+    await store.documents.listByProject(id);
+    const renaming = host.hold('rename_project');
+    const reading = host.hold('read_pdf');
+    const renamed = store.projects.put({ id, name: 'Fisica' });
+    await settle(); // the rename is under way
+    const got = store.documents.get('d1');
+    await settle();
+    renaming();
+    await settle();
+    reading();
+    await renamed;
+    assert.equal(await (await got).blob.text(), '%PDF-A');
+    assert.deepEqual(host.callsOf('read_pdf').map((c) => c.slug), ['Fisica']);
   });
 
   it('a failed PDF write fails the put and stores nothing', async () => {

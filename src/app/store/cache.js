@@ -29,6 +29,12 @@ let indice = null;
 export const aperti = new Map();
 /** @type {Map<string, Promise<Voce|null>>} loads under way, so one project is read once */
 const loading = new Map();
+/**
+ * Ids of projects whose folder is being deleted. They load as none: a load racing the delete
+ * would cache the project again, and its next write would bring the folder back.
+ * @type {Set<string>}
+ */
+export const removing = new Set();
 
 /**
  * Rebuilds the index from the host's list.
@@ -104,6 +110,7 @@ export function newVoce(slug, project, lists = {}) {
 export function carica(id) {
   const cached = aperti.get(id);
   if (cached) return Promise.resolve(cached);
+  if (removing.has(id)) return Promise.resolve(null);
   let pending = loading.get(id);
   if (!pending) {
     pending = readVoce(id).finally(() => loading.delete(id));
@@ -116,6 +123,7 @@ async function readVoce(id) {
   const summary = (await ensureIndice()).get(id);
   if (!summary) return null;
   const data = await fsapi.readProject(summary.slug);
+  if (removing.has(id)) return null;
   if (!isRecord(data) || !isRecord(data.project)) {
     throw new Error(`Impossibile leggere il progetto ${summary.slug}: il file non è un progetto TRAMELOT`);
   }
@@ -141,10 +149,12 @@ export async function esigi(id) {
  * Finds a record among the loaded projects; never reads the disk.
  * @param {'documents'|'nodes'|'edges'|'groups'} collection
  * @param {string} id
+ * @param {string} [projectId] look in this project only
  * @returns {{voce: Voce, record: object}|null} the record and the project holding it
  */
-export function findRecord(collection, id) {
-  for (const voce of aperti.values()) {
+export function findRecord(collection, id, projectId) {
+  const where = projectId === undefined ? aperti.values() : [aperti.get(projectId)].filter(Boolean);
+  for (const voce of where) {
     const record = voce[collection].get(id);
     if (record) return { voce, record };
   }
@@ -156,4 +166,5 @@ export function clearCache() {
   indice = null;
   aperti.clear();
   loading.clear();
+  removing.clear();
 }

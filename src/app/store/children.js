@@ -2,7 +2,7 @@
 
 import * as fsapi from '../fsapi.js';
 import { aperti, esigi, ensureIndice, findRecord } from './cache.js';
-import { segna } from './writes.js';
+import { enqueue, segna } from './writes.js';
 
 // What the host counts while listing, so the library needs no project loaded.
 const INDEX_COUNTS = { documents: 'docCount', nodes: 'nodeCount' };
@@ -36,10 +36,12 @@ function collection(key) {
 
     /**
      * @param {string} id
+     * @param {string} [projectId] look in this project only: a document re-attached to an
+     *   imported project keeps the id it has in the project it was exported from
      * @returns {Promise<object|null>} the record from any loaded project; never reads the disk
      */
-    async get(id) {
-      return findRecord(key, id)?.record ?? null;
+    async get(id, projectId) {
+      return findRecord(key, id, projectId)?.record ?? null;
     },
 
     /**
@@ -57,10 +59,11 @@ function collection(key) {
     /**
      * Removes the record from the loaded project that holds it; nothing when none does.
      * @param {string} id
+     * @param {string} [projectId] from this project only (see get)
      * @returns {Promise<void>}
      */
-    async remove(id) {
-      const found = findRecord(key, id);
+    async remove(id, projectId) {
+      const found = findRecord(key, id, projectId);
       if (!found) return;
       found.voce[key].delete(id);
       segna(found.voce);
@@ -71,6 +74,22 @@ function collection(key) {
 /** @type {WeakMap<object, Promise<void>>} PDF reads under way, so one document is read once */
 const pdfReads = new WeakMap();
 
+/**
+ * Runs a PDF command in the project's queue, with the slug the project has when the job starts:
+ * a rename or a delete queued before it has then ended, so the PDF never lands in a folder that
+ * was renamed away or deleted (which would bring it back).
+ * @template T
+ * @param {import('./cache.js').Voce} voce
+ * @param {(slug: string) => Promise<T>} command
+ * @returns {Promise<T>} fails when the project was removed meanwhile
+ */
+function pdfJob(voce, command) {
+  return enqueue(voce, () => {
+    if (voce.removed) throw new Error(`Progetto ${voce.project.id} non trovato su disco`);
+    return command(voce.slug);
+  });
+}
+
 /** Documents: like the other collections, plus the PDF bytes in `blob` and `file`. */
 export const documents = {
   ...collection('documents'),
@@ -79,16 +98,17 @@ export const documents = {
    * The document record; its PDF bytes are read from disk at the first get and stay
    * attached to the record.
    * @param {string} id
+   * @param {string} [projectId] look in this project only
    * @returns {Promise<object|null>}
    */
-  async get(id) {
-    const found = findRecord('documents', id);
+  async get(id, projectId) {
+    const found = findRecord('documents', id, projectId);
     if (!found) return null;
     const { voce, record } = found;
     if (!record.blob && record.file) {
       let reading = pdfReads.get(record);
       if (!reading) {
-        reading = fsapi.readPdfBlob(voce.slug, record.file).then((blob) => {
+        reading = pdfJob(voce, (slug) => fsapi.readPdfBlob(slug, record.file)).then((blob) => {
           record.blob = blob;
         });
         pdfReads.set(record, reading);
@@ -100,26 +120,28 @@ export const documents = {
   },
 
   /**
-   * Stores a document, first making sure its PDF is in this project's pdf folder:
-   * new bytes are written, a file copied from another loaded project is copied over.
-   * The host names the file; the record's `file` takes that name.
+   * Stores a document, first making sure its PDF is in this project's pdf folder: new bytes
+   * are written; a record copied from another project, named by `from`, has its file copied
+   * over from that project's folder. The host names the file; the record's `file` takes that
+   * name.
    * @param {object} record
+   * @param {{from?: string}} [options] `from`: the id of the project the record was copied from.
+   *   Only that project's folder is read: another project may well hold a different PDF under
+   *   the same file name.
    * @returns {Promise<object>} the record given
    */
-  async put(record) {
+  async put(record, { from } = {}) {
     const voce = await esigi(record.projectId);
     const held = voce.documents.get(record.id);
     if (record.file && held && record.file === held.file) {
       // Already this project's and on disk: only the metadata changes.
     } else if (record.blob) {
-      record.file = await fsapi.writePdf(voce.slug, record.name, record.blob);
+      record.file = await pdfJob(voce, (slug) => fsapi.writePdf(slug, record.name, record.blob));
     } else if (record.file) {
-      const source = [...aperti.values()].find(
-        (other) => other !== voce && [...other.documents.values()].some((d) => d.file === record.file),
-      );
+      const source = await copySource(voce, record.file, from);
       if (source) {
-        const blob = await fsapi.readPdfBlob(source.slug, record.file);
-        record.file = await fsapi.writePdf(voce.slug, record.name, blob);
+        const blob = await pdfJob(source, (slug) => fsapi.readPdfBlob(slug, record.file));
+        record.file = await pdfJob(voce, (slug) => fsapi.writePdf(slug, record.name, blob));
       }
     }
     voce.documents.set(record.id, record);
@@ -127,6 +149,25 @@ export const documents = {
     return record;
   },
 };
+
+/**
+ * The loaded project whose folder holds the PDF of a copied record: the project named by the
+ * caller when it holds that file; without a name, the one other loaded project that holds it,
+ * and none when several do, since the wrong one would give the copy another PDF.
+ * @param {import('./cache.js').Voce} voce the project the record goes into
+ * @param {string} file
+ * @param {string|undefined} from
+ * @returns {Promise<import('./cache.js').Voce|null>}
+ */
+async function copySource(voce, file, from) {
+  const holds = (other) => [...other.documents.values()].some((d) => d.file === file);
+  if (from !== undefined) {
+    const named = await esigi(from);
+    return named !== voce && holds(named) ? named : null;
+  }
+  const holders = [...aperti.values()].filter((other) => other !== voce && holds(other));
+  return holders.length === 1 ? holders[0] : null;
+}
 
 /** Nodes of the loaded projects. */
 export const nodes = collection('nodes');
