@@ -24,6 +24,8 @@ const PURE = new Set([
   'canvas/layout.js',
   'canvas/edgepath.js',
   'pdf/space.js',
+  'main/snapshots.js',
+  'main/undopoints.js',
 ]);
 
 /**
