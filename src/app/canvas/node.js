@@ -6,7 +6,7 @@
 import { buildView, isImageView, placeView, renderStyle, renderView } from './nodeview.js';
 import { nodeGeometry } from './nodestyle.js';
 import { cancelGestures, initNodeGestures } from './nodegesture.js';
-import { commitEdit, dropEdit, editingView, initNodeEdit, startEdit as openEditor } from './nodeedit.js';
+import { commitEdit, editingView, initNodeEdit, startEdit as openEditor } from './nodeedit.js';
 
 export { CLICK_DELAY, DRAG_THRESHOLD, MIN_RESIZE_W, MIN_RESIZE_H } from './nodestyle.js';
 export { commitEdit, initBoardCreate } from './nodeedit.js';
@@ -37,6 +37,8 @@ let currentMatch = null;
 let dwellView = null;
 /** @type {HTMLElement|null} */
 let layer = null;
+/** @type {AbortController|null} the listeners of the last initNodes */
+let wiring = null;
 
 const nothing = () => {};
 /** @type {Required<Omit<NodeHooks, 'signal'>>} */
@@ -56,13 +58,23 @@ function entryOfView(view) {
   return entry && entry.view === view ? entry : null;
 }
 
+const DEFAULT_HOOKS = { ...hooks };
+
 /**
- * Sets up the node layer; once at start-up. Missing hooks do nothing.
+ * Sets up the node layer; once at start-up (a second call replaces the first, listeners and
+ * hooks). Missing hooks do nothing.
  * @param {HTMLElement} el the node layer inside the world container
  * @param {NodeHooks} [given]
  */
 export function initNodes(el, given = {}) {
+  wiring?.abort();
+  wiring = new AbortController();
+  const signal = wiring.signal;
+  const outer = given.signal;
+  if (outer?.aborted) wiring.abort();
+  else outer?.addEventListener('abort', () => wiring?.signal === signal && wiring.abort(), { once: true });
   layer = el;
+  Object.assign(hooks, DEFAULT_HOOKS);
   for (const key of /** @type {(keyof typeof hooks)[]} */ (Object.keys(hooks))) {
     if (typeof given[key] === 'function') hooks[key] = /** @type {any} */ (given[key]);
   }
@@ -79,13 +91,13 @@ export function initNodes(el, given = {}) {
     nodeAt,
     setDwell,
     startEdit,
-    signal: given.signal,
+    signal,
   });
 }
 
 /** Removes every view and empties the registry, the selection and the marks. */
 export function clearNodes() {
-  dropEdit();
+  commitEdit();
   cancelGestures();
   if (layer && layer.childElementCount === registry.size) layer.replaceChildren();
   else for (const { view } of registry.values()) view.remove();
@@ -130,7 +142,7 @@ export function addNodes(records) {
 export function removeNode(id) {
   const entry = registry.get(id);
   if (!entry) return;
-  if (editingView() === entry.view) dropEdit();
+  if (editingView() === entry.view) commitEdit();
   entry.view.remove();
   registry.delete(id);
   selection.delete(id);

@@ -47,8 +47,9 @@ export function editingView() {
 const BLOCK = new Set(['DIV', 'P', 'LI']);
 
 /**
- * Calls `visit(textNode|null, piece)` over the field in reading order: text nodes with their
- * text, line breaks and block starts with "\n".
+ * Calls `visit(node, piece)` over the field in reading order: text nodes with their text, line
+ * breaks and block starts with "\n". A line break that ends its block only holds an empty last
+ * line open and adds nothing.
  */
 function walk(field, visit) {
   let started = false;
@@ -58,7 +59,7 @@ function walk(field, visit) {
         visit(n, /** @type {Text} */ (n).data);
         started = true;
       } else if (n.nodeName === 'BR') {
-        visit(n, '\n');
+        if (n.nextSibling || !(node === field || BLOCK.has(node.nodeName))) visit(n, '\n');
         started = true;
       } else if (n.nodeType === Node.ELEMENT_NODE) {
         if (BLOCK.has(n.nodeName) && started) visit(n, '\n');
@@ -157,38 +158,54 @@ function offsetAtPoint(field, x, y) {
   return node && field.contains(node) ? offsetOf(field, node, offset) : null;
 }
 
-/**
- * Replaces the field's text, through the editing commands when the engine takes them, so that
- * the field's own undo (Ctrl+Z while typing) still works.
- */
-function replaceText(field, text) {
-  select(field, 0, plainText(field).length);
-  let done = false;
+/** Runs an editing command; false when the engine refuses it. */
+function command(name, value) {
   try {
-    done = text === '' ? document.execCommand('delete') : document.execCommand('insertText', false, text);
+    return document.execCommand(name, false, value);
   } catch {
-    done = false;
+    return false;
   }
-  if (!done || plainText(field) !== text) field.textContent = text;
 }
 
-/** Inserts a line feed at the caret, replacing the selection. */
-function insertLineBreak(field) {
+/**
+ * Types a text over the selection, its line feeds as the field's own line breaks, so that the
+ * field stays one run of text and keeps its own undo (Ctrl+Z while typing). When the engine
+ * refuses, the text is written directly.
+ * @param {HTMLElement} field
+ * @param {string} text
+ * @param {string} expected the field's whole text once it is in
+ * @param {number} caret where the caret goes when the text had to be written directly
+ */
+function typeText(field, text, expected, caret) {
+  const lines = text.split('\n');
+  let done = true;
+  lines.forEach((line, i) => {
+    if (i > 0) done &&= command('insertLineBreak');
+    if (line !== '') done &&= command('insertText', line);
+  });
+  if (text === '') done = command('delete');
+  // The engine may keep one extra line feed at the end to hold an empty last line open.
+  const got = plainText(field);
+  if (!done || (got !== expected && got !== expected + '\n')) {
+    field.textContent = expected;
+    select(field, caret);
+  }
+}
+
+/** Replaces the whole text of the field. */
+function replaceText(field, text) {
+  select(field, 0, plainText(field).length);
+  typeText(field, text, text, text.length);
+}
+
+/** Types `text` in place of the selection (the caret when it is collapsed). */
+function insertAtCaret(field, text) {
+  const current = plainText(field);
   const sel = selectionOffsets(field);
-  const text = plainText(field);
-  const start = sel ? Math.min(sel.start, sel.end) : text.length;
-  const end = sel ? Math.max(sel.start, sel.end) : text.length;
-  const next = text.slice(0, start) + '\n' + text.slice(end);
-  let done = false;
-  try {
-    done = document.execCommand('insertText', false, '\n');
-  } catch {
-    done = false;
-  }
-  if (!done || plainText(field) !== next) {
-    field.textContent = next;
-    select(field, start + 1);
-  }
+  const start = sel ? Math.min(sel.start, sel.end) : current.length;
+  const end = sel ? Math.max(sel.start, sel.end) : current.length;
+  if (!sel) select(field, start);
+  typeText(field, text, current.slice(0, start) + text + current.slice(end), start + text.length);
 }
 
 // --- The editing -----------------------------------------------------------------------------
@@ -239,6 +256,18 @@ export function startEdit(record, view, clientX, clientY) {
   field.addEventListener('keyup', stop, opts);
   field.addEventListener('keypress', stop, opts);
   field.addEventListener('blur', () => commitEdit(), opts);
+  // Pasted text arrives as text with its line feeds, never as markup or blocks; nothing is dropped in.
+  field.addEventListener(
+    'paste',
+    (e) => {
+      e.preventDefault();
+      e.stopPropagation();
+      const text = (e.clipboardData?.getData('text/plain') ?? '').replace(/\r\n?/g, '\n');
+      if (text) insertAtCaret(field, text);
+    },
+    opts,
+  );
+  field.addEventListener('drop', (e) => e.preventDefault(), opts);
   // Caught before any other handler sees the press, so the editing closes before the press acts.
   window.addEventListener(
     'pointerdown',
@@ -265,7 +294,7 @@ function onKey(e) {
   }
   if (e.key === 'Enter' && e.shiftKey) {
     e.preventDefault();
-    insertLineBreak(field);
+    insertAtCaret(field, '\n');
     return;
   }
   const list = listKeyOf(e);
