@@ -1,5 +1,5 @@
 # The README's commands. The work is in scripts/, so that each step also runs on its own.
-.PHONY: run test bench build setup clean
+.PHONY: run test bench build setup clean package
 # CMake's own make runs below this one: keep its output free of directory chatter.
 MAKEFLAGS += --no-print-directory
 
@@ -11,6 +11,10 @@ test:
 
 bench:
 	bash scripts/bench.sh
+
+# A Debian package of the Release build: build/tramelot_<version>_<arch>.deb
+package: build
+	cd build && cpack -G DEB
 
 build: setup
 	bash scripts/build.sh build

@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/context.h"
+#include "app/instance.h"
 #include "app/settings.h"
 
 namespace {
@@ -71,7 +72,11 @@ int main(int argc, char** argv) {
 
   tramelot::app::App app;
   app.context = &*startup.context;
+  // A second start brings the running window to the front instead of opening another one:
+  // two windows would each keep their own copy of a project and overwrite each other's saves.
+  if (!tramelot::app::claim_single_instance(app, startup.context->automation)) return 0;
   tramelot::app::open_main_window(app);
   gtk_main();
+  tramelot::app::release_single_instance(app);
   return 0;
 }

@@ -14,7 +14,7 @@ packages=(
   # end-to-end tools: real X input, the X clipboard, window properties, printed pages
   xdotool xclip x11-utils poppler-utils
   # desktop integration: icon rendering, entry and metadata validators, the Debian package
-  librsvg2-bin desktop-file-utils appstream dpkg-dev fakeroot file
+  librsvg2-bin desktop-file-utils appstream dpkg-dev fakeroot file dbus
 )
 # Node may come from elsewhere than Debian (whose nodejs conflicts with a separate npm there):
 # ask for Debian's packages only when the commands themselves are missing.

@@ -14,6 +14,7 @@ struct App {
   WebKitWebContext* web_context = nullptr;
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
+  GtkApplication* application = nullptr;  // the single-instance claim, see instance.h
 
   bool closing = false;  // see closing.h
 
