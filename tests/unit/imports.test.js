@@ -22,6 +22,7 @@ const PURE = new Set([
   'canvas/space.js',
   'canvas/lists.js',
   'canvas/layout.js',
+  'canvas/nodestyle.js',
   'canvas/edgepath.js',
   'pdf/space.js',
   'main/snapshots.js',

@@ -217,6 +217,26 @@ export function displayedBox(id) {
 }
 
 /**
+ * The height a node's content needs when its view is laid out `w` wide with no minimum
+ * height: inner padding included, border excluded. Reads layout; the view keeps its placement.
+ * @param {object} record
+ * @param {number} w world units
+ * @returns {number|null} null when the node is not on the board
+ */
+export function contentHeight(record, w) {
+  const entry = registry.get(record?.id);
+  if (!entry) return null;
+  const s = entry.view.style;
+  const [width, minHeight] = [s.width, s.minHeight];
+  s.width = `${w}px`;
+  s.minHeight = '0px';
+  const h = entry.view.clientHeight;
+  s.width = width;
+  s.minHeight = minHeight;
+  return h;
+}
+
+/**
  * The live record of the topmost node under a screen point, or null. Views above the node
  * layer (toolbar, popover) do not hide a node; views that ignore the pointer are not hit; the
  * board's clipping means only its visible part can be hit.
