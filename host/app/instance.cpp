@@ -17,8 +17,9 @@ void on_activate(GApplication*, gpointer data) {
 }  // namespace
 
 bool claim_single_instance(App& app, bool automation) {
-  GtkApplication* application = gtk_application_new(
-      kApplicationId, automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
+  // Automation runs stay off the bus altogether: no waiting on it, nothing left behind.
+  if (automation) return true;
+  GtkApplication* application = gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS);
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
     // The name could not be claimed nor reached: better two windows than none.
