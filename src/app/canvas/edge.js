@@ -15,6 +15,7 @@ import { getZoom as boardZoom } from './board.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const CAP_ID = { arrow: 'edge-cap-arrow', circle: 'edge-cap-circle', square: 'edge-cap-square' };
+const GHOST_COLOR = 'var(--accent)';
 
 /**
  * @typedef {{t: number} | null} Anchor
@@ -58,7 +59,7 @@ let drag = null;
 
 /**
  * Takes the edge surface: the `<svg>` layer of the world container under the nodes (or an
- * element to create it in), defines the three cap shapes once, and wires the pointer on it.
+ * element to create it in), makes room for the cap shapes, and wires the pointer on it.
  * @param {Element} surface
  * @param {(id: string) => object|null|undefined} nodeGetter node id → live node record or none
  * @param {{
@@ -75,7 +76,8 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
   svg.classList.add('edge-surface');
   svg.setAttribute('aria-hidden', 'true');
   svg.replaceChildren();
-  defs = /** @type {SVGDefsElement} */ (svg.appendChild(capShapes()));
+  defs = /** @type {SVGDefsElement} */ (svg.appendChild(el('defs')));
+  capColors.clear();
   items = /** @type {SVGGElement} */ (svg.appendChild(el('g', { class: 'edge-items' })));
   ghostLayer = /** @type {SVGGElement} */ (svg.appendChild(el('g', { class: 'edge-ghosts' })));
   proto = edgePrototype();
@@ -204,7 +206,7 @@ export function selectEdge(id) {
 export function showGhost() {
   hideGhost();
   if (!ghostLayer) return;
-  ghost = /** @type {SVGPathElement} */ (el('path', { class: 'edge-ghost', 'marker-end': `url(#${CAP_ID.arrow})` }));
+  ghost = /** @type {SVGPathElement} */ (el('path', { class: 'edge-ghost', 'marker-end': capRef('arrow', GHOST_COLOR) }));
   ghostLayer.append(ghost);
 }
 
@@ -230,7 +232,10 @@ export function getSurface() {
   return svg;
 }
 
-/** @returns {SVGDefsElement|null} the shared cap shapes (markers), for copying into a print */
+/**
+ * @returns {SVGDefsElement|null} the cap shapes (markers, one copy per colour in use) that the
+ *   lines' marker-start and marker-end name, for copying into a print
+ */
 export function getCapShapes() {
   return defs;
 }
@@ -245,35 +250,53 @@ function el(name, attrs = {}) {
 }
 
 // The caps, in stroke widths, so they scale with the line that uses them and with its hover
-// width. Filled with the stroke of that line, so one shape serves every colour; the start end
-// turns them by 180°, so a start arrow points back into the `from` node.
-function capShapes() {
-  const d = el('defs');
-  const marker = (id, size, shape) => {
-    const m = el('marker', {
-      id,
-      class: 'edge-cap',
-      viewBox: `0 0 ${size} ${size}`,
-      markerWidth: size,
-      markerHeight: size,
-      markerUnits: 'strokeWidth',
-      orient: 'auto-start-reverse',
-    });
-    m.append(shape);
-    d.append(m);
-  };
+// width; the start end turns them by 180°, so a start arrow points back into the `from` node.
+// The web view cannot fill a marker with the stroke of the line using it (context-stroke), so
+// each shape gets one copy per colour in use, made on first need: a board has a handful of
+// colours, and a new edge of a known colour costs nothing.
+const CAP_SHAPES = {
   // Tip exactly on the end point.
-  marker(CAP_ID.arrow, 5, el('path', { d: 'M0 0L5 2.5L0 5z' }));
-  d.lastElementChild.setAttribute('refX', '5');
-  d.lastElementChild.setAttribute('refY', '2.5');
+  arrow: { size: 5, ref: [5, 2.5], shape: () => el('path', { d: 'M0 0L5 2.5L0 5z' }) },
   // Disc and square centred on the end point.
-  marker(CAP_ID.circle, 3.2, el('circle', { cx: 1.6, cy: 1.6, r: 1.6 }));
-  d.lastElementChild.setAttribute('refX', '1.6');
-  d.lastElementChild.setAttribute('refY', '1.6');
-  marker(CAP_ID.square, 2.88, el('rect', { width: 2.88, height: 2.88 }));
-  d.lastElementChild.setAttribute('refX', '1.44');
-  d.lastElementChild.setAttribute('refY', '1.44');
-  return d;
+  circle: { size: 3.2, ref: [1.6, 1.6], shape: () => el('circle', { cx: 1.6, cy: 1.6, r: 1.6 }) },
+  square: { size: 2.88, ref: [1.44, 1.44], shape: () => el('rect', { width: 2.88, height: 2.88 }) },
+};
+
+/** @type {Map<string, number>} colour → number of its cap copies */
+const capColors = new Map();
+
+/**
+ * The reference of a cap shape filled with a colour, defining that colour's copies on first use.
+ * @param {'arrow'|'circle'|'square'} cap
+ * @param {string} color a colour already checked as such
+ * @returns {string} url(#…)
+ */
+function capRef(cap, color) {
+  let n = capColors.get(color);
+  if (n === undefined) {
+    n = capColors.size;
+    capColors.set(color, n);
+    for (const [name, { size, ref, shape }] of Object.entries(CAP_SHAPES)) {
+      const m = el('marker', {
+        id: `${CAP_ID[name]}-${n}`,
+        class: 'edge-cap',
+        'data-cap': name,
+        'data-color': color,
+        viewBox: `0 0 ${size} ${size}`,
+        markerWidth: size,
+        markerHeight: size,
+        refX: ref[0],
+        refY: ref[1],
+        markerUnits: 'strokeWidth',
+        orient: 'auto-start-reverse',
+      });
+      const body = shape();
+      body.style.fill = color;
+      m.append(body);
+      defs?.append(m);
+    }
+  }
+  return `url(#${CAP_ID[cap]}-${n})`;
 }
 
 // One edge's elements, cloned for each edge: cheaper than building four elements every time.
@@ -336,8 +359,8 @@ function paint(entry) {
   line.style.stroke = look.color;
   line.setAttribute('stroke-width', String(look.width));
   setOrRemove(line, 'stroke-dasharray', look.dashArray);
-  setOrRemove(line, 'marker-start', look.capStart === 'none' ? null : `url(#${CAP_ID[look.capStart]})`);
-  setOrRemove(line, 'marker-end', look.capEnd === 'none' ? null : `url(#${CAP_ID[look.capEnd]})`);
+  setOrRemove(line, 'marker-start', look.capStart === 'none' ? null : capRef(look.capStart, look.color));
+  setOrRemove(line, 'marker-end', look.capEnd === 'none' ? null : capRef(look.capEnd, look.color));
   hit.setAttribute('stroke-width', String(look.hitWidth));
   // What printing reads back from each line, as drawn.
   g.dataset.id = String(record.id);

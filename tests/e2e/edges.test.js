@@ -1,0 +1,416 @@
+// Edges and the inspector in the real web view, driven by real pointer input through WebDriver
+// actions (a secondary click goes through xdotool: WebKitWebDriver delivers it as a primary one).
+// The modules are mounted on a small board of their own in the page, so that their behaviour is
+// seen without the controller: plain boxes for nodes under a world container with a zoom, and
+// the hooks recorded into a log.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import webdriver from 'selenium-webdriver';
+import { startApp, waitUntil, xClick } from './harness.js';
+
+const { By } = webdriver;
+
+const ZOOM = 2;
+const box = (id, x, y, w = 160, h = 60) => ({ id, x, y, w, h });
+const style = (o = {}) => ({ dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow', ...o });
+const edge = (id, from, to, s = {}, extra = {}) => ({ id, from, to, style: style(s), anchorFrom: null, anchorTo: null, ...extra });
+
+// World layout (zoom 2 on screen): a and b side by side, c under a, d far right.
+const NODES = [box('a', 60, 60), box('b', 400, 60), box('c', 60, 260), box('d', 560, 260)];
+
+/**
+ * Mounts the edge module on a board of its own, above the application's screens: a world
+ * container scaled by `zoom`, the edge surface, then plain boxes for the nodes over it.
+ */
+function mount(app, { nodes = NODES, edges, zoom = ZOOM }) {
+  return app.run(
+    async (nodes, edges, zoom) => {
+      const mod = await import(new URL('app/canvas/edge.js', location.href).href);
+      window.__fx?.abort.abort();
+      document.getElementById('fx')?.remove();
+      const host = document.createElement('div');
+      host.id = 'fx';
+      host.style.cssText = 'position:fixed;inset:0;z-index:50;background:var(--bg);overflow:hidden';
+      host.innerHTML =
+        `<div class="fx-world" style="position:absolute;left:0;top:0;transform-origin:0 0;transform:scale(${zoom})">` +
+        '<svg class="board-layer"></svg><div class="fx-nodes" style="position:absolute;left:0;top:0"></div></div>';
+      document.body.append(host);
+      const byId = new Map(nodes.map((n) => [n.id, n]));
+      for (const n of nodes) {
+        const el = document.createElement('div');
+        el.style.cssText = `position:absolute;left:${n.x}px;top:${n.y}px;width:${n.w}px;height:${n.h}px;background:var(--bg3);border:1px solid var(--border);border-radius:8px`;
+        host.querySelector('.fx-nodes').append(el);
+      }
+      const log = [];
+      // What reaches the board under the edges: presses and double clicks that were not stopped.
+      for (const type of ['pointerdown', 'dblclick', 'contextmenu']) host.addEventListener(type, () => log.push([type]));
+      const abort = new AbortController();
+      window.__fx = { mod, byId, log, abort };
+      mod.initEdges(host.querySelector('svg'), (id) => byId.get(id) ?? null, {
+        onChange: (r) => log.push(['change', r.id, JSON.parse(JSON.stringify(r))]),
+        onContextMenu: (r, x, y) => log.push(['menu', r.id, x, y]),
+        getZoom: () => zoom,
+        signal: abort.signal,
+      });
+      mod.addEdges(edges);
+      return true;
+    },
+    nodes,
+    edges,
+    zoom,
+  );
+}
+
+describe('edges', () => {
+  let app;
+  const actions = () => app.driver.actions({ async: true });
+  const log = () => app.exec(() => window.__fx.log.splice(0));
+  const record = (id) => app.exec((id) => JSON.parse(JSON.stringify(window.__fx.mod.getRecord(id))), id);
+  const at = (wx, wy, zoom = ZOOM) => ({ x: Math.round(wx * zoom), y: Math.round(wy * zoom) });
+  /** Press at a screen point, move by (dx, dy) in steps, release. */
+  const drag = (p, dx, dy) =>
+    actions()
+      .move({ x: p.x, y: p.y, origin: 'viewport' })
+      .press()
+      .move({ x: p.x + Math.round(dx / 2), y: p.y + Math.round(dy / 2), origin: 'viewport', duration: 50 })
+      .move({ x: p.x + dx, y: p.y + dy, origin: 'viewport', duration: 50 })
+      .release()
+      .perform();
+
+  before(async () => {
+    app = await startApp();
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash gone' });
+  });
+  after(() => app?.close());
+
+  test('a handle moves its end only past 4 screen px, divided by the zoom, and reports once at the end', async () => {
+    await mount(app, { edges: [edge('ab', 'a', 'b')] });
+    // The `from` handle sits on a's right middle, world (220, 90); its outer half is free of the box.
+    const handle = at(222, 90);
+    await drag(handle, 0, 3);
+    assert.equal((await record('ab')).anchorFrom, null, 'a 3 px press is a click');
+    assert.deepEqual(await log(), [], 'a click reports nothing and does not reach the board');
+
+    await drag(handle, 0, 40); // 20 world units down at zoom 2: inside a, nearest its right side
+    const moved = await record('ab');
+    assert.ok(Math.abs(moved.anchorFrom.t - 210 / 440) < 1e-9, JSON.stringify(moved.anchorFrom));
+    assert.equal(moved.anchorTo, null);
+    assert.deepEqual(await log(), [['change', 'ab', moved]]);
+    const d = await app.exec(() => document.querySelector('.edge[data-id="ab"] .edge-line').getAttribute('d'));
+    assert.match(d, /^M220 110 C/, 'the curve leaves from the new point');
+  });
+
+  test('a double click on a handle resets a placed end and never reaches the board', async () => {
+    await mount(app, { edges: [edge('ab', 'a', 'b', {}, { anchorFrom: { t: 0.1 } })] });
+    // The placed `from` end on a's top side (t 0.1 of 440 → 44 along it) and the automatic `to` end.
+    const placed = at(104, 59);
+    const automatic = at(398, 90);
+    await actions().move({ x: automatic.x, y: automatic.y, origin: 'viewport' }).doubleClick().perform();
+    assert.deepEqual(await log(), [], 'an automatic end reports nothing');
+    await actions().move({ x: placed.x, y: placed.y, origin: 'viewport' }).doubleClick().perform();
+    const r = await record('ab');
+    assert.equal(r.anchorFrom, null);
+    assert.deepEqual(await log(), [['change', 'ab', r]]);
+  });
+
+  test('the pointer over an edge draws it 3 wide and lights its own handles only', async () => {
+    await mount(app, { edges: [edge('ab', 'a', 'b', { width: 4 }), edge('ac', 'a', 'c')] });
+    const look = () =>
+      app.exec(() =>
+        ['ab', 'ac'].map((id) => {
+          const g = document.querySelector(`.edge[data-id="${id}"]`);
+          return [getComputedStyle(g.querySelector('.edge-line')).strokeWidth, getComputedStyle(g.querySelector('.edge-handle')).opacity];
+        }),
+      );
+    const mid = at(310, 90);
+    await actions().move({ x: mid.x, y: mid.y + 8, origin: 'viewport' }).perform(); // inside the 20-wide hit line
+    assert.deepEqual(await look(), [
+      ['3px', '1'],
+      ['2px', '0.3'],
+    ]);
+    await actions().move({ x: 5, y: 790, origin: 'viewport' }).perform();
+    assert.deepEqual(await look(), [
+      ['4px', '0.3'],
+      ['2px', '0.3'],
+    ]);
+  });
+
+  test('a press on the line reaches the board (which pans) and a secondary click opens the edge menu', async () => {
+    await mount(app, { edges: [edge('ab', 'a', 'b')] });
+    const mid = at(310, 90);
+    await actions().move({ x: mid.x, y: mid.y, origin: 'viewport' }).press().release().perform();
+    assert.deepEqual(await log(), [['pointerdown']]);
+    await xClick(app, mid.x, mid.y + 5, { button: 3 });
+    const seen = await waitUntil(async () => {
+      const l = await log();
+      return l.length ? l : null;
+    }, { message: 'the context menu hook' });
+    assert.deepEqual(seen.filter(([type]) => type !== 'pointerdown'), [['menu', 'ab', mid.x, mid.y + 5]]);
+    assert.equal(await app.exec(() => document.querySelector('.menu, .inspector')), null, 'no platform or other menu');
+  });
+
+  test('moving a node redraws only its own edges, and an edge whose node is gone keeps its drawing', async () => {
+    const edges = [edge('ab', 'a', 'b'), edge('ac', 'a', 'c'), edge('bd', 'b', 'd'), edge('cd', 'c', 'd')];
+    await mount(app, { edges });
+    const touched = await app.run(async () => {
+      const { mod, byId } = window.__fx;
+      const seen = new Set();
+      const watch = new MutationObserver((rs) => rs.forEach((r) => seen.add(r.target.closest('.edge').dataset.id)));
+      watch.observe(document.querySelector('#fx svg .edge-items'), { attributes: true, subtree: true });
+      byId.get('a').y += 30;
+      mod.updateFor('a');
+      await new Promise((r) => setTimeout(r));
+      watch.disconnect();
+      return [...seen].sort();
+    });
+    assert.deepEqual(touched, ['ab', 'ac']);
+
+    const kept = await app.exec(() => {
+      const { mod, byId } = window.__fx;
+      const line = () => document.querySelector('.edge[data-id="bd"] .edge-line').getAttribute('d');
+      const before = line();
+      byId.delete('d');
+      byId.get('b').x += 100;
+      mod.update('bd');
+      mod.updateAll();
+      return [before, line(), mod.allRecords().map((r) => r.id)];
+    });
+    assert.equal(kept[1], kept[0]);
+    assert.deepEqual(kept[2], ['ab', 'ac', 'bd', 'cd']);
+  });
+
+  test('odd records draw what they can and stay in the records', async () => {
+    const edges = [
+      edge('x1', 'a', 'b', { color: 'url(https://example.org/p.svg#x)', dash: 'wavy', capEnd: 'diamond', width: -3 }),
+      edge('x2', 'a', 'ghost'),
+      edge('x3', 'c', 'd', {}, { anchorFrom: { t: 'top' } }),
+      edge('x3', 'a', 'c'),
+      { id: 'x4', from: 'b', to: 'd' },
+    ];
+    await mount(app, { edges });
+    const drawn = await app.exec(() =>
+      [...document.querySelectorAll('#fx .edge')].map((g) => {
+        const line = g.querySelector('.edge-line');
+        return {
+          id: g.dataset.id,
+          shown: getComputedStyle(g).display !== 'none',
+          stroke: line.style.stroke,
+          width: line.getAttribute('stroke-width'),
+          dash: line.getAttribute('stroke-dasharray'),
+          end: line.getAttribute('marker-end') !== null,
+        };
+      }),
+    );
+    assert.deepEqual(drawn, [
+      { id: 'x1', shown: true, stroke: 'var(--text3)', width: '2', dash: null, end: true },
+      { id: 'x2', shown: false, stroke: 'var(--text3)', width: '2', dash: null, end: true },
+      { id: 'x3', shown: true, stroke: 'var(--text3)', width: '2', dash: null, end: true },
+      { id: 'x3', shown: true, stroke: 'var(--text3)', width: '2', dash: null, end: true },
+      { id: 'x4', shown: true, stroke: 'var(--text3)', width: '2', dash: null, end: true },
+    ]);
+    const kept = await app.exec(() => window.__fx.mod.allRecords().map((r) => [r.id, r.anchorFrom ?? null, r.style?.color ?? null]));
+    assert.deepEqual(kept, [
+      ['x1', null, 'url(https://example.org/p.svg#x)'],
+      ['x2', null, 'var(--text3)'],
+      ['x3', { t: 'top' }, 'var(--text3)'],
+      ['x3', null, 'var(--text3)'],
+      ['x4', null, null],
+    ]);
+    // Nothing on the page names an outside address.
+    assert.equal(await app.exec(() => document.getElementById('fx').innerHTML.includes('example.org')), false);
+  });
+
+  test('caps take the colour of their line and scale with its width', async () => {
+    await mount(app, {
+      edges: [edge('ab', 'a', 'b', { color: '#5b8dd9', capStart: 'arrow', capEnd: 'circle' }), edge('ac', 'a', 'c', { color: '#5b8dd9' })],
+    });
+    const caps = await app.exec(() =>
+      [...document.querySelectorAll('.edge[data-id="ab"] .edge-line, .edge[data-id="ac"] .edge-line')].map((line) =>
+        ['marker-start', 'marker-end'].map((attr) => {
+          const id = line.getAttribute(attr)?.match(/#([^)]+)/)?.[1];
+          const m = id && document.getElementById(id);
+          return m && [m.dataset.cap, getComputedStyle(m.firstElementChild).fill, m.getAttribute('markerUnits'), m.getAttribute('orient')];
+        }),
+      ),
+    );
+    const blue = 'rgb(91, 141, 217)';
+    assert.deepEqual(caps, [
+      [
+        ['arrow', blue, 'strokeWidth', 'auto-start-reverse'],
+        ['circle', blue, 'strokeWidth', 'auto-start-reverse'],
+      ],
+      [null, ['arrow', blue, 'strokeWidth', 'auto-start-reverse']],
+    ]);
+    // One set of shapes per colour in use, shared by every edge of that colour.
+    assert.equal(await app.exec(() => document.querySelectorAll('#fx marker[data-cap="arrow"]').length), 1);
+  });
+
+  test('the ghost runs from the side facing the pointer to the pointer', async () => {
+    await mount(app, { edges: [] });
+    const d = await app.exec(() => {
+      const { mod, byId } = window.__fx;
+      mod.moveGhost(byId.get('a'), 0, 0); // no ghost shown: nothing
+      mod.showGhost();
+      mod.moveGhost(byId.get('a'), 100, -200); // up and a little left of a's centre (140, 90)
+      const path = document.querySelector('.edge-ghost').getAttribute('d');
+      mod.hideGhost();
+      return [path, document.querySelector('.edge-ghost')];
+    });
+    assert.deepEqual(d, ['M140 60 L100 -200', null]);
+  });
+});
+
+describe('inspector', () => {
+  let app;
+  const click = async (css) => (await app.driver.findElement(By.css(css))).click();
+  /** The button showing `text` in the inspector row labelled `label`. */
+  const inRow = (label, text) =>
+    app.driver.findElement(
+      By.xpath(`//div[contains(@class,'insp-row')][span[.="${label}"]]//button[normalize-space()="${text}"]`),
+    );
+  const state = () =>
+    app.exec(() => ({
+      lit: [...document.querySelectorAll('.inspector .lit')].map((b) => b.title || b.textContent),
+      ringed: [...document.querySelectorAll('.inspector .ringed')].map((b) => b.style.background),
+      log: window.__insp.log.splice(0),
+      style: { ...window.__insp.rec.style },
+      open: !!document.querySelector('.inspector'),
+    }));
+  /** Opens an inspector on a record with logging callbacks; `kind` is "node" or "edge". */
+  const open = (kind, rec, opts = {}) =>
+    app.run(
+      async (kind, rec, opts) => {
+        const insp = await import(new URL('app/ui/inspector.js', location.href).href);
+        // A quiet surface under the popover, so that a press outside lands on nothing that acts.
+        if (!document.getElementById('fx-under')) {
+          const under = document.createElement('div');
+          under.id = 'fx-under';
+          under.style.cssText = 'position:fixed;inset:0;z-index:50;background:var(--bg)';
+          document.body.append(under);
+        }
+        const log = [];
+        window.__insp = { rec, log };
+        const options = {
+          onStyle: (r, key) => log.push(['style', key ?? null]),
+          onList: (r, type) => log.push(['list', type]),
+          listType: () => 'bullet',
+          title: opts.title,
+          actions: (opts.actions ?? []).map(([label, danger]) => ({ label, danger, action: () => log.push(['action', label, !!document.querySelector('.inspector')]) })),
+        };
+        if (opts.bulk) {
+          options.onAlign = (v) => log.push(['align', v]);
+          options.onMatchSize = (d, v) => log.push(['size', d, v]);
+          if (opts.bulk >= 3) options.onDistribute = (v) => log.push(['distribute', v]);
+        }
+        if (kind === 'node') insp.openNodeInspector(rec, 300, 120, options);
+        else insp.openEdgeInspector(rec, 300, 120, options);
+        return true;
+      },
+      kind,
+      rec,
+      opts,
+    );
+  const nodeStyle = (o = {}) => ({
+    bg: 'var(--bg3)', fg: 'var(--text)', borderColor: 'var(--border)', borderWidth: 1, radius: 8, fontSize: 13,
+    bold: false, italic: false, underline: false, strike: false, align: 'left', verticalAlign: 'center', ...o,
+  });
+  const labels = () =>
+    app.exec(() => [...document.querySelectorAll('.inspector .insp-label, .inspector .insp-action, .inspector .insp-title')].map((e) => e.textContent));
+
+  before(async () => {
+    app = await startApp();
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash gone' });
+  });
+  after(() => app?.close());
+
+  test('the node inspector shows the current values and writes one property per pick', async () => {
+    await open('node', { style: nodeStyle({ borderColor: 'rgba(200,169,110,.55)' }) });
+    let s = await state();
+    // fontSize 13 is none of S, M, L; the gold border of PDF nodes is no swatch of the palette.
+    assert.deepEqual(s.lit, ['1', 'Elenco puntato (Ctrl+Shift+8 mentre scrivi)', 'Sinistra', 'Centrato']);
+    assert.equal(s.ringed.length, 2, 'background and text ringed, border not');
+
+    await (await inRow('Carattere', 'M')).click();
+    s = await state();
+    assert.equal(s.style.fontSize, 14);
+    assert.deepEqual(s.log, [['style', 'fontSize']]);
+    assert.ok(s.lit.includes('M'));
+
+    const swatches = await app.driver.findElements(By.css('.inspector .insp-row:first-child .insp-swatch'));
+    await swatches[2].click();
+    await swatches[2].click();
+    s = await state();
+    assert.equal(s.style.bg, 'rgba(91,141,217,.16)');
+    assert.deepEqual(s.log, [['style', 'bg'], ['style', 'bg']], 'picking the ringed swatch again calls again');
+    assert.equal(s.ringed[0], 'rgba(91, 141, 217, 0.16)');
+
+    await click('.inspector .tog-b');
+    s = await state();
+    assert.deepEqual([s.style.bold, s.lit.includes('B'), s.log], [true, true, [['style', 'bold']]]);
+    await click('.inspector .tog-b');
+    s = await state();
+    assert.deepEqual([s.style.bold, s.lit.includes('B'), s.log], [false, false, [['style', 'bold']]]);
+
+    await click('.inspector [title="Nessun elenco"]');
+    s = await state();
+    assert.deepEqual(s.log, [['list', 'none']], 'the list is no style property');
+    assert.equal(s.style.list, undefined);
+    assert.deepEqual(await labels(), ['Sfondo', 'Testo', 'Bordo', 'Spessore', 'Carattere', 'Elenco', 'Allinea', 'Allinea vert.']);
+  });
+
+  test('the bulk form adds its title and command rows, distribution only from three nodes', async () => {
+    await open('node', { style: nodeStyle() }, { bulk: 2, title: '2 caselle selezionate', actions: [['Raggruppa 2 note'], ['Elimina 2 note', true]] });
+    const two = await labels();
+    assert.deepEqual(two, [
+      '2 caselle selezionate', 'Sfondo', 'Testo', 'Bordo', 'Spessore', 'Carattere', 'Elenco', 'Allinea', 'Allinea vert.',
+      'Allinea orizz.', 'Allinea vert.', 'Stessa largh.', 'Stessa alt.', 'Raggruppa 2 note', 'Elimina 2 note',
+    ]);
+    assert.equal((await state()).lit.includes('Sx'), false, 'commands are never lit as a state');
+    await open('node', { style: nodeStyle() }, { bulk: 3, title: '3 caselle selezionate' });
+    assert.ok((await labels()).includes('Distribuisci'));
+    const rows = await app.driver.findElements(By.css('.inspector .insp-command'));
+    const byText = async (t) => {
+      for (const r of rows) if ((await r.getText()) === t) return r;
+      throw new Error(t);
+    };
+    await (await byText('Metà')).click();
+    await (await byText('Vert.')).click();
+    const s = await state();
+    assert.deepEqual(s.log, [['align', 'middle'], ['distribute', 'y']]);
+    assert.equal(await app.exec(() => document.querySelector('.inspector .insp-actions')), null, 'no actions, no rule');
+  });
+
+  test('the edge inspector of a default edge lights its values; an action closes the panel first', async () => {
+    await open('edge', { style: { dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' } }, { actions: [['Elimina freccia', true]] });
+    let s = await state();
+    assert.deepEqual(s.lit, ['Continuo', '2', 'Niente', 'Freccia']);
+    assert.deepEqual(s.ringed, ['var(--text3)']);
+    assert.deepEqual(await labels(), ['Tratto', 'Spessore', 'Colore', 'Inizio', 'Fine', 'Elimina freccia']);
+    const starts = await app.driver.findElements(By.css('.inspector [title="Freccia"]'));
+    await starts[0].click(); // "Inizio"
+    s = await state();
+    assert.deepEqual([s.style.capStart, s.style.capEnd, s.log], ['arrow', 'arrow', [['style', null]]]);
+    assert.ok(await app.exec(() => document.querySelector('.insp-action.danger')));
+    await click('.inspector .insp-action');
+    s = await state();
+    assert.deepEqual(s.log, [['action', 'Elimina freccia', false]]);
+    assert.equal(s.open, false);
+  });
+
+  test('a press inside the panel goes no further and keeps it open; a press outside closes it', async () => {
+    await open('edge', { style: {} });
+    const seen = () => app.exec(() => window.__presses.splice(0));
+    await app.exec(() => {
+      window.__presses = [];
+      window.addEventListener('pointerdown', () => window.__presses.push('window'));
+    });
+    await click('.inspector .insp-label');
+    assert.deepEqual(await seen(), []);
+    const s = await state();
+    assert.equal(s.open, true);
+    assert.deepEqual(s.lit, [], 'a style without values lights nothing');
+    await app.driver.actions({ async: true }).move({ x: 900, y: 600, origin: 'viewport' }).press().release().perform();
+    assert.deepEqual(await seen(), ['window']);
+    assert.equal((await state()).open, false);
+  });
+});
