@@ -1,0 +1,299 @@
+// The documents rail: listing the open project's PDFs, importing new ones (re-attaching the
+// sources of an imported project), opening one in the PDF pane and removing one.
+
+import { documents, projects } from '../store.js';
+import { newDocument } from '../model.js';
+import { toast } from '../ui/toast.js';
+import { askConfirm } from '../ui/modal.js';
+import { iconSvg } from '../ui/icons.js';
+import { formatDate } from '../home/format.js';
+import { pdfjs, readPageCount } from '../pdf/pdfjs.js';
+import * as viewer from '../pdf/viewer.js';
+import { clearHighlights } from '../pdf/highlight.js';
+import { state, $ } from './state.js';
+
+/** The document the pane was last asked to show (loading or shown), or null. */
+let wantedId = null;
+/** Imports run one after another, so two quick choices never interleave their toasts. */
+let importing = Promise.resolve();
+
+/** @param {unknown} err @returns {string} the message a failure carries */
+const messageOf = (err) => (err instanceof Error ? err.message : String(err));
+
+/**
+ * The waiting-document entry a file re-attaches: the first whose name, trimmed and in lower case,
+ * equals the file's name without one trailing ".pdf" (any case), trimmed and in lower case.
+ * The name is what survives an export; a wrong match costs little, a right one saves all the
+ * connecting work.
+ * @param {{name: string}} file
+ * @param {{id: string, name: string}[]} [pending] the open project's `pendingDocs` by default
+ * @returns {{id: string, name: string, pageCount: number}|null}
+ */
+export function matchPendingDoc(file, pending = state.current?.pendingDocs) {
+  if (!Array.isArray(pending) || pending.length === 0) return null;
+  const wanted = String(file.name).replace(/\.pdf$/i, '').trim().toLowerCase();
+  return pending.find((entry) => String(entry.name).trim().toLowerCase() === wanted) ?? null;
+}
+
+/** Marks the rail item of a document active and every other inactive. @param {string|null} id */
+function markActive(id) {
+  for (const item of $('doc-list').children) {
+    /** @type {HTMLElement} */ (item).classList.toggle('active', item.dataset.id === id);
+  }
+}
+
+/** @param {object} doc a document record @returns {HTMLLIElement} its rail item */
+function docItem(doc) {
+  const item = document.createElement('li');
+  item.className = 'doc-item';
+  item.dataset.id = doc.id;
+  item.title = `${doc.name} — aggiunto il ${formatDate(doc.addedAt)}`;
+  item.tabIndex = 0;
+  item.setAttribute('role', 'button');
+  const name = document.createElement('span');
+  name.className = 'doc-name';
+  name.textContent = doc.name;
+  const pages = document.createElement('span');
+  pages.className = 'doc-pages';
+  pages.textContent = `${doc.pageCount} pp.`;
+  const remove = document.createElement('button');
+  remove.type = 'button';
+  remove.className = 'doc-remove';
+  remove.title = 'Rimuovi PDF';
+  remove.setAttribute('aria-label', 'Rimuovi PDF');
+  remove.innerHTML = iconSvg('bin');
+  remove.addEventListener('click', (e) => {
+    e.stopPropagation();
+    removeDoc(doc.id, doc.name);
+  });
+  item.addEventListener('click', () => openDoc(doc.id));
+  item.addEventListener('keydown', (e) => {
+    if (e.target !== item || (e.key !== 'Enter' && e.key !== ' ')) return;
+    e.preventDefault();
+    openDoc(doc.id);
+  });
+  item.append(name, pages, remove);
+  return item;
+}
+
+/**
+ * Lists the open project's documents in the rail, oldest first; the empty text shows exactly
+ * when there are none.
+ * @returns {Promise<void>}
+ */
+export async function renderDocs() {
+  const id = state.current?.id ?? null;
+  // The engine takes seconds to load its worker: start now, while the user looks at the project,
+  // not when a PDF is first imported or opened.
+  if (id) pdfjs().catch((err) => console.error(err));
+  const list = id ? await documents.listByProject(id) : [];
+  if ((state.current?.id ?? null) !== id) return; // another project opened meanwhile
+  const sorted = [...list].sort((a, b) => a.addedAt - b.addedAt);
+  $('doc-list').replaceChildren(...sorted.map(docItem));
+  $('rail-empty').hidden = sorted.length > 0;
+  markActive(wantedId);
+}
+
+/** Shows the empty PDF pane: no page column, the placeholder, no rail item active. */
+export function showNoDoc() {
+  wantedId = null;
+  $('pdf-scroll').hidden = true;
+  $('pdf-placeholder').hidden = false;
+  markActive(null);
+}
+
+/**
+ * Closes the PDF open in the viewer and frees it; its highlights go with it.
+ * @returns {Promise<void>}
+ */
+export async function closePdf() {
+  wantedId = null;
+  clearHighlights();
+  await viewer.closeDoc();
+}
+
+/**
+ * Opens a document in the PDF pane; nothing when the pane already shows (or is opening) it.
+ * A document that cannot be opened is reported and leaves the empty pane.
+ * @param {string} id
+ * @returns {Promise<void>}
+ */
+export async function openDoc(id) {
+  if (!id || id === wantedId) return;
+  let record = null;
+  try {
+    record = await documents.get(id);
+  } catch (err) {
+    // The record is known but its PDF could not be read from disk.
+    console.error(err);
+    const known = state.current ? await documents.listByProject(state.current.id).catch(() => []) : [];
+    failedToOpen(known.find((d) => d.id === id)?.name ?? '');
+    return;
+  }
+  if (!record) return;
+  // Highlights belong to the document being closed.
+  clearHighlights();
+  wantedId = id;
+  markActive(id);
+  $('pdf-placeholder').hidden = true;
+  $('pdf-scroll').hidden = false;
+  try {
+    await viewer.openDoc(record);
+  } catch (err) {
+    if (wantedId !== id) return; // another document was asked for meanwhile
+    console.error(err);
+    failedToOpen(record.name);
+  }
+}
+
+function failedToOpen(name) {
+  toast(`Impossibile aprire "${name}"`, 'error');
+  showNoDoc();
+}
+
+/**
+ * Removes a document after confirmation. Its PDF file stays in the project's folder; notes that
+ * cite it keep their text.
+ * @param {string} id
+ * @param {string} name
+ * @returns {Promise<void>}
+ */
+export async function removeDoc(id, name) {
+  if (!(await askConfirm('Rimuovi PDF', `Rimuovere "${name}" dal progetto?`, 'Elimina'))) return;
+  try {
+    if (viewer.currentDocId() === id || wantedId === id) {
+      await closePdf();
+      showNoDoc();
+    }
+    await documents.remove(id);
+  } catch (err) {
+    console.error(err);
+    toast(messageOf(err), 'error');
+  }
+  await renderDocs();
+}
+
+/**
+ * Shows which file of how many is being imported: in the rail and on the "+ PDF" button, so the
+ * window never looks frozen during a long import, whichever panels are collapsed.
+ * @param {{index: number, count: number, name: string}|null} at null when done
+ */
+function showProgress(at) {
+  const button = $('btn-add-pdf');
+  let line = document.getElementById('rail-progress');
+  if (!at) {
+    line?.remove();
+    button.classList.remove('importing');
+    button.removeAttribute('aria-busy');
+    button.style.removeProperty('--import-progress');
+    button.removeAttribute('title');
+    return;
+  }
+  if (!line) {
+    line = document.createElement('p');
+    line.id = 'rail-progress';
+    line.className = 'rail-progress';
+    line.setAttribute('role', 'status');
+    const count = document.createElement('span');
+    count.className = 'rail-progress-count';
+    const name = document.createElement('span');
+    name.className = 'rail-progress-name';
+    line.append(count, name);
+    $('doc-list').before(line);
+  }
+  const text = `Importazione ${at.index} di ${at.count}`;
+  line.firstChild.textContent = text;
+  line.lastChild.textContent = at.name;
+  button.classList.add('importing');
+  button.setAttribute('aria-busy', 'true');
+  button.style.setProperty('--import-progress', `${((at.index - 1) / at.count) * 100}%`);
+  button.title = `${text}: ${at.name}`;
+}
+
+/**
+ * Imports PDF files into the open project, one after another. Empty files are skipped without a
+ * word; a file that is not a PDF, or whose storing fails, gets its own error toast and the others
+ * are still imported. Imported documents are not opened.
+ * @param {Iterable<File>} files
+ * @returns {Promise<void>} settles when this choice (and any before it) is done
+ */
+export function importFiles(files) {
+  const chosen = [...files];
+  const run = importing.then(() => importNow(chosen));
+  importing = run.catch(() => {});
+  return run;
+}
+
+async function importNow(files) {
+  const chosen = files.filter((f) => f.size > 0);
+  const projectId = state.current?.id;
+  if (!chosen.length || !projectId) return;
+  let imported = 0;
+  let reattached = 0;
+  const rejected = [];
+  try {
+    for (const [i, file] of chosen.entries()) {
+      showProgress({ index: i + 1, count: chosen.length, name: file.name });
+      let pageCount;
+      try {
+        pageCount = await readPageCount(file);
+      } catch (err) {
+        console.error(err);
+        rejected.push(`"${file.name}" non è un PDF leggibile`);
+        continue;
+      }
+      try {
+        const project = await projects.get(projectId);
+        const entry = matchPendingDoc(file, project?.pendingDocs);
+        await documents.put(newDocument(projectId, file, pageCount, entry?.id));
+        if (entry) {
+          const at = project.pendingDocs.indexOf(entry);
+          if (at >= 0) project.pendingDocs.splice(at, 1);
+          reattached++;
+        }
+        imported++;
+      } catch (err) {
+        // Storing failed: say why (a full disk is not a broken PDF).
+        console.error(err);
+        rejected.push(`"${file.name}": ${messageOf(err)}`);
+      }
+    }
+    if (imported > 0) {
+      // The project was touched: it moves up at home, and the shorter pendingDocs is saved.
+      const project = await projects.get(projectId);
+      const saved = await projects.put(
+        Array.isArray(project.pendingDocs) ? { id: projectId, pendingDocs: project.pendingDocs } : { id: projectId },
+      );
+      if (state.current?.id === projectId) state.current = saved;
+      await renderDocs();
+    }
+  } finally {
+    showProgress(null);
+  }
+  const ending = (n) => (n === 1 ? 'o' : 'i');
+  if (imported > 0) toast(`${imported} PDF importat${ending(imported)}`);
+  if (reattached > 0) toast(`Fonti riagganciate: ${reattached} PDF ritrovat${ending(reattached)}`);
+  for (const text of rejected) toast(text, 'error');
+}
+
+/**
+ * The "+ PDF" button and its hidden picker (PDFs, several at once). The picker is emptied after
+ * each choice, so choosing the same file again counts as a new choice.
+ * @param {AbortSignal} [signal]
+ */
+export function initImport(signal) {
+  const input = /** @type {HTMLInputElement} */ ($('pdf-input'));
+  $('btn-add-pdf').addEventListener('click', () => input.click(), { signal });
+  input.addEventListener(
+    'change',
+    () => {
+      const files = [...(input.files ?? [])];
+      input.value = '';
+      importFiles(files).catch((err) => {
+        console.error(err);
+        toast(messageOf(err), 'error');
+      });
+    },
+    { signal },
+  );
+}

@@ -1,0 +1,174 @@
+// One page of the column and its states: blank (placeholder) → drawing → drawn → released
+// (placeholder again). The bitmap and the text layer are made independently, so text can be
+// selected before the page is drawn. A drawing goes into a fresh bitmap that replaces the shown
+// one only when complete: redrawing at a new zoom never blanks the page in between.
+
+import { containerSize, isFresh } from './space.js';
+import { isCancellation } from './pdfjs.js';
+
+/**
+ * @typedef {object} Page
+ * @property {number} num 1-based
+ * @property {number} w @property {number} h size in PDF space
+ * @property {any} proxy the engine's page
+ * @property {HTMLElement} el the page container
+ * @property {HTMLCanvasElement} bitmap
+ * @property {HTMLElement} textLayer
+ * @property {number} renderedScale zoom of the bitmap; 0 = not drawn
+ * @property {number} textScale zoom of the text layer; 0 = not built
+ * @property {any} task the drawing under way (cancellable) or null
+ * @property {any} textTask the text-layer build under way (cancellable) or null
+ * @property {any} textBuilder the engine's builder of the current text layer, for re-layout
+ */
+
+/** @returns {HTMLCanvasElement} an empty bitmap that takes no memory */
+function emptyBitmap() {
+  const canvas = document.createElement('canvas');
+  canvas.className = 'pdf-bitmap';
+  canvas.width = 0;
+  canvas.height = 0;
+  return canvas;
+}
+
+/** Resizing to 0 × 0 is what actually gives a bitmap's memory back; dropping it waits for GC. */
+function release(canvas) {
+  canvas.width = 0;
+  canvas.height = 0;
+}
+
+/**
+ * A page entry with its container: an empty bitmap, an empty text layer and the placeholder.
+ * @param {number} num @param {any} proxy the engine's page @param {number} w @param {number} h
+ * @returns {Page}
+ */
+export function newPage(num, proxy, w, h) {
+  const el = document.createElement('div');
+  el.className = 'pdf-page';
+  el.dataset.page = String(num);
+  const bitmap = emptyBitmap();
+  const textLayer = document.createElement('div');
+  textLayer.className = 'pdf-text';
+  const placeholder = document.createElement('div');
+  placeholder.className = 'pdf-page-placeholder';
+  el.append(bitmap, placeholder, textLayer);
+  return { num, w, h, proxy, el, bitmap, textLayer, renderedScale: 0, textScale: 0, task: null, textTask: null, textBuilder: null };
+}
+
+/**
+ * Sizes the container at a zoom. The text layer positions and sizes its runs from
+ * --scale-factor, so it follows at once, before any rebuild.
+ * @param {Page} page @param {number} scale
+ */
+export function sizePage(page, scale) {
+  const { width, height } = containerSize(page.w, page.h, scale);
+  const { style } = page.el;
+  style.width = `${width}px`;
+  style.height = `${height}px`;
+  style.setProperty('--scale-factor', String(scale));
+}
+
+/**
+ * Starts drawing the page at a zoom, unless its bitmap is fresh or a drawing is under way.
+ * @param {Page} page
+ * @param {number} scale the target zoom
+ * @param {number} ratio device pixels per display pixel (already capped)
+ */
+export function draw(page, scale, ratio) {
+  if (page.task || isFresh(page.renderedScale, scale)) return;
+  const viewport = page.proxy.getViewport({ scale: scale * ratio });
+  const bitmap = emptyBitmap();
+  bitmap.width = Math.round(viewport.width);
+  bitmap.height = Math.round(viewport.height);
+  // Opaque: the page is white anyway, and compositing without alpha is cheaper.
+  const canvasContext = bitmap.getContext('2d', { alpha: false });
+  const task = page.proxy.render({ canvasContext, viewport });
+  page.task = task;
+  task.promise.then(
+    () => {
+      if (page.task !== task) return release(bitmap);
+      release(page.bitmap);
+      page.bitmap.replaceWith(bitmap);
+      page.bitmap = bitmap;
+      page.renderedScale = scale;
+      page.el.classList.add('drawn');
+    },
+    (err) => {
+      release(bitmap);
+      if (!isCancellation(err)) console.error(`Pagina ${page.num}: disegno non riuscito`, err);
+    },
+  ).finally(() => {
+    if (page.task === task) page.task = null;
+  });
+}
+
+/**
+ * Starts building the selectable text layer at a zoom, unless it is fresh or a build is under
+ * way. The runs are laid out without the device ratio: they follow the container, not pixels.
+ * A layer already built is laid out again in place instead of being rebuilt, so a selection made
+ * in it survives the zoom.
+ * @param {Page} page @param {number} scale @param {any} lib the engine library
+ */
+export function buildText(page, scale, lib) {
+  if (page.textTask || isFresh(page.textScale, scale)) return;
+  if (page.textBuilder && page.textScale > 0) {
+    page.textBuilder.update({ viewport: page.proxy.getViewport({ scale }) });
+    page.textScale = scale;
+    return;
+  }
+  const job = { layer: null, cancelled: false };
+  const task = {
+    cancel() {
+      job.cancelled = true;
+      job.layer?.cancel();
+    },
+  };
+  page.textTask = task;
+  (async () => {
+    const content = await page.proxy.getTextContent();
+    if (job.cancelled) return;
+    page.textLayer.replaceChildren();
+    job.layer = new lib.TextLayer({
+      textContentSource: content,
+      container: page.textLayer,
+      viewport: page.proxy.getViewport({ scale }),
+    });
+    // The engine sizes the layer by its own rounding; the container's is the one that counts.
+    page.textLayer.style.width = '';
+    page.textLayer.style.height = '';
+    await job.layer.render();
+    if (job.cancelled) return;
+    page.textBuilder = job.layer;
+    page.textScale = scale;
+  })()
+    .catch((err) => {
+      if (!job.cancelled && !isCancellation(err)) console.error(`Pagina ${page.num}: testo non riuscito`, err);
+    })
+    .finally(() => {
+      if (page.textTask === task) page.textTask = null;
+    });
+}
+
+/** @param {Page} page @returns {boolean} whether it holds a bitmap, a text layer or work under way */
+export function isLoaded(page) {
+  return page.bitmap.width > 0 || page.textLayer.firstChild !== null || !!page.task || !!page.textTask;
+}
+
+/**
+ * Back to the placeholder: cancels the work under way, releases the bitmap, empties the text
+ * layer. A page leaving the near range is cancelled even mid-drawing, so that a fast scroll
+ * through a long document does not queue a drawing for every page it passed.
+ * @param {Page} page
+ */
+export function unload(page) {
+  if (!isLoaded(page)) return;
+  page.task?.cancel();
+  page.task = null;
+  page.textTask?.cancel();
+  page.textTask = null;
+  release(page.bitmap);
+  page.textLayer.replaceChildren();
+  page.textBuilder = null;
+  page.renderedScale = 0;
+  page.textScale = 0;
+  page.el.classList.remove('drawn');
+}

@@ -1,0 +1,216 @@
+// The arithmetic of the PDF pane: zoom limits, freshness of a drawing, which pages are near the
+// view, scroll targets, PDF space ↔ screen, and turning the screen rectangles of a text
+// selection into one rectangle per line. Pure: numbers and plain records in, the same out.
+//
+// PDF space: the page at scale 1, origin at its top-left corner, y downward, in PDF units.
+// A rectangle is {x, y, w, h}; a box on screen is {left, top, width, height} as measured.
+
+export const MIN_SCALE = 0.25;
+export const MAX_SCALE = 4;
+/** Factor of the zoom buttons. */
+export const ZOOM_STEP = 1.25;
+/** Factor of one Ctrl+wheel step. */
+export const WHEEL_STEP = 1.1;
+/** Pages kept drawn above and below the visible ones. */
+export const OVERSCAN = 1;
+/** Relative zoom difference beyond which a page is drawn again. */
+export const RESCALE_THRESHOLD = 0.2;
+/** Beyond 2 device pixels per display pixel a bitmap only wastes memory. */
+export const MAX_DEVICE_RATIO = 2;
+/** Width taken off the pane by fitWidth. */
+export const FIT_MARGIN = 32;
+/** Gap left above a page brought into view by scrollToPage. */
+export const PAGE_TOP_OFFSET = 8;
+/** A selection rectangle this thin (screen px) is an artefact of the selection, not text. */
+export const MIN_RECT = 1.5;
+/** Margin of the point-in-selection test: neither a finger nor a mouse is pixel-precise. */
+export const HIT_MARGIN = 2;
+
+/** @param {number} s @returns {number} s within MIN_SCALE…MAX_SCALE */
+export function clampScale(s) {
+  return Math.min(MAX_SCALE, Math.max(MIN_SCALE, s));
+}
+
+/**
+ * Whether a drawing (or text layer) made at `made` can be shown, stretched, at `scale`.
+ * @param {number} made zoom it was made at; 0 = not made
+ * @param {number} scale current zoom
+ */
+export function isFresh(made, scale) {
+  return made > 0 && Math.abs(scale / made - 1) <= RESCALE_THRESHOLD;
+}
+
+/** @param {number} dpr the display's device pixel ratio (may be missing) */
+export function deviceRatio(dpr) {
+  return Math.min(MAX_DEVICE_RATIO, dpr > 0 ? dpr : 1);
+}
+
+/**
+ * Size of a page's container at a zoom, in whole pixels.
+ * @param {number} w @param {number} h page size in PDF space
+ * @param {number} scale
+ */
+export function containerSize(w, h, scale) {
+  return { width: Math.round(w * scale), height: Math.round(h * scale) };
+}
+
+/**
+ * The pages whose vertical extent meets the view, edges included; pages 1 to 1 when none does.
+ * @param {{top: number, height: number}[]} pages in page order (index 0 is page 1)
+ * @param {number} scrollTop
+ * @param {number} paneHeight
+ * @returns {{first: number, last: number}} page numbers
+ */
+export function visibleRange(pages, scrollTop, paneHeight) {
+  const bottom = scrollTop + paneHeight;
+  let first = 0;
+  let last = 0;
+  // Tops grow with the page number: a binary search finds the first page that reaches the view.
+  let lo = 0;
+  let hi = pages.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (pages[mid].top + pages[mid].height < scrollTop) lo = mid + 1;
+    else hi = mid;
+  }
+  for (let i = lo; i < pages.length && pages[i].top <= bottom; i++) {
+    if (pages[i].top + pages[i].height >= scrollTop) {
+      if (!first) first = i + 1;
+      last = i + 1;
+    }
+  }
+  return first ? { first, last } : { first: 1, last: 1 };
+}
+
+/**
+ * Whether a page is within OVERSCAN pages of the visible range.
+ * @param {number} num @param {{first: number, last: number}} range
+ */
+export function isNear(num, { first, last }) {
+  return num >= first - OVERSCAN && num <= last + OVERSCAN;
+}
+
+/**
+ * The scroll position that keeps the content under an anchor in place across a zoom change.
+ * @param {number} scrollTop before the change
+ * @param {number} anchorY pane pixels from its top
+ * @param {number} oldScale @param {number} newScale
+ */
+export function anchoredScroll(scrollTop, anchorY, oldScale, newScale) {
+  return ((scrollTop + anchorY) / oldScale) * newScale - anchorY;
+}
+
+/**
+ * The scroll position that centres a rectangle of a page vertically, kept within the content.
+ * @param {object} o
+ * @param {number} o.pageTop top of the page in scroll-content space
+ * @param {number} o.displayedHeight the page container's height as shown
+ * @param {number} o.h the page's height in PDF space
+ * @param {{y: number, h: number}} o.rect in PDF space
+ * @param {number} o.paneHeight
+ * @param {number} o.contentHeight the scroll height
+ */
+export function rectScrollTop({ pageTop, displayedHeight, h, rect, paneHeight, contentHeight }) {
+  const y = pageTop + (rect.y + rect.h / 2) * (displayedHeight / h);
+  const max = Math.max(0, contentHeight - paneHeight);
+  return Math.min(max, Math.max(0, y - paneHeight / 2));
+}
+
+/**
+ * A rectangle in PDF space of a page, on screen. The factors come from the box as displayed,
+ * not from the nominal zoom: the container is rounded to whole pixels, and on a tall page the
+ * difference would add up towards the bottom.
+ * @param {{left: number, top: number, width: number, height: number}} box the page on screen
+ * @param {{w: number, h: number}} size the page in PDF space
+ * @param {{x: number, y: number, w: number, h: number}} rect
+ */
+export function pdfRectToScreen(box, size, rect) {
+  const fx = box.width / size.w;
+  const fy = box.height / size.h;
+  return { x: box.left + rect.x * fx, y: box.top + rect.y * fy, w: rect.w * fx, h: rect.h * fy };
+}
+
+/**
+ * A screen point in PDF space of a page; points off the page give coordinates off the page.
+ * @param {{left: number, top: number, width: number, height: number}} box
+ * @param {{w: number, h: number}} size
+ * @param {number} px @param {number} py
+ */
+export function screenPointToPdf(box, size, px, py) {
+  return { x: (px - box.left) / (box.width / size.w), y: (py - box.top) / (box.height / size.h) };
+}
+
+/** @param {{left: number, top: number, width: number, height: number}} box edges included */
+export function boxContains(box, px, py) {
+  return px >= box.left && px <= box.left + box.width && py >= box.top && py <= box.top + box.height;
+}
+
+/**
+ * Whether a rectangle of a selection (as the screen gives it) counts as text on the page: wider
+ * and taller than MIN_RECT, and overlapping the page's box vertically. A selection running onto
+ * later pages thus keeps only the rectangles of the page where it begins.
+ * @param {{left: number, top: number, width: number, height: number}} r
+ * @param {{top: number, height: number}} pageBox
+ */
+export function keepSelectionRect(r, pageBox) {
+  return (
+    r.width > MIN_RECT &&
+    r.height > MIN_RECT &&
+    r.top + r.height > pageBox.top &&
+    r.top < pageBox.top + pageBox.height
+  );
+}
+
+/**
+ * Merges rectangles into lines: the screen gives one per text run, and one line drawn as twenty
+ * boxes side by side would be noise. Two rectangles share a line when their tops differ by less
+ * than half the height of the one being added; a line keeps the y of its first rectangle.
+ * @param {{x: number, y: number, w: number, h: number}[]} rects
+ * @returns {{x: number, y: number, w: number, h: number}[]} top line first
+ */
+export function mergeLines(rects) {
+  const sorted = [...rects].sort((a, b) => a.y - b.y || a.x - b.x);
+  const lines = [];
+  for (const r of sorted) {
+    const line = lines.find((l) => Math.abs(l.y - r.y) < r.h / 2);
+    if (!line) {
+      lines.push({ x: r.x, y: r.y, w: r.w, h: r.h });
+      continue;
+    }
+    const right = Math.max(line.x + line.w, r.x + r.w);
+    line.x = Math.min(line.x, r.x);
+    line.w = right - line.x;
+    line.h = Math.max(line.h, r.h);
+  }
+  return lines;
+}
+
+/**
+ * Whether a point falls within any rectangle grown by a margin on all sides, edges included.
+ * @param {{left: number, top: number, width: number, height: number}[]} rects
+ * @param {number} px @param {number} py @param {number} margin
+ */
+export function pointInRects(rects, px, py, margin) {
+  for (const r of rects) {
+    if (
+      px >= r.left - margin &&
+      px <= r.left + r.width + margin &&
+      py >= r.top - margin &&
+      py <= r.top + r.height + margin
+    ) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/**
+ * Position of a highlight box in percentages of its page, so that it follows every zoom by
+ * itself.
+ * @param {{x: number, y: number, w: number, h: number}} rect in PDF space
+ * @param {{w: number, h: number}} size the page in PDF space
+ */
+export function percentBox(rect, size) {
+  const pc = (v, of) => `${(v / of) * 100}%`;
+  return { left: pc(rect.x, size.w), top: pc(rect.y, size.h), width: pc(rect.w, size.w), height: pc(rect.h, size.h) };
+}

@@ -1,0 +1,424 @@
+// The page column of the PDF pane: placeholders sized from page geometry, lazy drawing near the
+// view, the text layer, zoom, pan and pinch, navigation, and the only conversions between PDF
+// space and the screen. It knows nothing of projects: it is told which document to show.
+
+import { loadDocument, isCancellation, pdfjs } from './pdfjs.js';
+import { newPage, sizePage, draw, buildText, unload } from './pages.js';
+import * as space from './space.js';
+
+/** @typedef {import('./pages.js').Page} Page */
+
+const v = {
+  /** @type {HTMLElement|null} */
+  scroll: null,
+  /** @type {(scale: number) => void} */
+  onZoom: () => {},
+  /** @type {(x: number, y: number) => boolean} */
+  inSelection: () => false,
+  /** The engine library, once a document has been opened. */
+  lib: null,
+  /** The open engine document. */
+  doc: null,
+  /** @type {string|null} */
+  docId: null,
+  /** @type {Page[]} */
+  pages: [],
+  /** @type {{top: number, height: number}[]|null} page extents in scroll-content space */
+  layout: null,
+  scale: 1,
+  /** @type {{id: number, x: number, y: number, left: number, top: number}|null} */
+  pan: null,
+  spaceHeld: false,
+  pointerOver: false,
+  /** @type {Map<number, {x: number, y: number}>} touch points on the pane */
+  touches: new Map(),
+  /** @type {{dist: number, next: number, anchorY: number, frame: number}|null} */
+  pinch: null,
+  /** One per open (or opening) document: aborting it gives the open up. */
+  /** @type {AbortController|null} */
+  opening: null,
+  /** Requests counted so that the last openDoc wins. */
+  requests: 0,
+};
+
+/**
+ * Takes the pane's scroll area and listens for scroll, Ctrl+wheel, pan, Space and pinch on it.
+ * @param {HTMLElement} scroll
+ * @param {object} [options]
+ * @param {(scale: number) => void} [options.onZoom] after every effective zoom change
+ * @param {(x: number, y: number) => boolean} [options.isPointInSelection] a press there starts
+ *   no pan: it belongs to the drag of the selection
+ * @param {AbortSignal} [options.signal] removes every listener
+ */
+export function initViewer(scroll, { onZoom, isPointInSelection, signal } = {}) {
+  v.scroll = scroll;
+  v.onZoom = onZoom ?? (() => {});
+  v.inSelection = isPointInSelection ?? (() => false);
+  const on = (target, type, fn, opts = {}) => target.addEventListener(type, fn, { signal, ...opts });
+
+  on(scroll, 'scroll', () => v.pinch || updateVisible(), { passive: true });
+  on(scroll, 'wheel', onWheel, { passive: false });
+  on(scroll, 'pointerdown', onPointerDown);
+  on(scroll, 'pointermove', onPointerMove);
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) on(scroll, type, onPointerEnd);
+  on(scroll, 'pointerenter', () => (v.pointerOver = true));
+  on(scroll, 'pointerleave', () => (v.pointerOver = false));
+  // A second finger must not scroll or zoom the page while the pinch runs.
+  on(scroll, 'touchmove', (e) => e.touches.length > 1 && e.cancelable && e.preventDefault(), { passive: false });
+  on(window, 'keydown', onKeyDown);
+  on(window, 'keyup', (e) => isSpace(e) && releaseSpace());
+  // A dialog opening while Space is down would otherwise leave the pan key stuck.
+  on(window, 'blur', releaseSpace);
+  // Pages exposed by a wider or taller pane (splitter, window) are drawn without waiting for a scroll.
+  const resize = new ResizeObserver(() => updateVisible());
+  resize.observe(scroll);
+  signal?.addEventListener('abort', () => resize.disconnect(), { once: true });
+}
+
+/** @returns {string|null} id of the open document */
+export function currentDocId() {
+  return v.docId;
+}
+
+/** @returns {number} the current zoom */
+export function zoom() {
+  return v.scale;
+}
+
+/**
+ * Shows a document in place of the open one. Overlapping calls are safe: the one made last is
+ * shown, and every engine document opened on the way is destroyed.
+ * @param {{id: string, blob: Blob|ArrayBuffer|Uint8Array}} record
+ * @returns {Promise<boolean>} true once shown; false when a later call replaced this one
+ * @throws when the bytes are not a readable PDF (the viewer is then empty)
+ */
+export async function openDoc(record) {
+  const ticket = ++v.requests;
+  await closeDoc();
+  if (ticket !== v.requests) return false;
+  const opening = new AbortController();
+  v.opening = opening;
+  const { signal } = opening;
+  let doc;
+  try {
+    v.lib = await pdfjs();
+    doc = await loadDocument(record.blob, { signal });
+    // Every page's size before anything is laid out: the scroll height is right from the start.
+    const proxies = await Promise.all(Array.from({ length: doc.numPages }, (_, i) => doc.getPage(i + 1)));
+    if (signal.aborted) throw new DOMException('', 'AbortError');
+    v.pages = proxies.map((proxy, i) => {
+      const { width, height } = proxy.getViewport({ scale: 1 });
+      const page = newPage(i + 1, proxy, width, height);
+      sizePage(page, v.scale);
+      return page;
+    });
+  } catch (err) {
+    if (doc) await doc.destroy().catch(() => {});
+    if (v.opening === opening) v.opening = null;
+    if (isCancellation(err) || signal.aborted) return false;
+    throw err;
+  }
+  v.doc = doc;
+  v.docId = record.id;
+  const column = document.createElement('div');
+  column.className = 'pdf-column';
+  column.append(...v.pages.map((p) => p.el));
+  v.scroll.replaceChildren(column);
+  v.layout = null;
+  v.scroll.scrollTop = 0;
+  v.scroll.scrollLeft = 0;
+  updateVisible();
+  return true;
+}
+
+/**
+ * Closes the open document, if any: cancels every drawing, forgets the pages, empties the pane
+ * and waits for the engine document to be destroyed. An open under way is given up.
+ * @returns {Promise<void>}
+ */
+export async function closeDoc() {
+  v.opening?.abort();
+  v.opening = null;
+  const doc = v.doc;
+  v.doc = null;
+  v.docId = null;
+  for (const page of v.pages) unload(page);
+  v.pages = [];
+  v.layout = null;
+  endPan();
+  endPinch(false);
+  v.scroll?.replaceChildren();
+  if (doc) await doc.destroy().catch((err) => console.error('Chiusura del PDF non riuscita', err));
+}
+
+/** @param {number} num @returns {Page|null} */
+function pageOf(num) {
+  return (Number.isInteger(num) && v.pages[num - 1]) || null;
+}
+
+/** Page extents in scroll-content space, measured once per layout. */
+function layout() {
+  v.layout ??= v.pages.map((p) => ({ top: p.el.offsetTop, height: p.el.offsetHeight }));
+  return v.layout;
+}
+
+/** Draws the pages near the visible area and unloads the others. */
+export function updateVisible() {
+  if (!v.doc || !v.pages.length) return;
+  const range = space.visibleRange(layout(), v.scroll.scrollTop, v.scroll.clientHeight);
+  const ratio = space.deviceRatio(window.devicePixelRatio);
+  for (const page of v.pages) {
+    if (space.isNear(page.num, range)) {
+      draw(page, v.scale, ratio);
+      buildText(page, v.scale, v.lib);
+    } else {
+      unload(page);
+    }
+  }
+}
+
+/**
+ * Zooms, keeping the content under the anchor where it was.
+ * @param {number} next wanted zoom, clamped to MIN_SCALE…MAX_SCALE
+ * @param {number} [anchorY] pane pixels from its top; its middle by default
+ * @param {boolean} [skipRender] only stretch the existing bitmaps (during a pinch)
+ */
+export function setZoom(next, anchorY, skipRender = false) {
+  if (!v.doc) return;
+  const scale = space.clampScale(next);
+  if (scale === v.scale) return;
+  const anchor = anchorY ?? v.scroll.clientHeight / 2;
+  const top = space.anchoredScroll(v.scroll.scrollTop, anchor, v.scale, scale);
+  v.scale = scale;
+  for (const page of v.pages) sizePage(page, scale);
+  v.layout = null;
+  v.scroll.scrollTop = top;
+  v.onZoom(scale);
+  if (!skipRender) updateVisible();
+}
+
+export function zoomIn() {
+  setZoom(v.scale * space.ZOOM_STEP);
+}
+
+export function zoomOut() {
+  setZoom(v.scale / space.ZOOM_STEP);
+}
+
+/** Fits the first page's width to the pane. */
+export function fitWidth() {
+  const first = pageOf(1);
+  if (first) setZoom((v.scroll.clientWidth - space.FIT_MARGIN) / first.w);
+}
+
+/** Brings a page's top just below the top of the pane. @param {number} num */
+export function scrollToPage(num) {
+  const page = pageOf(num);
+  if (!page) return;
+  v.scroll.scrollTop = layout()[num - 1].top - space.PAGE_TOP_OFFSET;
+  updateVisible();
+}
+
+/**
+ * Centres a rectangle of a page vertically, without running past either end of the content.
+ * @param {number} num @param {{x: number, y: number, w: number, h: number}} rect in PDF space
+ */
+export function scrollToRect(num, rect) {
+  const page = pageOf(num);
+  if (!page) return;
+  const { top, height } = layout()[num - 1];
+  v.scroll.scrollTop = space.rectScrollTop({
+    pageTop: top,
+    displayedHeight: height,
+    h: page.h,
+    rect,
+    paneHeight: v.scroll.clientHeight,
+    contentHeight: v.scroll.scrollHeight,
+  });
+  updateVisible();
+}
+
+/** @param {number} num @returns {HTMLElement|null} the page container, for overlays */
+export function pageElement(num) {
+  return pageOf(num)?.el ?? null;
+}
+
+/** @param {number} num @returns {{w: number, h: number}|null} size in PDF space */
+export function pageSize(num) {
+  const page = pageOf(num);
+  return page ? { w: page.w, h: page.h } : null;
+}
+
+/**
+ * @param {number} num @param {{x: number, y: number, w: number, h: number}} rect in PDF space
+ * @returns {{x: number, y: number, w: number, h: number}|null} in screen space
+ */
+export function pdfToScreen(num, rect) {
+  const page = pageOf(num);
+  return page ? space.pdfRectToScreen(page.el.getBoundingClientRect(), page, rect) : null;
+}
+
+/**
+ * @param {number} num @param {number} px @param {number} py a point in screen space
+ * @returns {{x: number, y: number}|null} in PDF space (off the page when the point is)
+ */
+export function screenToPdf(num, px, py) {
+  const page = pageOf(num);
+  return page ? space.screenPointToPdf(page.el.getBoundingClientRect(), page, px, py) : null;
+}
+
+/**
+ * @param {number} px @param {number} py a point in screen space
+ * @returns {number|null} the page shown under it; null on the margins and off the pane
+ */
+export function pageAt(px, py) {
+  if (!v.pages.length) return null;
+  // Only the page whose vertical extent holds the point can contain it.
+  const origin = v.pages[0].el.getBoundingClientRect().top - layout()[0].top;
+  const y = py - origin;
+  const extents = layout();
+  let lo = 0;
+  let hi = extents.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (extents[mid].top <= y) lo = mid;
+    else hi = mid - 1;
+  }
+  // Edges included: a point on the line between two pages belongs to the first one.
+  for (const i of [lo - 1, lo]) {
+    if (i >= 0 && space.boxContains(v.pages[i].el.getBoundingClientRect(), px, py)) return i + 1;
+  }
+  return null;
+}
+
+/** @returns {{pages: number, bitmaps: number, textLayers: number}} what the column holds live */
+export function liveCounts() {
+  let bitmaps = 0;
+  let textLayers = 0;
+  for (const p of v.pages) {
+    if (p.bitmap.width > 0 || p.task) bitmaps++;
+    if (p.textLayer.firstChild || p.textTask) textLayers++;
+  }
+  return { pages: v.pages.length, bitmaps, textLayers };
+}
+
+// ---- input
+
+function onWheel(e) {
+  if (!e.ctrlKey || !v.doc) return;
+  e.preventDefault();
+  if (e.deltaY < 0) setZoom(v.scale * space.WHEEL_STEP);
+  else if (e.deltaY > 0) setZoom(v.scale / space.WHEEL_STEP);
+}
+
+const isSpace = (e) => e.code === 'Space' || e.key === ' ';
+
+function isTextField(target) {
+  const el = /** @type {HTMLElement} */ (target);
+  if (!el || el.nodeType !== 1) return false;
+  return el.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(el.tagName);
+}
+
+function onKeyDown(e) {
+  if (!isSpace(e) || !v.pointerOver || isTextField(e.target)) return;
+  // Every repeat too: one suppressed key-down would still let the held key page down.
+  e.preventDefault();
+  if (!v.spaceHeld) {
+    v.spaceHeld = true;
+    v.scroll.classList.add('space-held');
+  }
+}
+
+function releaseSpace() {
+  v.spaceHeld = false;
+  v.scroll?.classList.remove('space-held');
+}
+
+function onPointerDown(e) {
+  if (e.pointerType === 'touch') return touchDown(e);
+  if (v.pan || !v.doc) return;
+  const middle = e.button === 1;
+  const primary = e.button === 0;
+  if (!middle && !primary) return;
+  if (primary) {
+    // Selecting text is the commonest gesture on a PDF: a primary press pans only with Space
+    // held or on the margins, and never inside the selection (that press drags the passage).
+    if (v.inSelection(e.clientX, e.clientY)) return;
+    if (!v.spaceHeld && pageAt(e.clientX, e.clientY) !== null) return;
+  }
+  e.preventDefault();
+  try {
+    v.scroll.setPointerCapture(e.pointerId);
+  } catch {
+    // the pan works without capture too
+  }
+  v.pan = { id: e.pointerId, x: e.clientX, y: e.clientY, left: v.scroll.scrollLeft, top: v.scroll.scrollTop };
+  v.scroll.classList.add('panning');
+}
+
+function onPointerMove(e) {
+  if (e.pointerType === 'touch') return touchMove(e);
+  if (!v.pan || e.pointerId !== v.pan.id) return;
+  v.scroll.scrollLeft = v.pan.left - (e.clientX - v.pan.x);
+  v.scroll.scrollTop = v.pan.top - (e.clientY - v.pan.y);
+}
+
+function onPointerEnd(e) {
+  if (e.pointerType === 'touch') return touchEnd(e);
+  if (v.pan && e.pointerId === v.pan.id) endPan();
+}
+
+function endPan() {
+  if (!v.pan) return;
+  const { id } = v.pan;
+  v.pan = null;
+  v.scroll.classList.remove('panning');
+  if (v.scroll.hasPointerCapture?.(id)) v.scroll.releasePointerCapture(id);
+}
+
+// ---- pinch
+
+const distance = () => {
+  const [a, b] = v.touches.values();
+  return Math.hypot(a.x - b.x, a.y - b.y);
+};
+
+function touchDown(e) {
+  v.touches.set(e.pointerId, { x: e.clientX, y: e.clientY });
+  if (v.touches.size !== 2 || !v.doc) return;
+  e.preventDefault();
+  endPan();
+  v.pinch = { dist: distance(), next: 0, anchorY: 0, frame: 0 };
+}
+
+function touchMove(e) {
+  if (!v.touches.has(e.pointerId)) return;
+  v.touches.set(e.pointerId, { x: e.clientX, y: e.clientY });
+  const pinch = v.pinch;
+  if (!pinch || v.touches.size < 2) return;
+  e.preventDefault();
+  const [a, b] = v.touches.values();
+  pinch.next = distance();
+  pinch.anchorY = (a.y + b.y) / 2 - v.scroll.getBoundingClientRect().top;
+  // One zoom step per display frame, whatever the rate of touch events.
+  pinch.frame ||= requestAnimationFrame(() => {
+    pinch.frame = 0;
+    if (v.pinch !== pinch || !(pinch.dist > 0)) return;
+    setZoom((v.scale * pinch.next) / pinch.dist, pinch.anchorY, true);
+    pinch.dist = pinch.next;
+  });
+}
+
+function touchEnd(e) {
+  v.touches.delete(e.pointerId);
+  if (v.pinch && v.touches.size < 2) endPinch(true);
+}
+
+/** Ends a pinch: a pending step is dropped, and the pages now in view are drawn once. */
+function endPinch(redraw) {
+  const pinch = v.pinch;
+  if (!pinch) return;
+  if (pinch.frame) cancelAnimationFrame(pinch.frame);
+  v.pinch = null;
+  if (redraw) updateVisible();
+}
