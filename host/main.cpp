@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/context.h"
+#include "app/inspector.h"
 #include "app/instance.h"
 #include "app/settings.h"
 
@@ -53,6 +54,7 @@ bool build_on_startup_thread(Startup& startup) {
 int main(int argc, char** argv) {
   Startup startup;
   startup.args.assign(argv + 1, argv + argc);
+  tramelot::app::close_inspector_unless_automated(startup.args);
   if (!build_on_startup_thread(startup)) {
     std::fputs("unable to create thread with 8MiB stack\n", stderr);
     return kStartupFailure;

@@ -6,6 +6,7 @@
 #include "app/compat.h"
 #include "app/downloads.h"
 #include "app/navigation.h"
+#include "app/network.h"
 #include "app/scheme.h"
 #include "app/settings.h"
 #include "app/web_context.h"
@@ -24,6 +25,7 @@ void open_main_window(App& app) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_bridge(app, content);
+  block_network_loads(app, content);
   app.view = create_web_view(app.web_context, content, context.automation);
   g_object_unref(content);  // the view keeps it
   guard_navigation(app);

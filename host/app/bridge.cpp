@@ -1,8 +1,10 @@
 #include "app/bridge.h"
 
 #include <memory>
+#include <new>
 #include <string>
 
+#include "app/command_pool.h"
 #include "app/compat.h"
 #include "app/file_dialog.h"
 #include "app/message.h"
@@ -16,8 +18,11 @@ namespace tramelot::app {
 
 namespace {
 
-// A reply that may be answered later (dialogs, the opener). Answers JSON text, which the page
-// parses; passing structured values through the message is far slower.
+const char* const kOnlyTheApp = "bridge: ammesso solo dal documento dell'applicazione";
+
+// A reply that may be answered later (commands, dialogs, the opener). Answers are JSON text
+// made by answer_value or answer_error, which the page parses; passing structured values through
+// the message is far slower.
 class Reply {
  public:
   Reply(WebKitScriptMessageReply* reply, JSCContext* js)
@@ -29,17 +34,17 @@ class Reply {
   Reply(const Reply&) = delete;
   Reply& operator=(const Reply&) = delete;
 
-  void resolve(const std::string& json) {
-    GBytes* bytes = g_bytes_new(json.data(), json.size());
+  void send(std::string answer) {
+    auto* held = new std::string(std::move(answer));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        held->data(), held->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, held);
     JSCValue* value = jsc_value_new_string_from_bytes(js_, bytes);
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
     g_bytes_unref(bytes);
   }
-  // The page's promise rejects with an Error whose message is `message`.
-  void reject(const std::string& message) {
-    webkit_script_message_reply_return_error_message(reply_, message.c_str());
-  }
+  void resolve(std::string_view json) { send(answer_value(json)); }
+  void reject(std::string_view message) { send(answer_error(message)); }
 
  private:
   WebKitScriptMessageReply* reply_;
@@ -47,7 +52,9 @@ class Reply {
 };
 
 std::string bytes_as_json(const std::vector<std::uint8_t>& bytes) {
-  std::string out = "[";
+  std::string out;
+  out.reserve(bytes.size() * 4 + 2);
+  out += '[';
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i) out += ',';
     out += std::to_string(bytes[i]);
@@ -55,16 +62,31 @@ std::string bytes_as_json(const std::vector<std::uint8_t>& bytes) {
   return out + "]";
 }
 
-void run_command(const BridgeMessage& message, Reply& reply) {
-  const projects::Outcome outcome = projects::invoke(message.cmd, message.args_json);
-  if (!outcome.ok) {
-    reply.reject(outcome.error);
-  } else if (outcome.binary) {
-    // bridge.js fetches bytes over the scheme; a direct message still gets a correct answer.
-    reply.resolve(bytes_as_json(outcome.bytes));
-  } else {
-    reply.resolve(outcome.json);
-  }
+// The whole answer is built on the worker: a long listing or a PDF spelt out as numbers is work
+// too.
+void invoke_command(BridgeMessage message, std::shared_ptr<Reply> reply) {
+  std::string command = message.cmd;
+  run_command(
+      [cmd = std::move(message.cmd), args = std::move(message.args_json)] {
+        projects::Outcome outcome = projects::invoke(cmd, args);
+        std::string answer;
+        if (!outcome.ok) {
+          answer = answer_error(outcome.error);
+        } else if (outcome.binary) {
+          // bridge.js fetches bytes over the scheme; a direct message still gets a correct answer.
+          answer = answer_value(bytes_as_json(outcome.bytes));
+        } else {
+          answer = answer_value(outcome.json);
+        }
+        projects::Outcome answered;
+        answered.ok = true;
+        answered.json = std::move(answer);
+        return answered;
+      },
+      [reply, command = std::move(command)](projects::Outcome outcome) {
+        if (outcome.ok) return reply->send(std::move(outcome.json));
+        reply->reject(command + ": " + outcome.error);
+      });
 }
 
 void open_folder_dialog(App& app, const BridgeMessage& message, std::shared_ptr<Reply> reply) {
@@ -96,34 +118,46 @@ void open_url(const BridgeMessage& message, std::shared_ptr<Reply> reply) {
   });
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* raw,
-                    gpointer data) {
-  App& app = *static_cast<App*>(data);
-  auto reply = std::make_shared<Reply>(raw, jsc_value_get_context(value));
-  // Only the application's own document may reach the commands.
+void handle_message(App& app, JSCValue* value, const std::shared_ptr<Reply>& reply) {
+  // Only the application's own document may reach the bridge: the view must show it, and the
+  // message must carry the token that only the bridge injected into it knows.
   const char* uri = webkit_web_view_get_uri(app.view);
-  if (!uri || !is_app_uri(uri)) {
-    reply->reject("bridge: ammesso solo dal documento dell'applicazione");
-    return TRUE;
+  if (!uri || !is_app_uri(uri)) return reply->reject(kOnlyTheApp);
+  if (!jsc_value_is_string(value)) return reply->reject("bridge: il messaggio deve essere un testo JSON");
+  GBytes* text = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(text, &size));
+  auto message = parse_bridge_message(std::string_view(data ? data : "", size));
+  g_bytes_unref(text);
+  if (!message.value) return reply->reject(message.error);
+  if (!same_token(message.value->token, app.context->bridge_token)) {
+    return reply->reject(kOnlyTheApp);
   }
-  if (!jsc_value_is_string(value)) {
-    reply->reject("bridge: il messaggio deve essere un testo JSON");
-    return TRUE;
-  }
-  gchar* text = jsc_value_to_string(value);
-  auto message = parse_bridge_message(text ? text : "");
-  g_free(text);
-  if (!message.value) {
-    reply->reject(message.error);
-  } else if (message.value->op == "invoke") {
-    run_command(*message.value, *reply);
+  if (message.value->op == "invoke") {
+    invoke_command(std::move(*message.value), reply);
   } else if (message.value->op == "dialog.open") {
     open_folder_dialog(app, *message.value, reply);
   } else {
     open_url(*message.value, reply);
   }
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* raw,
+                    gpointer data) {
+  App& app = *static_cast<App*>(data);
+  std::shared_ptr<Reply> reply;
+  try {
+    reply = std::make_shared<Reply>(raw, jsc_value_get_context(value));
+    handle_message(app, value, reply);
+  } catch (const std::bad_alloc&) {
+    // A message too large to copy fails alone; the window stays.
+    if (!reply) return FALSE;
+    reply->reject("bridge: memoria insufficiente per questo messaggio");
+  }
   return TRUE;
 }
+
+void on_window_destroyed(GtkWidget*, gpointer) { finish_commands(); }
 
 }  // namespace
 
@@ -138,6 +172,8 @@ void install_bridge(App& app, WebKitUserContentManager* content) {
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), &app);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
                                                                          nullptr);
+  // Commands still running when the window goes finish before the process ends.
+  g_signal_connect(app.window, "destroy", G_CALLBACK(on_window_destroyed), nullptr);
 }
 
 }  // namespace tramelot::app

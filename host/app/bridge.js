@@ -1,9 +1,11 @@
 // The page side of the host bridge. The host injects this script into the top document before
 // any of the document's own scripts run; it defines window.tramelotHost and the link-click rule.
 //
-// Calls travel as JSON text through the "tramelot" script-message handler. PDF bytes travel raw
-// through POST requests to tramelot://app/__bridge/<command>: spelling 20 MB out as JSON numbers
-// costs seconds, a request body costs a copy.
+// Calls travel as JSON text through the "tramelot" script-message handler; answers come back as
+// JSON text, {"value": …} or {"error": "…"}. PDF bytes travel raw through POST requests to
+// tramelot://app/__bridge/<command>: spelling 20 MB out as JSON numbers costs seconds, a request
+// body costs a copy. Every call carries the run's token, which the host writes into this script
+// and nowhere else: frames the script was not injected into cannot use the handler.
 (() => {
   'use strict';
 
@@ -15,19 +17,22 @@
   const { parse, stringify } = JSON;
   const fetchBridge = window.fetch.bind(window);
   const decoder = new TextDecoder();
+  const TOKEN = '@BRIDGE_TOKEN@';
 
   const BRIDGE_URL = 'tramelot://app/__bridge/';
   const LINK_SCHEMES = new Set(['http:', 'https:', 'mailto:', 'tel:']);
 
   async function send(message) {
-    return parse(await post(stringify(message)));
+    const answer = parse(await post(stringify({ ...message, token: TOKEN })));
+    if (typeof answer?.error === 'string') throw new Error(answer.error);
+    return answer.value;
   }
 
   // Answers of the byte route: 200 with the result, or an error status with the message as text.
   async function sendBytes(command, args, body) {
     const response = await fetchBridge(BRIDGE_URL + encodeURIComponent(command), {
       method: 'POST',
-      headers: { 'X-Tramelot-Args': encodeURIComponent(stringify(args)) },
+      headers: { 'X-Tramelot-Args': encodeURIComponent(stringify(args)), 'X-Tramelot-Token': TOKEN },
       body,
       cache: 'no-store',
     });

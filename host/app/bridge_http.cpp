@@ -3,12 +3,15 @@
 #include <libsoup/soup.h>
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "app/command_pool.h"
 #include "app/compat.h"
+#include "app/message.h"
 #include "app/rules.h"
 #include "app/scheme.h"
 #include "projects/dispatch.h"
@@ -23,15 +26,20 @@ bool read_body(WebKitURISchemeRequest* request, std::vector<std::uint8_t>& body)
   if (!stream) return true;  // an empty body comes as no stream
   constexpr std::size_t kChunk = 1 << 20;
   bool ok = true;
-  for (;;) {
-    const std::size_t old = body.size();
-    body.resize(old + kChunk);
-    gsize got = 0;
-    if (!g_input_stream_read_all(stream, body.data() + old, kChunk, &got, nullptr, nullptr)) {
-      ok = false;
+  try {
+    for (;;) {
+      const std::size_t old = body.size();
+      body.resize(old + kChunk);
+      gsize got = 0;
+      if (!g_input_stream_read_all(stream, body.data() + old, kChunk, &got, nullptr, nullptr)) {
+        ok = false;
+      }
+      body.resize(old + got);
+      if (!ok || got < kChunk) break;
     }
-    body.resize(old + got);
-    if (!ok || got < kChunk) break;
+  } catch (...) {
+    g_object_unref(stream);
+    throw;
   }
   g_object_unref(stream);
   return ok;
@@ -44,30 +52,40 @@ GBytes* bytes_owning(Owner&& owner) {
       held->data(), held->size(), [](gpointer p) { delete static_cast<Owner*>(p); }, held);
 }
 
-}  // namespace
+const char* header(SoupMessageHeaders* headers, const char* name) {
+  return headers ? soup_message_headers_get_one(headers, name) : nullptr;
+}
 
-void handle_bridge_request(WebKitURISchemeRequest* request, std::string_view command) {
+void answer(WebKitURISchemeRequest* request, projects::Outcome outcome) {
+  if (!outcome.ok) {
+    respond_text(request, 400, outcome.error);
+  } else if (outcome.binary) {
+    respond(request, 200, "application/octet-stream", bytes_owning(std::move(outcome.bytes)));
+  } else {
+    respond(request, 200, "application/json", bytes_owning(std::move(outcome.json)));
+  }
+}
+
+void handle(const App& app, WebKitURISchemeRequest* request, std::string_view command) {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-  const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  if (auto refusal =
-          check_bridge_request(webkit_uri_scheme_request_get_http_method(request),
-                               view ? webkit_web_view_get_uri(view) : nullptr, origin, referer)) {
+  if (auto refusal = check_bridge_request(
+          webkit_uri_scheme_request_get_http_method(request),
+          view ? webkit_web_view_get_uri(view) : nullptr, header(headers, "Origin"),
+          header(headers, "Referer"), header(headers, "X-Tramelot-Token"),
+          app.context->bridge_token)) {
     respond_text(request, refusal->status, refusal->message);
     return;
   }
 
   std::string args = "{}";
-  if (const char* header =
-          headers ? soup_message_headers_get_one(headers, "X-Tramelot-Args") : nullptr) {
-    gchar* decoded = g_uri_unescape_string(header, nullptr);
-    if (!decoded) {
-      respond_text(request, 400, std::string(command) + ": argomenti non leggibili");
+  if (const char* raw = header(headers, "X-Tramelot-Args")) {
+    auto parsed = parse_args_header(command, raw);
+    if (!parsed.value) {
+      respond_text(request, 400, parsed.error);
       return;
     }
-    args = decoded;
-    g_free(decoded);
+    args = std::move(*parsed.value);
   }
   std::vector<std::uint8_t> body;
   if (!read_body(request, body)) {
@@ -75,16 +93,31 @@ void handle_bridge_request(WebKitURISchemeRequest* request, std::string_view com
     return;
   }
 
-  // write_pdf's bytes always travel as the body on this route, an empty one included.
-  std::optional<std::span<const std::uint8_t>> bytes;
-  if (command == "write_pdf") bytes = std::span<const std::uint8_t>(body.data(), body.size());
-  projects::Outcome outcome = projects::invoke(command, args, bytes);
-  if (!outcome.ok) {
-    respond_text(request, 400, outcome.error);
-  } else if (outcome.binary) {
-    respond(request, 200, "application/octet-stream", bytes_owning(std::move(outcome.bytes)));
-  } else {
-    respond(request, 200, "application/json", bytes_owning(std::move(outcome.json)));
+  g_object_ref(request);
+  std::string name(command);
+  run_command(
+      [name, args = std::move(args), body = std::move(body)] {
+        // write_pdf's bytes always travel as the body on this route, an empty one included.
+        std::optional<std::span<const std::uint8_t>> bytes;
+        if (name == "write_pdf") bytes = std::span<const std::uint8_t>(body.data(), body.size());
+        return projects::invoke(name, args, bytes);
+      },
+      [request, name](projects::Outcome outcome) {
+        if (!outcome.ok && outcome.error.empty()) outcome.error = name + ": errore imprevisto";
+        answer(request, std::move(outcome));
+        g_object_unref(request);
+      });
+}
+
+}  // namespace
+
+void handle_bridge_request(const App& app, WebKitURISchemeRequest* request,
+                           std::string_view command) {
+  try {
+    handle(app, request, command);
+  } catch (const std::bad_alloc&) {
+    // A body too large to hold fails this request alone.
+    respond_text(request, 500, std::string(command) + ": memoria insufficiente per la richiesta");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "app/test_dialog.h"
+#include "app/token.h"
 #include "assets/assets.h"
 
 namespace tramelot::app {
@@ -25,7 +26,15 @@ std::optional<AppContext> build_context(const std::vector<std::string>& args, st
     error = "the bridge script is missing or damaged";
     return std::nullopt;
   }
-  context.bridge_script = std::move(*script);
+  context.bridge_token = new_bridge_token();
+  auto with_token = context.bridge_token.empty()
+                        ? std::nullopt
+                        : insert_bridge_token(*script, context.bridge_token);
+  if (!with_token) {
+    error = "the bridge script could not be given its token";
+    return std::nullopt;
+  }
+  context.bridge_script = std::move(*with_token);
 
   gchar* data = g_build_filename(g_get_user_data_dir(), "tramelot", nullptr);
   gchar* cache = g_build_filename(g_get_user_cache_dir(), "tramelot", nullptr);
@@ -37,6 +46,12 @@ std::optional<AppContext> build_context(const std::vector<std::string>& args, st
   if (context.automation) {
     const char* file = g_getenv(kTestDialogVariable);
     if (file && *file) context.test_dialog_file = file;
+    if (const char* walls = g_getenv("TRAMELOT_TEST_NETWORK_WALLS")) {
+      gchar** names = g_strsplit(walls, ",", -1);
+      context.content_security_policy = g_strv_contains(names, "csp");
+      context.content_filter = g_strv_contains(names, "filter");
+      g_strfreev(names);
+    }
   }
   return context;
 }

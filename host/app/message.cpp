@@ -1,8 +1,10 @@
 #include "app/message.h"
 
+#include <glib.h>
 #include <simdjson.h>
 
 #include "app/rules.h"
+#include "json/writer.h"
 
 namespace tramelot::app {
 
@@ -23,9 +25,43 @@ bool at_end(od::document& doc) {
   return doc.current_location().get(location) != simdjson::SUCCESS;
 }
 
+// On-demand parsing skips what it is not asked for; the full parser checks every byte.
+bool is_json_object(std::string_view text) {
+  simdjson::dom::parser parser;
+  simdjson::dom::object object;
+  return parser.parse(text.data(), text.size(), true).get_object().get(object) ==
+         simdjson::SUCCESS;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The writer needs UTF-8, and a message naming an odd file could carry anything: invalid bytes
+// become U+FFFD, NUL characters stay.
+std::string valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* stop = p;
+    g_utf8_validate_len(p, end - p, &stop);  // also stops at a NUL
+    out.append(p, stop);
+    if (stop == end) break;
+    out += *stop == '\0' ? std::string_view("\0", 1) : std::string_view("\uFFFD");
+    p = stop + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 Parsed<BridgeMessage> parse_bridge_message(std::string_view text) {
+  if (!is_json_object(text)) return fail<BridgeMessage>(kNotObject);
   od::parser parser;
   const simdjson::padded_string padded(text);
   od::document doc;
@@ -41,10 +77,14 @@ Parsed<BridgeMessage> parse_bridge_message(std::string_view text) {
     if (field.unescaped_key().get(key) || field.value().get(value)) {
       return fail<BridgeMessage>(kNotObject);
     }
-    if (key == "op" || key == "cmd") {
+    if (key == "op" || key == "cmd" || key == "token") {
       std::string_view s;
       if (value.get_string().get(s))
         return fail<BridgeMessage>("bridge: " + std::string(key) + " deve essere un testo");
+      if (key == "token") {
+        message.token = s;
+        continue;
+      }
       (key == "op" ? message.op : message.cmd) = s;
       (key == "op" ? has_op : has_cmd) = true;
     } else if (key == "args") {
@@ -66,6 +106,23 @@ Parsed<BridgeMessage> parse_bridge_message(std::string_view text) {
     return fail<BridgeMessage>("invoke: manca il nome del comando");
   if (!has_args) message.args_json = "{}";
   return {std::move(message), {}};
+}
+
+std::string answer_value(std::string_view result_json) {
+  constexpr std::string_view head = "{\"value\":";
+  std::string out;
+  out.reserve(head.size() + result_json.size() + 1);
+  out += head;
+  out += result_json;
+  out += '}';
+  return out;
+}
+
+std::string answer_error(std::string_view message) {
+  std::string out = "{\"error\":";
+  json::append_string(out, valid_utf8(message));
+  out += '}';
+  return out;
 }
 
 Parsed<FolderOptions> parse_folder_options(std::string_view args_json) {
@@ -117,12 +174,33 @@ Parsed<std::string> parse_open_url(std::string_view args_json) {
   if (parser.iterate(padded).get(doc) || doc["url"].get_string().get(url)) {
     return fail<std::string>("opener.openUrl: l'indirizzo deve essere un testo");
   }
-  std::string text(url);
-  if (!opener_accepts(text)) {
+  auto address = browser_address(url);
+  if (!address) {
     return fail<std::string>(
-        "opener.openUrl: si aprono solo indirizzi mailto, tel, http e https: " + text);
+        "opener.openUrl: indirizzo non ammesso (si aprono solo indirizzi mailto, tel, http e "
+        "https, senza spazi, caratteri di controllo, utente o password)");
   }
-  return {std::move(text), {}};
+  return {std::move(address), {}};
+}
+
+Parsed<std::string> parse_args_header(std::string_view command, std::string_view header) {
+  const std::string name(command);
+  if (header.size() > kMaxArgsHeader) return fail<std::string>(name + ": argomenti troppo lunghi");
+  std::string json;
+  json.reserve(header.size());
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (header[i] != '%') {
+      json += header[i];
+      continue;
+    }
+    const int high = i + 2 < header.size() ? hex_value(header[i + 1]) : -1;
+    const int low = high >= 0 ? hex_value(header[i + 2]) : -1;
+    if (low < 0) return fail<std::string>(name + ": argomenti non leggibili");
+    json += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  if (!is_json_object(json)) return fail<std::string>(name + ": argomenti non validi");
+  return {std::move(json), {}};
 }
 
 }  // namespace tramelot::app

@@ -26,7 +26,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       webkit_policy_decision_use(decision);
       break;
     case Navigation::kOpenInBrowser:
-      launch_default(target, [](std::optional<std::string>) {});
+      // The browser gets the address as re-serialised from its checked parts.
+      if (auto address = browser_address(target)) {
+        launch_default(*address, [](std::optional<std::string>) {});
+      }
       webkit_policy_decision_ignore(decision);
       break;
     case Navigation::kRefuse:

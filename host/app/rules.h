@@ -9,6 +9,7 @@
 namespace tramelot::app {
 
 // True for tramelot://app and every address below it, nothing else (no other host, user or port).
+// The text is compared as written: a percent-encoded spelling of the host is another origin.
 bool is_app_uri(std::string_view uri);
 
 enum class Navigation {
@@ -19,9 +20,12 @@ enum class Navigation {
 
 Navigation classify_navigation(std::string_view uri, bool user_gesture);
 
-// True for the addresses the opener hands to the system: mailto, tel, http and https (the last
-// two with a host).
-bool opener_accepts(std::string_view url);
+// The address to hand to the system for `url`, re-serialised from its parts, or nothing when the
+// opener does not take it: mailto, tel, http and https (the last two with a host and without a
+// user or password), with no white space, control or invisible formatting characters, and no
+// backslash (which browsers read as a slash and other parsers do not). Non-ASCII characters are
+// percent-encoded, an international host name becomes its ASCII form.
+std::optional<std::string> browser_address(std::string_view url);
 
 struct Refusal {
   unsigned status;
@@ -29,8 +33,12 @@ struct Refusal {
 };
 
 // Requests on the bridge's byte route come only from the application's own document, as POST,
-// and never from another origin. Null arguments are absent values.
+// never from another origin, and carry the bridge's token. Null arguments are absent values.
 std::optional<Refusal> check_bridge_request(const char* method, const char* view_uri,
-                                            const char* origin, const char* referer);
+                                            const char* origin, const char* referer,
+                                            const char* token, std::string_view expected_token);
+
+// Compares a token sent by the page with the run's own, in time independent of where they differ.
+bool same_token(std::string_view sent, std::string_view expected);
 
 }  // namespace tramelot::app

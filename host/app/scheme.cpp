@@ -7,6 +7,7 @@
 
 #include "app/bridge_http.h"
 #include "app/compat.h"
+#include "app/network.h"
 #include "app/rules.h"
 #include "app/settings.h"
 #include "assets/assets.h"
@@ -14,6 +15,9 @@
 namespace tramelot::app {
 
 namespace {
+
+// Off only under automation, for the test that tries the content filter alone.
+bool send_policy = true;
 
 void serve_asset(WebKitURISchemeRequest* request, const std::string& path) {
   const assets::Entry* entry = assets::find(path == "/" ? "/index.html" : path);
@@ -33,7 +37,8 @@ void serve_asset(WebKitURISchemeRequest* request, const std::string& path) {
   respond(request, 200, media_type.c_str(), g_bytes_new_take(data, entry->expanded_size));
 }
 
-void on_request(WebKitURISchemeRequest* request, gpointer) {
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  const App& app = *static_cast<const App*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   // Paths arrive percent-encoded; a %00 makes the unescape fail.
@@ -47,7 +52,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
   g_free(decoded);
   const std::string_view bridge = kBridgePath;
   if (path.starts_with(bridge)) {
-    handle_bridge_request(request, std::string_view(path).substr(bridge.size()));
+    handle_bridge_request(app, request, std::string_view(path).substr(bridge.size()));
   } else {
     serve_asset(request, path);
   }
@@ -56,7 +61,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
 }  // namespace
 
 void register_app_scheme(App& app) {
-  webkit_web_context_register_uri_scheme(app.web_context, kScheme, on_request, nullptr, nullptr);
+  send_policy = app.context->content_security_policy;
+  webkit_web_context_register_uri_scheme(app.web_context, kScheme, on_request, &app, nullptr);
 }
 
 void respond(WebKitURISchemeRequest* request, guint status, const char* media_type, GBytes* body) {
@@ -67,6 +73,8 @@ void respond(WebKitURISchemeRequest* request, guint status, const char* media_ty
   webkit_uri_scheme_response_set_content_type(response, media_type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", media_type);
+  // On every answer: the document's policy, and that of the PDF engine's worker.
+  if (send_policy) soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -16,6 +16,8 @@ void register_app_scheme(App& app);
 // sent as a Content-Type header: fetch() does not see the content type otherwise.
 void respond(WebKitURISchemeRequest* request, guint status, const char* media_type, GBytes* body);
 
+// Every answer carries the Content-Security-Policy of network.h.
+
 // A plain UTF-8 text answer, for errors.
 void respond_text(WebKitURISchemeRequest* request, guint status, std::string_view text);
 

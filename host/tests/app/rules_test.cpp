@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settings.h"
+
 namespace {
 
 using tramelot::app::check_bridge_request;
 using tramelot::app::classify_navigation;
 using tramelot::app::is_app_uri;
+using tramelot::app::kOrigin;
 using tramelot::app::Navigation;
-using tramelot::app::opener_accepts;
+using tramelot::app::browser_address;
+using tramelot::app::same_token;
 
 TEST(Rules, OnlyTheApplicationsOwnOriginIsTheApp) {
   const std::pair<const char*, bool> cases[] = {
@@ -18,6 +22,9 @@ TEST(Rules, OnlyTheApplicationsOwnOriginIsTheApp) {
       {"tramelot://app", true},
       {"TRAMELOT://app/index.html", true},   // schemes are case-insensitive
       {"tramelot://APP/index.html", false},  // another spelling is another origin
+      {"tramelot://a%70p/index.html", false},  // compared as written, not after decoding
+      {"tramelot://app%2Fx/index.html", false},
+      {"tramelot://app./index.html", false},
       {"tramelot://app.evil/index.html", false},
       {"tramelot://evil/index.html", false},
       {"tramelot://user@app/index.html", false},
@@ -62,28 +69,77 @@ TEST(Rules, NavigationsStayInsideTheApplication) {
   }
 }
 
-TEST(Rules, TheOpenerTakesWebMailAndPhoneAddressesOnly) {
-  const std::pair<const char*, bool> cases[] = {
-      {"https://example.org/a?b=c", true},
-      {"http://example.org", true},
-      {"HTTPS://example.org", true},
-      {"mailto:studente@example.org?subject=Ciao", true},
-      {"tel:+390612345678", true},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"tramelot://app/index.html", false},
-      {"ftp://example.org/", false},
-      {"https://", false},
-      {"example.org", false},
-      {"", false},
+TEST(Rules, TheBrowserGetsWebMailAndPhoneAddressesReSerialised) {
+  const std::pair<const char*, const char*> accepted[] = {
+      {"https://example.org/a?b=c#d", "https://example.org/a?b=c#d"},
+      {"http://example.org", "http://example.org"},
+      {"HTTPS://example.org/", "https://example.org/"},
+      {"https://example.org:8443/x", "https://example.org:8443/x"},
+      {"https://[::1]/x", "https://[::1]/x"},
+      {"mailto:studente@example.org?subject=Ciao", "mailto:studente@example.org?subject=Ciao"},
+      {"tel:+390612345678", "tel:+390612345678"},
+      // Escapes stay as written; what a browser would escape is escaped.
+      {"https://example.org/a%20b%2Fc", "https://example.org/a%20b%2Fc"},
+      {"https://example.org/Citt\xc3\xa0?q=\xc3\xa8#\xc3\xb9",
+       "https://example.org/Citt%C3%A0?q=%C3%A8#%C3%B9"},
+      {"https://example.org/<x>|{y}", "https://example.org/%3Cx%3E%7C%7By%7D"},
+      {"https://b\xc3\xbc" "cher.example/", "https://xn--bcher-kva.example/"},
   };
-  for (const auto& [url, expected] : cases) EXPECT_EQ(opener_accepts(url), expected) << url;
+  for (const auto& [url, expected] : accepted) {
+    EXPECT_EQ(browser_address(url), std::optional<std::string>(expected)) << url;
+  }
+
+  const char* const refused[] = {
+      "file:///etc/passwd",
+      "javascript:alert(1)",
+      "tramelot://app/index.html",
+      "ftp://example.org/",
+      "data:text/html,x",
+      "https://",
+      "https:///path",
+      "example.org",
+      "",
+      "mailto:",
+      "mailto://example.org",
+      // A user and password part shows one host and opens another.
+      "https://user:password@example.org/",
+      "https://example.org@evil.example/",
+      "https://@example.org/",
+      // White space and control characters, anywhere.
+      "https://example.org/a b",
+      "https://example.org/\t",
+      " https://example.org/",
+      "https://example.org/\n--new-window",
+      "https://example.org/\x7f",
+      "https://example.org/\xc2\x85",              // NEL, a C1 control
+      "https://example.org/\xc2\xa0",              // no-break space
+      "https://example.org/\xe2\x80\xae",          // right-to-left override
+      "https://example.org/\xe2\x80\x8b",          // zero-width space
+      "https://example.org/\xe3\x80\x80",          // ideographic space
+      // Read differently by browsers and by other parsers.
+      "https://example.org\\@evil.example/",
+      "https://ex%61mple.org/",
+      "https://example.org/%zz",
+      "https://example.org/%4",
+      "https://example.org/\xff",  // not UTF-8
+  };
+  for (const char* url : refused) EXPECT_EQ(browser_address(url), std::nullopt) << url;
+  EXPECT_EQ(browser_address(std::string_view("https://example.org/\0x", 22)), std::nullopt);
+  EXPECT_EQ(browser_address("https://example.org/" + std::string(40000, 'a')), std::nullopt);
+}
+
+TEST(Rules, TokensMatchOnlyWhenEqualAndPresent) {
+  EXPECT_TRUE(same_token("0123abcd", "0123abcd"));
+  EXPECT_FALSE(same_token("0123abce", "0123abcd"));
+  EXPECT_FALSE(same_token("0123abc", "0123abcd"));
+  EXPECT_FALSE(same_token("", ""));  // a run without a token lets nobody in
 }
 
 TEST(Rules, BridgeRequestsComeOnlyFromTheApplicationsDocumentAsPost) {
   const char* const page = "tramelot://app/index.html";
-  EXPECT_FALSE(check_bridge_request("POST", page, nullptr, nullptr));
-  EXPECT_FALSE(check_bridge_request("POST", page, "tramelot://app", page));
+  const char* const token = "5f0c2a9e";
+  EXPECT_FALSE(check_bridge_request("POST", page, nullptr, nullptr, token, token));
+  EXPECT_FALSE(check_bridge_request("POST", page, "tramelot://app", page, token, token));
 
   struct Case {
     const char* label;
@@ -91,19 +147,24 @@ TEST(Rules, BridgeRequestsComeOnlyFromTheApplicationsDocumentAsPost) {
     const char* view;
     const char* origin;
     const char* referer;
+    const char* token;
     unsigned status;
   };
   const Case refused[] = {
-      {"GET", "GET", page, nullptr, nullptr, 405},
-      {"no method", nullptr, page, nullptr, nullptr, 405},
-      {"no view", "POST", nullptr, nullptr, nullptr, 403},
-      {"foreign document", "POST", "https://example.org/", nullptr, nullptr, 403},
-      {"foreign origin", "POST", page, "https://example.org", nullptr, 403},
-      {"opaque origin", "POST", page, "null", nullptr, 403},
-      {"foreign referer", "POST", page, nullptr, "https://example.org/x", 403},
+      {"GET", "GET", page, nullptr, nullptr, token, 405},
+      {"no method", nullptr, page, nullptr, nullptr, token, 405},
+      {"no view", "POST", nullptr, nullptr, nullptr, token, 403},
+      {"foreign document", "POST", "https://example.org/", nullptr, nullptr, token, 403},
+      {"encoded host", "POST", "tramelot://a%70p/index.html", nullptr, nullptr, token, 403},
+      {"foreign origin", "POST", page, "https://example.org", nullptr, token, 403},
+      {"encoded origin", "POST", page, "tramelot://a%70p", nullptr, token, 403},
+      {"opaque origin", "POST", page, "null", nullptr, token, 403},
+      {"foreign referer", "POST", page, nullptr, "https://example.org/x", token, 403},
+      {"no token", "POST", page, kOrigin, page, nullptr, 403},
+      {"wrong token", "POST", page, kOrigin, page, "5f0c2a9f", 403},
   };
   for (const Case& c : refused) {
-    const auto refusal = check_bridge_request(c.method, c.view, c.origin, c.referer);
+    const auto refusal = check_bridge_request(c.method, c.view, c.origin, c.referer, c.token, token);
     ASSERT_TRUE(refusal) << c.label;
     EXPECT_EQ(refusal->status, c.status) << c.label;
     EXPECT_FALSE(refusal->message.empty()) << c.label;

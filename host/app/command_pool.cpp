@@ -1,0 +1,70 @@
+#include "app/command_pool.h"
+
+#include <glib.h>
+
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace tramelot::app {
+
+namespace {
+
+// Enough for a slow read or listing to leave room for the small commands beside it.
+constexpr int kWorkers = 4;
+
+struct Task {
+  CommandJob job;
+  CommandDone done;
+  projects::Outcome outcome;
+};
+
+GThreadPool* pool = nullptr;
+
+void set_failure(projects::Outcome& outcome, const char* message) {
+  outcome = projects::Outcome{};
+  try {
+    outcome.error = message;
+  } catch (...) {
+    // Not even the message fits: the page still gets a failure, with an empty text.
+  }
+}
+
+gboolean deliver(gpointer data) {
+  std::unique_ptr<Task> task(static_cast<Task*>(data));
+  try {
+    task->done(std::move(task->outcome));
+  } catch (...) {
+    // An answer that cannot be built is lost; the main loop must go on.
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void work(gpointer data, gpointer) {
+  auto* task = static_cast<Task*>(data);
+  try {
+    task->outcome = task->job();
+  } catch (const std::bad_alloc&) {
+    set_failure(task->outcome, "memoria insufficiente per eseguire il comando");
+  } catch (...) {
+    set_failure(task->outcome, "errore imprevisto nell'esecuzione del comando");
+  }
+  task->job = nullptr;  // what it captured (a PDF's bytes) goes now, not after the answer
+  g_idle_add_full(G_PRIORITY_DEFAULT, deliver, task, nullptr);
+}
+
+}  // namespace
+
+void run_command(CommandJob job, CommandDone done) {
+  if (!pool) pool = g_thread_pool_new(work, nullptr, kWorkers, FALSE, nullptr);
+  auto task = std::make_unique<Task>(Task{std::move(job), std::move(done), {}});
+  g_thread_pool_push(pool, task.release(), nullptr);
+}
+
+void finish_commands() {
+  if (!pool) return;
+  g_thread_pool_free(pool, FALSE, TRUE);
+  pool = nullptr;
+}
+
+}  // namespace tramelot::app
