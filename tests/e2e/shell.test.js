@@ -158,16 +158,19 @@ describe('interface shell', () => {
 
   test('the splash stays 4000 ms from the start, fades for 2 s and is removed', async () => {
     await app.exec(PAGE_HELPERS);
-    const [fadeAt, goneAt] = await app.run(async () => {
+    const [fadeAt, goneAt, toastAt] = await app.run(async () => {
       const splash = document.getElementById('splash');
       const until = async (cond) => {
         while (!cond()) await new Promise((r) => setTimeout(r, 10));
         return performance.now();
       };
+      // The first start's notice comes while the splash covers the window.
+      const toast = until(() => document.querySelector('.toast'));
       const fade = await until(() => !splash.isConnected || splash.classList.contains('leaving'));
-      return [fade, await until(() => !splash.isConnected)];
+      return [fade, await until(() => !splash.isConnected), await toast];
     });
     assert.ok(fadeAt >= 4000, `faded at ${fadeAt} ms`);
+    assert.ok(toastAt >= fadeAt - 20, `a notice shown at ${toastAt} ms, under the splash that began to leave at ${fadeAt} ms`);
     assert.ok(goneAt - fadeAt >= 1900 && goneAt - fadeAt < 3000, `removed ${goneAt - fadeAt} ms after the fade began`);
     assert.equal(await app.exec(() => document.querySelector('.splash-version')), null);
     await settled();
@@ -183,10 +186,32 @@ describe('interface shell', () => {
     await $('#card-new').click();
     await waitUntil(async () => (await toasts()).filter((t) => t === NO_FOLDER).length === before + 1, { message: 'the notice again' });
     assert.equal(await openPrompt(), false, 'no name is asked without a folder');
+  });
 
-    // Importing needs a folder too: it asks for one instead of failing without a word.
+  test('the import card opens the file chooser within its click; the folder is asked after the file', async () => {
+    const chosen = path.join(tempDir('tramelot-e2e-choose-'), 'scelto.json');
+    const project = { id: 'x', name: 'Scelto', createdAt: 1, updatedAt: 1, viewport: { panX: 0, panY: 0, zoom: 1 }, splitRatio: 0.5 };
+    fs.writeFileSync(chosen, JSON.stringify({ format: 'tramelot', version: 1, project, documents: [], nodes: [], edges: [], groups: [] }));
+    // Under WebDriver the web view answers a file chooser itself: it is dismissed at once (a
+    // 'cancel' event), or given the files that WebDriver sends to the input. A chooser that was
+    // never opened, for want of a user's gesture, gives no event at all.
+    await app.exec(() => {
+      window.__chooser = [];
+      document.getElementById('import-input').addEventListener('cancel', () => window.__chooser.push('cancel'));
+    });
+    app.setDialogAnswer(root);
     await $('#card-import').click();
-    await waitUntil(async () => (await toasts()).filter((t) => t === NO_FOLDER).length === before + 2, { message: 'the notice from the import card' });
+    await waitUntil(() => app.exec(() => window.__chooser.includes('cancel')), { message: 'the file chooser' });
+    assert.equal(await app.exec(() => localStorage.getItem('tramelot.projectsDir')), null, 'no folder asked before a file');
+
+    await $('#import-input').sendKeys(chosen);
+    await waitUntil(async () => (await app.driver.getTitle()) === 'Scelto (importato) — TRAMELOT', { message: 'the chosen project open' });
+    assert.equal(await app.exec(() => localStorage.getItem('tramelot.projectsDir')), root);
+
+    // Out of the way of the library that the next tests count.
+    await $('#logo-home').click();
+    fs.rmSync(path.join(root, projectsOnDisk(root)['Scelto (importato)'].slug), { recursive: true });
+    fs.rmSync(path.dirname(chosen), { recursive: true });
   });
 
   test('a new project opens on the work screen, is on disk, and is listed at home', async () => {
@@ -337,6 +362,26 @@ describe('interface shell', () => {
     fs.rmSync(path.join(root, projectsOnDisk(root)['Storia (copia)'].slug), { recursive: true });
     await cardMenu('Storia (copia)', 'Duplica');
     await waitUntil(async () => (await toasts()).some((t) => t.startsWith('Impossibile leggere il progetto')), { message: 'the failure toast' });
+  });
+
+  test('a projects folder that cannot be reached at start says so once and keeps the remembered project', async () => {
+    await (await cardByName('Atlante (importato)')).click();
+    await waitUntil(async () => (await app.driver.getTitle()) === 'Atlante (importato) — TRAMELOT', { message: 'Atlante open' });
+    const id = await app.exec(() => localStorage.getItem('tramelot.lastProjectId'));
+    const away = `${root}-altrove`;
+    await relaunch(() => fs.renameSync(root, away));
+    assert.equal(await screen(), 'home');
+    const unreachable = 'Cartella dei progetti non raggiungibile: scegline un’altra';
+    await waitUntil(async () => (await toasts()).includes(unreachable), { message: 'the notice' });
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(await toasts(), [unreachable]);
+    assert.equal(await app.exec(() => localStorage.getItem('tramelot.lastProjectId')), id);
+
+    // The drive is back and the folder chosen again: the project reopens at the next start.
+    fs.renameSync(away, root);
+    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+    await relaunch();
+    assert.equal(await app.driver.getTitle(), 'Atlante (importato) — TRAMELOT');
   });
 
   test('widgets: menu placement, Escape closes only the menu, Enter in a confirmation says no', async () => {

@@ -15,6 +15,8 @@ describe('store', () => {
   before(async () => {
     root = tempDir('tramelot-e2e-store-');
     app = await startApp();
+    // Notices raised under the splash wait for it to leave: start once it has.
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash to go' });
   });
 
   after(async () => {
@@ -55,6 +57,37 @@ describe('store', () => {
       ['nota 0', 'nota 1', 'nota 2'],
     );
     assert.equal(data.format, 'tramelot');
+  });
+
+  test('a save that failed in the background is told once and made again when the window closes', async () => {
+    const id = await addWithNodes('Ritenta e2e', 0);
+    // A folder in the way of the temporary file makes every write of this project fail.
+    const blocker = path.join(root, 'Ritenta e2e', 'project.json.tmp');
+    fs.mkdirSync(path.join(blocker, 'dentro'), { recursive: true });
+    await app.run(async (projectId) => {
+      const store = await import('/app/store.js');
+      const { newNode } = await import('/app/model.js');
+      await store.nodes.put(newNode(projectId, { x: 0, y: 0, text: 'da salvare' }));
+    }, id);
+    const failures = () =>
+      app.exec(() => [...document.querySelectorAll('.toast.error')].map((t) => t.textContent).filter((t) => /riuscit/.test(t)));
+    const shown = await waitUntil(async () => {
+      const t = await failures();
+      return t.length > 0 && t;
+    }, { timeout: 5000, message: 'the failure toast' });
+    assert.equal(shown.length, 1);
+    assert.match(shown[0], /^(Scrittura|Salvataggio) non riuscit[ao]: /);
+    assert.equal(shown[0].match(/non riuscit/g).length, 1, `the host's message once: ${shown[0]}`);
+    assert.deepEqual(readProject(root, 'Ritenta e2e').nodes, []);
+
+    // No further change: only the closing can save it now.
+    fs.rmSync(blocker, { recursive: true });
+    await app.quit();
+    assert.deepEqual(
+      readProject(root, 'Ritenta e2e').nodes.map((n) => n.text),
+      ['da salvare'],
+    );
+    await app.launch();
   });
 
   test('closing the window right after a put still leaves the put on disk', async () => {
