@@ -9,6 +9,8 @@ const ENGINE_DIR = new URL('../../vendor/pdfjs/', import.meta.url).href;
 
 /** @type {Promise<{lib: any, worker: any}>|null} */
 let loading = null;
+/** Engine documents opened and not yet destroyed: one that is never destroyed leaks. */
+const live = new Set();
 
 async function load() {
   const lib = await import(`${ENGINE_DIR}pdf.mjs`);
@@ -80,6 +82,12 @@ export async function loadDocument(bytes, { signal } = {}) {
   try {
     const doc = await task.promise;
     if (signal?.aborted) throw abortError();
+    live.add(doc);
+    const destroy = doc.destroy.bind(doc);
+    doc.destroy = () => {
+      live.delete(doc);
+      return destroy();
+    };
     return doc;
   } catch (err) {
     await task.destroy().catch(() => {});
@@ -102,6 +110,11 @@ export async function readPageCount(bytes) {
   } finally {
     await doc.destroy();
   }
+}
+
+/** @returns {number} engine documents open now (each holds memory in the worker) */
+export function liveDocuments() {
+  return live.size;
 }
 
 /** @param {unknown} err @returns {boolean} whether it is a cancellation, not a failure */
