@@ -123,7 +123,8 @@ void handle_message(App& app, JSCValue* value, const std::shared_ptr<Reply>& rep
   // message must carry the token that only the bridge injected into it knows.
   const char* uri = webkit_web_view_get_uri(app.view);
   if (!uri || !is_app_uri(uri)) return reply->reject(kOnlyTheApp);
-  if (!jsc_value_is_string(value)) return reply->reject("bridge: il messaggio deve essere un testo JSON");
+  if (!jsc_value_is_string(value))
+    return reply->reject("bridge: il messaggio deve essere un testo JSON");
   GBytes* text = jsc_value_to_string_as_bytes(value);
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(text, &size));

@@ -69,11 +69,11 @@ void answer(WebKitURISchemeRequest* request, projects::Outcome outcome) {
 void handle(const App& app, WebKitURISchemeRequest* request, std::string_view command) {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  if (auto refusal = check_bridge_request(
-          webkit_uri_scheme_request_get_http_method(request),
-          view ? webkit_web_view_get_uri(view) : nullptr, header(headers, "Origin"),
-          header(headers, "Referer"), header(headers, "X-Tramelot-Token"),
-          app.context->bridge_token)) {
+  if (auto refusal =
+          check_bridge_request(webkit_uri_scheme_request_get_http_method(request),
+                               view ? webkit_web_view_get_uri(view) : nullptr,
+                               header(headers, "Origin"), header(headers, "Referer"),
+                               header(headers, "X-Tramelot-Token"), app.context->bridge_token)) {
     respond_text(request, refusal->status, refusal->message);
     return;
   }

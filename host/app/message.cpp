@@ -29,8 +29,7 @@ bool at_end(od::document& doc) {
 bool is_json_object(std::string_view text) {
   simdjson::dom::parser parser;
   simdjson::dom::object object;
-  return parser.parse(text.data(), text.size(), true).get_object().get(object) ==
-         simdjson::SUCCESS;
+  return parser.parse(text.data(), text.size(), true).get_object().get(object) == simdjson::SUCCESS;
 }
 
 int hex_value(char c) {

@@ -49,8 +49,7 @@ bool has_hidden_characters(std::string_view text) {
 bool escapes_valid(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') continue;
-    if (i + 2 >= text.size() || !g_ascii_isxdigit(text[i + 1]) ||
-        !g_ascii_isxdigit(text[i + 2])) {
+    if (i + 2 >= text.size() || !g_ascii_isxdigit(text[i + 1]) || !g_ascii_isxdigit(text[i + 2])) {
       return false;
     }
   }
@@ -157,9 +156,9 @@ std::optional<std::string> browser_address(std::string_view url) {
   const std::string encoded_query = encode_component(query);
   const std::string encoded_fragment = encode_component(fragment);
   OwnedText joined(g_uri_join(G_URI_FLAGS_ENCODED, scheme.c_str(), nullptr,
-                             host ? host->c_str() : nullptr, g_uri_get_port(uri.get()),
-                             path.c_str(), query ? encoded_query.c_str() : nullptr,
-                             fragment ? encoded_fragment.c_str() : nullptr));
+                              host ? host->c_str() : nullptr, g_uri_get_port(uri.get()),
+                              path.c_str(), query ? encoded_query.c_str() : nullptr,
+                              fragment ? encoded_fragment.c_str() : nullptr));
   if (!joined) return std::nullopt;
   return std::string(joined.get());
 }

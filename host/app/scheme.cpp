@@ -74,7 +74,8 @@ void respond(WebKitURISchemeRequest* request, guint status, const char* media_ty
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", media_type);
   // On every answer: the document's policy, and that of the PDF engine's worker.
-  if (send_policy) soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  if (send_policy)
+    soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

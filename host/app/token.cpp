@@ -32,7 +32,9 @@ std::optional<std::string> insert_bridge_token(std::string_view script, std::str
   }
   std::string out;
   out.reserve(script.size() - kTokenPlaceholder.size() + token.size());
-  out.append(script.substr(0, at)).append(token).append(script.substr(at + kTokenPlaceholder.size()));
+  out.append(script.substr(0, at))
+      .append(token)
+      .append(script.substr(at + kTokenPlaceholder.size()));
   return out;
 }
 

@@ -27,7 +27,8 @@ Outcome ok(std::string json) {
 template <class Done>
 bool loop_until(Done done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, FALSE);
+  while (!done() && std::chrono::steady_clock::now() < end)
+    g_main_context_iteration(nullptr, FALSE);
   return done();
 }
 

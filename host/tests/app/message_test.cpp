@@ -87,7 +87,8 @@ TEST(BridgeAnswer, CarriesTheValueOrTheWholeErrorText) {
 }
 
 TEST(ArgsHeader, DecodesAJsonObjectWithinTheLimit) {
-  const auto ok = parse_args_header("read_pdf", "%7B%22root%22%3A%22%2Fr%22%2C%22file%22%3A%22a%20b.pdf%22%7D");
+  const auto ok =
+      parse_args_header("read_pdf", "%7B%22root%22%3A%22%2Fr%22%2C%22file%22%3A%22a%20b.pdf%22%7D");
   ASSERT_TRUE(ok.value) << ok.error;
   EXPECT_EQ(*ok.value, R"({"root":"/r","file":"a b.pdf"})");
 
@@ -132,10 +133,10 @@ TEST(OpenUrl, TakesAnAddressOfAnAcceptedSchemeAsTheBrowserWillGetIt) {
   ASSERT_TRUE(encoded.value) << encoded.error;
   EXPECT_EQ(*encoded.value, "https://example.org/citt%C3%A0");
 
-  for (const char* refused : {R"({})", R"({"url":5})", R"({"url":"file:///etc/passwd"})",
-                              R"j({"url":"javascript:alert(1)"})j",
-                              R"({"url":"https://io:segreto@example.org/"})",
-                              R"({"url":"https://example.org/\u0000"})"}) {
+  for (const char* refused :
+       {R"({})", R"({"url":5})", R"({"url":"file:///etc/passwd"})",
+        R"j({"url":"javascript:alert(1)"})j", R"({"url":"https://io:segreto@example.org/"})",
+        R"({"url":"https://example.org/\u0000"})"}) {
     const auto parsed = parse_open_url(refused);
     EXPECT_FALSE(parsed.value) << refused;
     EXPECT_TRUE(parsed.error.starts_with("opener.openUrl: ")) << refused;

@@ -7,12 +7,12 @@
 
 namespace {
 
+using tramelot::app::browser_address;
 using tramelot::app::check_bridge_request;
 using tramelot::app::classify_navigation;
 using tramelot::app::is_app_uri;
 using tramelot::app::kOrigin;
 using tramelot::app::Navigation;
-using tramelot::app::browser_address;
 using tramelot::app::same_token;
 
 TEST(Rules, OnlyTheApplicationsOwnOriginIsTheApp) {
@@ -20,8 +20,8 @@ TEST(Rules, OnlyTheApplicationsOwnOriginIsTheApp) {
       {"tramelot://app/index.html", true},
       {"tramelot://app/app/main.js?x=1#y", true},
       {"tramelot://app", true},
-      {"TRAMELOT://app/index.html", true},   // schemes are case-insensitive
-      {"tramelot://APP/index.html", false},  // another spelling is another origin
+      {"TRAMELOT://app/index.html", true},     // schemes are case-insensitive
+      {"tramelot://APP/index.html", false},    // another spelling is another origin
       {"tramelot://a%70p/index.html", false},  // compared as written, not after decoding
       {"tramelot://app%2Fx/index.html", false},
       {"tramelot://app./index.html", false},
@@ -83,43 +83,29 @@ TEST(Rules, TheBrowserGetsWebMailAndPhoneAddressesReSerialised) {
       {"https://example.org/Citt\xc3\xa0?q=\xc3\xa8#\xc3\xb9",
        "https://example.org/Citt%C3%A0?q=%C3%A8#%C3%B9"},
       {"https://example.org/<x>|{y}", "https://example.org/%3Cx%3E%7C%7By%7D"},
-      {"https://b\xc3\xbc" "cher.example/", "https://xn--bcher-kva.example/"},
+      {"https://bücher.example/", "https://xn--bcher-kva.example/"},
   };
   for (const auto& [url, expected] : accepted) {
     EXPECT_EQ(browser_address(url), std::optional<std::string>(expected)) << url;
   }
 
   const char* const refused[] = {
-      "file:///etc/passwd",
-      "javascript:alert(1)",
-      "tramelot://app/index.html",
-      "ftp://example.org/",
-      "data:text/html,x",
-      "https://",
-      "https:///path",
-      "example.org",
-      "",
-      "mailto:",
-      "mailto://example.org",
+      "file:///etc/passwd", "javascript:alert(1)", "tramelot://app/index.html",
+      "ftp://example.org/", "data:text/html,x", "https://", "https:///path", "example.org", "",
+      "mailto:", "mailto://example.org",
       // A user and password part shows one host and opens another.
-      "https://user:password@example.org/",
-      "https://example.org@evil.example/",
+      "https://user:password@example.org/", "https://example.org@evil.example/",
       "https://@example.org/",
       // White space and control characters, anywhere.
-      "https://example.org/a b",
-      "https://example.org/\t",
-      " https://example.org/",
-      "https://example.org/\n--new-window",
-      "https://example.org/\x7f",
-      "https://example.org/\xc2\x85",              // NEL, a C1 control
-      "https://example.org/\xc2\xa0",              // no-break space
-      "https://example.org/\xe2\x80\xae",          // right-to-left override
-      "https://example.org/\xe2\x80\x8b",          // zero-width space
-      "https://example.org/\xe3\x80\x80",          // ideographic space
+      "https://example.org/a b", "https://example.org/\t", " https://example.org/",
+      "https://example.org/\n--new-window", "https://example.org/\x7f",
+      "https://example.org/\xc2\x85",      // NEL, a C1 control
+      "https://example.org/\xc2\xa0",      // no-break space
+      "https://example.org/\xe2\x80\xae",  // right-to-left override
+      "https://example.org/\xe2\x80\x8b",  // zero-width space
+      "https://example.org/\xe3\x80\x80",  // ideographic space
       // Read differently by browsers and by other parsers.
-      "https://example.org\\@evil.example/",
-      "https://ex%61mple.org/",
-      "https://example.org/%zz",
+      "https://example.org\\@evil.example/", "https://ex%61mple.org/", "https://example.org/%zz",
       "https://example.org/%4",
       "https://example.org/\xff",  // not UTF-8
   };
@@ -164,7 +150,8 @@ TEST(Rules, BridgeRequestsComeOnlyFromTheApplicationsDocumentAsPost) {
       {"wrong token", "POST", page, kOrigin, page, "5f0c2a9f", 403},
   };
   for (const Case& c : refused) {
-    const auto refusal = check_bridge_request(c.method, c.view, c.origin, c.referer, c.token, token);
+    const auto refusal =
+        check_bridge_request(c.method, c.view, c.origin, c.referer, c.token, token);
     ASSERT_TRUE(refusal) << c.label;
     EXPECT_EQ(refusal->status, c.status) << c.label;
     EXPECT_FALSE(refusal->message.empty()) << c.label;
