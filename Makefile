@@ -1,5 +1,5 @@
 # The README's commands. The work is in scripts/, so that each step also runs on its own.
-.PHONY: run test bench build setup clean package
+.PHONY: run test bench build setup clean package torture
 # CMake's own make runs below this one: keep its output free of directory chatter.
 MAKEFLAGS += --no-print-directory
 
@@ -11,6 +11,11 @@ test:
 
 bench:
 	bash scripts/bench.sh
+
+# The long kill torture: 200 SIGKILLs of the application while it edits a project (make test
+# runs 10 of them).
+torture: build
+	TRAMELOT_TORTURE_KILLS=200 node --test --test-timeout=0 tests/e2e/torture.test.js
 
 # A Debian package of the Release build: build/tramelot_<version>_<arch>.deb
 package: build
