@@ -6,17 +6,25 @@
 
 namespace tramelot::json {
 
-char* PaddedBuffer::prepare(std::size_t size) {
+char* PaddedBuffer::prepare(std::size_t size) { return grow(size, 0); }
+
+char* PaddedBuffer::grow(std::size_t size, std::size_t keep) {
   if (size > capacity_ || !data_) {
     // Grow by half again, so a run of slightly larger files does not reallocate each time.
     const std::size_t wanted = size > capacity_ + capacity_ / 2 ? size : capacity_ + capacity_ / 2;
-    data_ = std::make_unique_for_overwrite<char[]>(wanted + simdjson::SIMDJSON_PADDING);
+    auto data = std::make_unique_for_overwrite<char[]>(wanted + simdjson::SIMDJSON_PADDING);
+    if (keep > 0) std::memcpy(data.get(), data_.get(), keep);
+    data_ = std::move(data);
     capacity_ = wanted;
   }
-  size_ = 0;
-  // simdjson may read the padding; keep it initialised so sanitizers and valgrind stay quiet.
-  std::memset(data_.get() + size, 0, simdjson::SIMDJSON_PADDING);
+  set_size(keep);
   return data_.get();
+}
+
+void PaddedBuffer::set_size(std::size_t size) {
+  size_ = size;
+  // simdjson may read the padding; keep it initialised so sanitizers and valgrind stay quiet.
+  if (data_) std::memset(data_.get() + size, 0, simdjson::SIMDJSON_PADDING);
 }
 
 namespace {

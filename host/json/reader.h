@@ -20,7 +20,10 @@ class PaddedBuffer {
   // Makes room for `size` bytes (plus padding) and returns where to write them. Earlier
   // contents are not kept.
   char* prepare(std::size_t size);
-  void set_size(std::size_t size) { size_ = size; }
+  // Makes room for `size` bytes keeping the first `keep` bytes written so far.
+  char* grow(std::size_t size, std::size_t keep);
+  // The number of bytes written; the padding after them is cleared.
+  void set_size(std::size_t size);
 
   const char* data() const { return data_.get(); }
   std::size_t size() const { return size_; }

@@ -1,6 +1,8 @@
-// The eight project-folder commands. Plain functions over the file system: they keep no state,
-// hold no lock and never throw for a file-system failure; each returns its value or the Italian
-// text it fails with. `root` is the projects folder; names are UTF-8.
+// The eight project-folder commands. Plain functions over the file system that never throw for a
+// file-system failure; each returns its value or the Italian text it fails with. They may run on
+// several threads at once. `root` is the projects folder, an absolute path; names are UTF-8.
+// Everything under `root` is outside input: links, FIFOs, devices and huge files where the
+// commands expect their own files are refused or replaced, never followed out of the folder.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,7 @@ struct ProjectSummary {
 };
 
 // The projects under `root`, most recently updated first; folders that are not projects are
-// left out without a message.
+// left out without a message. Remembers what it read, and reads again only changed files.
 Result<std::vector<ProjectSummary>> list_projects(std::string_view root);
 
 // Creates a new project folder (with its pdf folder) named after `name`; gives its slug.

@@ -2,13 +2,20 @@
 
 #include <array>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "json/reader.h"
 #include "json/writer.h"
 #include "projects/commands.h"
+#include "projects/names.h"
 
 namespace tramelot::projects {
+
+struct CallStorage {
+  simdjson::dom::parser parser;
+  std::vector<std::uint8_t> bytes_from_json;
+};
 
 namespace {
 
@@ -81,13 +88,6 @@ std::string summaries_json(const std::vector<ProjectSummary>& summaries) {
   return w.take();
 }
 
-// The checked arguments of one invocation, by position in the command's list.
-struct Args {
-  std::array<std::string_view, 3> text;
-  std::vector<std::uint8_t> bytes_from_json;
-  std::span<const std::uint8_t> bytes;
-};
-
 std::string bytes_message(std::string_view command) {
   return std::string(command) + ": l'argomento bytes deve essere una lista di interi da 0 a 255";
 }
@@ -106,8 +106,70 @@ bool read_byte_list(simdjson::dom::element value, std::vector<std::uint8_t>& out
   return true;
 }
 
-Outcome run(const Signature& signature, const Args& a) {
-  const std::string_view c = signature.name;
+Result<Call> check(std::string_view command, std::string_view args_json,
+                   std::optional<std::span<const std::uint8_t>> body) {
+  const Signature* signature = find_command(command);
+  if (signature == nullptr) return Failure{"Comando sconosciuto: " + std::string(command)};
+  const std::string cmd(command);
+
+  auto storage = std::make_shared<CallStorage>();
+  simdjson::dom::object object;
+  simdjson::dom::element document;
+  // The DOM parser validates the whole text, members nobody reads included.
+  if (json::parse_unpadded(storage->parser, args_json).get(document) != simdjson::SUCCESS ||
+      document.get_object().get(object) != simdjson::SUCCESS) {
+    return Failure{cmd + ": argomenti non validi"};
+  }
+
+  // One pass over the members: an argument given twice is ambiguous, so it is refused.
+  std::array<std::optional<simdjson::dom::element>, 4> given;
+  for (auto field : object) {
+    for (std::size_t i = 0; i < signature->args.size() && !signature->args[i].empty(); ++i) {
+      if (field.key != signature->args[i]) continue;
+      if (given[i]) {
+        return Failure{cmd + ": argomento " + std::string(field.key) + " ripetuto"};
+      }
+      given[i] = field.value;
+    }
+  }
+
+  Call call;
+  call.command = signature->name;
+  std::size_t next_text = 0;
+  std::string_view slug, file;
+  for (std::size_t i = 0; i < signature->args.size() && !signature->args[i].empty(); ++i) {
+    const std::string_view name = signature->args[i];
+    if (name == "bytes") {
+      if (body) {
+        // Raw bytes come in the body; a second copy in the arguments would be ambiguous.
+        if (given[i]) return Failure{cmd + ": l'argomento bytes va dato una volta sola"};
+        call.bytes = *body;
+        continue;
+      }
+      if (!given[i]) return Failure{cmd + ": argomento bytes mancante"};
+      if (!read_byte_list(*given[i], storage->bytes_from_json)) {
+        return Failure{bytes_message(command)};
+      }
+      call.bytes = storage->bytes_from_json;
+      continue;
+    }
+    if (!given[i]) return Failure{cmd + ": argomento " + std::string(name) + " mancante"};
+    const auto text = json::string_of(*given[i]);
+    if (!text) return Failure{cmd + ": l'argomento " + std::string(name) + " deve essere un testo"};
+    call.text[next_text++] = *text;
+    if (name == "slug") slug = *text;
+    if (name == "file") file = *text;
+  }
+  // The commands check their paths too; this refuses before any of them runs.
+  if (auto paths = checked_root(call.text[0], {slug, file}); !paths.ok()) {
+    return Failure{paths.error()};
+  }
+  call.storage = std::move(storage);
+  return call;
+}
+
+Outcome run(const Call& a) {
+  const std::string_view c = a.command;
   if (c == "list_projects") return as_outcome(list_projects(a.text[0]), summaries_json);
   if (c == "create_project") return as_outcome(create_project(a.text[0], a.text[1]), string_json);
   if (c == "read_project") return as_outcome(read_project(a.text[0], a.text[1]), string_json);
@@ -127,63 +189,55 @@ Outcome run(const Signature& signature, const Args& a) {
     outcome.bytes = std::move(result).value();
     return outcome;
   }
-  return as_outcome(write_pdf(a.text[0], a.text[1], a.text[2], a.bytes), string_json);
+  if (c == "write_pdf") {
+    return as_outcome(write_pdf(a.text[0], a.text[1], a.text[2], a.bytes), string_json);
+  }
+  return failed("Comando sconosciuto: " + std::string(c));
 }
 
-Outcome invoke_checked(std::string_view command, std::string_view args_json,
-                       std::optional<std::span<const std::uint8_t>> body) {
-  const Signature* signature = find_command(command);
-  if (signature == nullptr) return failed("Comando sconosciuto: " + std::string(command));
-  const std::string cmd(command);
-
-  simdjson::dom::parser parser;
-  simdjson::dom::object object;
-  simdjson::dom::element document;
-  if (json::parse_unpadded(parser, args_json).get(document) != simdjson::SUCCESS ||
-      document.get_object().get(object) != simdjson::SUCCESS) {
-    return failed(cmd + ": argomenti non validi");
+// Nothing may cross the bridge as an exception; running out of memory is the likely one.
+template <typename F>
+Outcome guarded(std::string_view command, F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return failed(std::string(command) + ": memoria insufficiente");
+  } catch (const std::exception& e) {
+    return failed(std::string(command) + ": errore imprevisto (" + e.what() + ")");
+  } catch (...) {
+    return failed(std::string(command) + ": errore imprevisto");
   }
-
-  Args args;
-  std::size_t next_text = 0;
-  for (std::string_view name : signature->args) {
-    if (name.empty()) break;
-    simdjson::dom::element value;
-    const bool present = object.at_key(name).get(value) == simdjson::SUCCESS;
-    if (name == "bytes") {
-      if (body) {
-        // Raw bytes come in the body; a second copy in the arguments would be ambiguous.
-        if (present) return failed(cmd + ": l'argomento bytes va dato una volta sola");
-        args.bytes = *body;
-        continue;
-      }
-      if (!present) return failed(cmd + ": argomento bytes mancante");
-      if (!read_byte_list(value, args.bytes_from_json)) return failed(bytes_message(command));
-      args.bytes = args.bytes_from_json;
-      continue;
-    }
-    if (!present) return failed(cmd + ": argomento " + std::string(name) + " mancante");
-    const auto text = json::string_of(value);
-    if (!text) {
-      return failed(cmd + ": l'argomento " + std::string(name) + " deve essere un testo");
-    }
-    args.text[next_text++] = *text;
-  }
-  return run(*signature, args);
 }
 
 }  // namespace
 
 bool is_command(std::string_view command) { return find_command(command) != nullptr; }
 
+Result<Call> check_invocation(std::string_view command, std::string_view args_json,
+                              std::optional<std::span<const std::uint8_t>> body) {
+  Outcome refused;
+  std::optional<Call> checked;
+  refused = guarded(command, [&] {
+    auto call = check(command, args_json, body);
+    if (!call.ok()) return failed(call.error());
+    checked = std::move(call).value();
+    return Outcome{};
+  });
+  if (!checked) return Failure{std::move(refused.error)};
+  return std::move(*checked);
+}
+
+Outcome run_call(const Call& call) {
+  return guarded(call.command, [&] { return run(call); });
+}
+
 Outcome invoke(std::string_view command, std::string_view args_json,
                std::optional<std::span<const std::uint8_t>> body) {
-  // Nothing may cross the bridge as an exception; running out of memory is the likely one.
-  try {
-    return invoke_checked(command, args_json, body);
-  } catch (const std::exception& e) {
-    return failed(std::string(command) + ": errore imprevisto (" + e.what() + ")");
-  }
+  return guarded(command, [&] {
+    auto call = check(command, args_json, body);
+    if (!call.ok()) return failed(call.error());
+    return run(call.value());
+  });
 }
 
 }  // namespace tramelot::projects

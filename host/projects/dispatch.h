@@ -1,13 +1,18 @@
 // The one entry point through which the window's bridge reaches the project-folder commands.
 // Portable: no GTK, no WebKit. Every failure comes back as a text; nothing throws across it.
+// Safe to call from several threads at once.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "projects/result.h"
 
 namespace tramelot::projects {
 
@@ -25,12 +30,34 @@ struct Outcome {
 // True for the eight command names.
 bool is_command(std::string_view command);
 
-// Checks every argument of `command` in the command's order, then runs it.
-// `args_json` is the JSON text of the object of named arguments.
+struct CallStorage;
+
+// An invocation whose command and arguments passed every check; nothing has run yet.
+struct Call {
+  std::string_view command;
+  // The text arguments in the command's order, `root` first.
+  std::array<std::string_view, 3> text{};
+  // write_pdf's bytes, from the body or from the arguments.
+  std::span<const std::uint8_t> bytes;
+  // What the views above point into (the parsed arguments), when not into the caller's body.
+  std::shared_ptr<const CallStorage> storage;
+};
+
+// Checks `command` and the whole of `args_json`, the JSON text of the object of named arguments:
+// it must be valid JSON throughout, members the command does not read included, and name each
+// argument once. Then every argument in the command's order (missing, mistyped), then the paths
+// (NUL in any of them, a `root` that is not absolute). Touches nothing on disk.
 // `body`, when present, carries write_pdf's `bytes` as raw bytes; then `args_json` must not
 // carry `bytes`. Without a body, write_pdf's `bytes` must be a JSON list of integers 0 to 255.
-// A missing or mistyped argument, or an unknown command, fails before any command code runs,
-// with a message that names the command (and the argument).
+// A refusal names the command (and the argument); a path refusal is "Percorso non ammesso:".
+Result<Call> check_invocation(std::string_view command, std::string_view args_json,
+                              std::optional<std::span<const std::uint8_t>> body = std::nullopt);
+
+// Runs a checked call.
+Outcome run_call(const Call& call);
+
+// check_invocation, then run_call; any failure, running out of memory included, comes back as
+// an Outcome with its message.
 Outcome invoke(std::string_view command, std::string_view args_json,
                std::optional<std::span<const std::uint8_t>> body = std::nullopt);
 

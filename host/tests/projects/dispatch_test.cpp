@@ -25,9 +25,10 @@ TEST_F(Dispatch, ChecksArgumentsBeforeAnyCommandRuns) {
   struct Case {
     const char* command;
     std::string args;
-    const char* error;
+    std::string error;
   };
   const std::string r = "\"root\":" + json::quote(root);
+  const std::string nul(1, '\0');
   const Case cases[] = {
       {"list_project", "{}", "Comando sconosciuto: list_project"},
       {"list_projects", "{}", "list_projects: argomento root mancante"},
@@ -47,6 +48,24 @@ TEST_F(Dispatch, ChecksArgumentsBeforeAnyCommandRuns) {
        "rename_project: l'argomento name deve essere un testo"},
       {"write_pdf", "{" + r + ",\"slug\":\"P\",\"name\":\"D\"}",
        "write_pdf: argomento bytes mancante"},
+      // The whole text is checked, members the command never reads included.
+      {"list_projects", "{" + r + ",\"extra\":tru}", "list_projects: argomenti non validi"},
+      {"read_project", "{" + r + ",\"slug\":\"P\",\"x\":\"\\ud800\"}",
+       "read_project: argomenti non validi"},
+      {"list_projects", "{" + r + ",\"x\":\"a\x01\"}", "list_projects: argomenti non validi"},
+      {"list_projects", "{" + r + ",\"x\":\"\xff\"}", "list_projects: argomenti non validi"},
+      {"list_projects", "{" + r + "} {}", "list_projects: argomenti non validi"},
+      {"read_project", "{" + r + ",\"slug\":\"P\",\"slug\":\"Q\"}",
+       "read_project: argomento slug ripetuto"},
+      // Paths after the arguments: NUL anywhere, a projects folder that is not absolute.
+      {"list_projects", "{\"root\":\"/tmp\\u0000/x\"}", "Percorso non ammesso: /tmp" + nul + "/x"},
+      {"create_project", "{\"root\":\"rel\",\"name\":\"A\"}", "Percorso non ammesso: rel"},
+      {"create_project", "{\"root\":\"\",\"name\":\"A\"}", "Percorso non ammesso: "},
+      {"read_project", "{\"root\":\"rel\"}", "read_project: argomento slug mancante"},
+      {"read_pdf", "{" + r + ",\"slug\":\"P\",\"file\":\"a\\u0000\"}",
+       "Percorso non ammesso: a" + nul},
+      {"write_project", "{" + r + ",\"slug\":\"\\u0000\",\"json\":\"{}\"}",
+       "Percorso non ammesso: " + nul},
   };
   const char* bad_bytes[] = {"[256]",  "[-1]",  "[1.0]",    "[1e0]", "[\"1\"]",
                              "[null]", "[[1]]", "\"AAEC\"", "{}",    "12"};
@@ -62,6 +81,8 @@ TEST_F(Dispatch, ChecksArgumentsBeforeAnyCommandRuns) {
   }
   // None of them reached the disk.
   EXPECT_FALSE(fs::exists(root));
+  EXPECT_FALSE(fs::exists("rel"));
+  EXPECT_FALSE(fs::exists("A"));
 }
 
 TEST_F(Dispatch, ResultsAreJsonText) {

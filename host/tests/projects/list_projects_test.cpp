@@ -1,12 +1,17 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "projects/commands.h"
+#include "projects/listing.h"
 #include "temp_root.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +56,14 @@ TEST_F(ListProjects, SkipsWhatIsNotAProjectAndSummarizesTheRest) {
   write_file("Dir json/project.json/x", "");
   write_file(std::string("Bad \xff name") + "/project.json",
              R"({"format":"tramelot","project":{"id":"x"}})");
+  // Files that are not what they should be are skipped like any unreadable entry, without
+  // reading them: a FIFO would block, a link may lead anywhere, a huge file would take the memory.
+  write_file("Huge/project.json", R"({"format":"tramelot","project":{"id":"x"}})");
+  fs::resize_file(at("Huge/project.json"), (std::uintmax_t{512} << 20) + 1);
+  fs::create_directories(at("Fifo"));
+  ASSERT_EQ(::mkfifo(at("Fifo/project.json").c_str(), 0600), 0);
+  fs::create_directories(at("Linked file"));
+  fs::create_symlink(at("Full/project.json"), at("Linked file/project.json"));
 
   const auto list = list_projects(root);
   ASSERT_TRUE(list.ok()) << list.error();
@@ -129,6 +142,94 @@ TEST_F(ListProjects, FollowsLinksAndTakesTheLastOfRepeatedKeys) {
   ASSERT_EQ(slugs(list.value()), std::vector<std::string>{"Link"});
   EXPECT_EQ(list.value()[0].id, "b");
   EXPECT_EQ(list.value()[0].node_count, 0u);
+}
+
+std::string project_text(const std::string& id, const std::string& name, int updated_at = 1) {
+  return R"({"format":"tramelot","project":{"id":")" + id + R"(",)" + name + R"("updatedAt":)" +
+         std::to_string(updated_at) + "}}";
+}
+
+std::vector<std::string> names(const std::vector<ProjectSummary>& list) {
+  std::vector<std::string> out;
+  for (const auto& s : list) out.push_back(s.slug + "=" + s.name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(ListProjects, ReadsAgainOnlyTheFilesThatChanged) {
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string name = i == 2 ? "" : R"("name":"N)" + n + R"(",)";
+    ASSERT_TRUE(write_project(root, "P" + n, project_text("id" + n, name)).ok());
+  }
+  // A file changed within the last second is always read again: let these settle.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const auto first = list_projects(root);
+  const std::uint64_t after_first = project_files_read();
+  EXPECT_EQ(names(first.value()),
+            (std::vector<std::string>{"P0=N0", "P1=N1", "P2=P2", "P3=N3", "P4=N4"}));
+  EXPECT_EQ(names(list_projects(root).value()), names(first.value()));
+  EXPECT_EQ(project_files_read(), after_first) << "unchanged files were read again";
+
+  // A save (a new file by rename), an edit in place of the same size, a renamed folder (the same
+  // file: its summary follows the new slug) and a deleted project.
+  ASSERT_TRUE(write_project(root, "P0", project_text("id0", R"("name":"M0",)")).ok());
+  write_file("P1/project.json", project_text("id1", R"("name":"X1",)"));
+  ASSERT_EQ(rename_project(root, "P2", "R2").value(), "R2");
+  ASSERT_TRUE(delete_project(root, "P3").ok());
+  EXPECT_EQ(names(list_projects(root).value()),
+            (std::vector<std::string>{"P0=M0", "P1=X1", "P4=N4", "R2=R2"}));
+  EXPECT_EQ(project_files_read(), after_first + 2);
+  // Those two changed just now, so their times may not tell the next change yet.
+  list_projects(root);
+  EXPECT_EQ(project_files_read(), after_first + 4);
+
+  forget_listed_projects();
+  list_projects(root);
+  EXPECT_EQ(project_files_read(), after_first + 8);
+}
+
+// Commands run on a pool of threads: listings and saves at the same time never lose a project
+// (a save replaces the file in one step) and never mix two projects' summaries.
+TEST_F(ListProjects, ListsOnSeveralThreadsWhileProjectsAreSaved) {
+  constexpr int kProjects = 12;
+  auto slug = [](int p) {
+    std::string s = "P";
+    return s.append(std::to_string(p));
+  };
+  auto text = [](int p, int version) {
+    return project_text("id" + std::to_string(p), R"("name":"N)" + std::to_string(p) + R"(",)",
+                        version);
+  };
+  for (int p = 0; p < kProjects; ++p) {
+    ASSERT_TRUE(write_project(root, slug(p), text(p, 0)).ok());
+  }
+  std::atomic<bool> saving{true};
+  std::thread saver([&] {
+    for (int version = 1; version <= 60; ++version) {
+      const int p = version % kProjects;
+      EXPECT_TRUE(write_project(root, slug(p), text(p, version)).ok());
+      if (version % 20 == 0) forget_listed_projects();
+    }
+    saving = false;
+  });
+  std::vector<std::thread> listers;
+  for (int t = 0; t < 3; ++t) {
+    listers.emplace_back([&] {
+      do {
+        const auto list = list_projects(root);
+        ASSERT_TRUE(list.ok());
+        ASSERT_EQ(list.value().size(), std::size_t{kProjects});
+        for (const auto& s : list.value()) {
+          // id "id<n>", slug "P<n>", name "N<n>"
+          EXPECT_EQ(s.slug.substr(1), s.id.substr(2));
+          EXPECT_EQ(s.name.substr(1), s.id.substr(2));
+        }
+      } while (saving);
+    });
+  }
+  saver.join();
+  for (auto& lister : listers) lister.join();
 }
 
 TEST_F(ListProjects, ReportsAMissingProjectsFolder) {

@@ -14,8 +14,7 @@ class Names : public TempRoot {};
 TEST_F(Names, RefusedEverywhereANameArrives) {
   write_file("Ok/project.json", "{}");
   write_file("Ok/pdf/a.pdf", "%PDF");
-  const std::string refused[] = {"",      ".",    "..",  "a/b",
-                                 "../Ok", "a\\b", "C:x", std::string("a\0b", 3)};
+  const std::string refused[] = {"", ".", "..", "a/b", "../Ok", "a\\b", "C:x"};
   for (const std::string& name : refused) {
     const std::string message = "Nome di file o cartella non ammesso: " + name;
     EXPECT_EQ(read_project(root, name).error(), message);
@@ -29,6 +28,43 @@ TEST_F(Names, RefusedEverywhereANameArrives) {
   // Nothing was touched by any of them.
   EXPECT_EQ(read_file("Ok/project.json"), "{}");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), {}), 1);
+}
+
+// Every system call stops at a NUL, so a checked name holding one would act on a shorter path:
+// "/x/progetti" + NUL + "/P" deletes the projects folder itself. Refused before any call.
+TEST_F(Names, PathsWithNulAndRelativeProjectsFoldersAreRefusedByEveryCommand) {
+  write_file("Ok/project.json", R"({"format":"tramelot","project":{"id":"i"}})");
+  write_file("Ok/pdf/a.pdf", "%PDF");
+  const std::string nul(1, '\0');
+  const std::string bad_roots[] = {"", "progetti-relativi", "./x", root + nul + "/Ok",
+                                   root + "/Ok" + nul};
+  for (const std::string& r : bad_roots) {
+    const std::string message = "Percorso non ammesso: " + r;
+    EXPECT_EQ(list_projects(r).error(), message);
+    EXPECT_EQ(create_project(r, "Nuovo").error(), message);
+    EXPECT_EQ(read_project(r, "Ok").error(), message);
+    EXPECT_EQ(write_project(r, "Ok", "{}").error(), message);
+    EXPECT_EQ(delete_project(r, "Ok").error(), message);
+    EXPECT_EQ(rename_project(r, "Ok", "Nuovo").error(), message);
+    EXPECT_EQ(read_pdf(r, "Ok", "a.pdf").error(), message);
+    EXPECT_EQ(write_pdf(r, "Ok", "x", {}).error(), message);
+  }
+  for (const std::string& name : {"Ok" + nul, "Ok" + nul + "/../..", nul}) {
+    const std::string message = "Percorso non ammesso: " + name;
+    EXPECT_EQ(read_project(root, name).error(), message);
+    EXPECT_EQ(write_project(root, name, "{}").error(), message);
+    EXPECT_EQ(delete_project(root, name).error(), message);
+    EXPECT_EQ(rename_project(root, name, "Nuovo").error(), message);
+    EXPECT_EQ(write_pdf(root, name, "x", {}).error(), message);
+    EXPECT_EQ(read_pdf(root, name, "a.pdf").error(), message);
+    EXPECT_EQ(read_pdf(root, "Ok", "a.pdf" + name).error(), "Percorso non ammesso: a.pdf" + name);
+  }
+  EXPECT_EQ(read_file("Ok/project.json"), R"({"format":"tramelot","project":{"id":"i"}})");
+  EXPECT_EQ(read_file("Ok/pdf/a.pdf"), "%PDF");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), {}), 1);
+  // Nothing was made in the working folder either.
+  EXPECT_FALSE(std::filesystem::exists("progetti-relativi"));
+  EXPECT_FALSE(std::filesystem::exists("Nuovo"));
 }
 
 TEST_F(Names, ProjectsFolderWithDotDotIsRefusedNamingTheName) {

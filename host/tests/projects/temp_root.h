@@ -36,6 +36,9 @@ class TempRoot : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
+  // The folder holding the projects folder: room for files outside it.
+  const std::filesystem::path& base() const { return dir_; }
+
   // The projects folder, not created yet; the commands create it where they should.
   std::string root;
 
