@@ -18,11 +18,15 @@ const PAGE_HELPERS = `
   if (window.__toasts) return;
   window.__mod = (name) => import(new URL('app/' + name, location.href).href);
   window.__toasts = [];
+  window.__progress = [];
   new MutationObserver((records) => {
     for (const r of records) for (const n of r.addedNodes) {
       if (n.classList?.contains('toast')) window.__toasts.push({ text: n.textContent, error: n.classList.contains('error') });
     }
-  }).observe(document.body, { childList: true, subtree: true });`;
+    const line = document.getElementById('rail-progress');
+    const text = line && line.firstChild.textContent + ' · ' + line.lastChild.textContent;
+    if (text && window.__progress.at(-1) !== text) window.__progress.push(text);
+  }).observe(document.body, { childList: true, subtree: true, characterData: true });`;
 
 describe('PDF pane and work area', () => {
   let app;
@@ -100,7 +104,14 @@ describe('PDF pane and work area', () => {
       ['3 pp.', '1 pp.'],
     );
     assert.equal(await app.exec(() => document.getElementById('rail-empty').hidden), true);
+    // While it ran, the rail said which file of how many was being imported.
+    assert.deepEqual(await app.exec(() => window.__progress), [
+      'Importazione 1 di 3 · Dispensa.pdf',
+      'Importazione 2 di 3 · Colonne.pdf',
+      'Importazione 3 di 3 · Appunti.pdf',
+    ]);
     assert.equal(await app.exec(() => document.getElementById('rail-progress')), null, 'the progress line is gone');
+    assert.equal(await app.run(async () => (await window.__mod('pdf/pdfjs.js')).liveDocuments()), 0, 'page counting leaves no document open');
     // Imported, not opened; both on disk.
     assert.equal(await app.exec(() => document.getElementById('pdf-scroll').hidden), true);
     const onDisk = await waitUntil(() => {
@@ -192,6 +203,150 @@ describe('PDF pane and work area', () => {
     await $('#pdf-zoom-in').click();
   });
 
+  test('overlapping opens: the one asked for last is shown, and every other engine document is destroyed', async () => {
+    const state = await app.run(async () => {
+      const viewer = await window.__mod('pdf/viewer.js');
+      const { liveDocuments } = await window.__mod('pdf/pdfjs.js');
+      const store = await window.__mod('store.js');
+      const { state: s } = await window.__mod('main/state.js');
+      const docs = await store.documents.listByProject(s.current.id);
+      const [a, b] = await Promise.all(docs.map((d) => store.documents.get(d.id)));
+      const results = await Promise.all([viewer.openDoc(a), viewer.openDoc(b), viewer.openDoc(a), viewer.openDoc(b)]);
+      return {
+        results,
+        shown: viewer.currentDocId() === b.id,
+        pages: document.querySelectorAll('#pdf-scroll .pdf-page').length,
+        columns: document.querySelectorAll('#pdf-scroll .pdf-column').length,
+        live: liveDocuments(),
+      };
+    });
+    assert.deepEqual(state, { results: [false, false, false, true], shown: true, pages: 1, columns: 1, live: 1 });
+    // Back to the first document through the rail, as a user would.
+    await app.driver.findElement(By.xpath('//li[contains(@class,"doc-item")][.//span[.="Dispensa"]]')).click();
+    await waitUntil(async () => (await paneState()).length === 3 && (await paneState())[0].bitmap > 0, { message: 'Dispensa again' });
+    assert.equal(await app.run(async () => (await window.__mod('pdf/pdfjs.js')).liveDocuments()), 1);
+  });
+
+  test('a source is brought into view and flashed over its passage, then goes out by itself', async () => {
+    const ref = {
+      page: 2,
+      rects: PASSAGE.map((l) => ({ x: l.x, y: l.y - 12, w: 260, h: 16 })),
+    };
+    const shown = await app.run(async (source) => {
+      const viewer = await window.__mod('pdf/viewer.js');
+      viewer.scrollToPage(1);
+      const { showSource } = await window.__mod('pdf/highlight.js');
+      const ok = showSource(source);
+      const boxes = [...document.querySelectorAll('.pdf-highlight .pdf-highlight-box')].map((b) => {
+        const r = b.getBoundingClientRect();
+        return { x: r.left, y: r.top, w: r.width, h: r.height };
+      });
+      const expected = source.rects.map((r) => viewer.pdfToScreen(2, r));
+      const pane = document.getElementById('pdf-scroll').getBoundingClientRect();
+      // Zooming keeps the boxes on the passage without redrawing them.
+      viewer.setZoom(2);
+      const b = document.querySelector('.pdf-highlight-box').getBoundingClientRect();
+      const e = viewer.pdfToScreen(2, source.rects[0]);
+      const zoomed = Math.max(Math.abs(b.left - e.x), Math.abs(b.top - e.y), Math.abs(b.width - e.w), Math.abs(b.height - e.h));
+      viewer.setZoom(1);
+      return { ok, boxes, expected, inView: boxes[0].y > pane.top && boxes[0].y < pane.bottom, zoomed };
+    }, ref);
+    assert.equal(shown.ok, true);
+    assert.equal(shown.boxes.length, 3);
+    shown.boxes.forEach((b, i) => {
+      for (const k of ['x', 'y', 'w', 'h']) assert.ok(Math.abs(b[k] - shown.expected[i][k]) < 1, `box ${i + 1} ${k}`);
+    });
+    assert.ok(shown.inView, 'the passage is in the pane');
+    assert.ok(shown.zoomed < 1, `off by ${shown.zoomed} px at 200 %`);
+    await waitUntil(() => app.exec(() => !document.querySelector('.pdf-highlight')), { timeout: 2500, message: 'the highlight to go' });
+
+    const edge = await app.run(async () => {
+      const { showSource } = await window.__mod('pdf/highlight.js');
+      const viewer = await window.__mod('pdf/viewer.js');
+      const scroll = document.getElementById('pdf-scroll');
+      scroll.scrollTop = 300;
+      const missing = showSource({ page: 12, rects: [{ x: 0, y: 0, w: 10, h: 10 }] });
+      const stayed = scroll.scrollTop;
+      const bare = showSource({ page: 3, rects: [] });
+      const page3 = document.querySelector('.pdf-page[data-page="3"]').getBoundingClientRect().top - scroll.getBoundingClientRect().top;
+      return { missing, stayed, bare, page3: Math.round(page3), layers: document.querySelectorAll('.pdf-highlight').length };
+    });
+    assert.deepEqual(edge, { missing: false, stayed: 300, bare: true, page3: 8, layers: 0 });
+  });
+
+  test('panning: the middle button anywhere, the primary button with Space held; a plain drag on text pans nothing', async () => {
+    const o = await xOrigin(app);
+    const at = await app.run(async () => {
+      (await window.__mod('pdf/viewer.js')).setZoom(2);
+      const scroll = document.getElementById('pdf-scroll');
+      scroll.scrollTop = 600;
+      scroll.scrollLeft = 100;
+      const r = scroll.getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+    });
+    const scrollPos = () => app.exec(() => [document.getElementById('pdf-scroll').scrollLeft, document.getElementById('pdf-scroll').scrollTop]);
+    const X = (x, y) => [Math.round(o.x + x), Math.round(o.y + y)];
+    // Middle button: WebDriver's middle press arrives as a primary one here, so X does it.
+    xdotool(app, 'mousemove', ...X(at.x, at.y), 'mousedown', 2, 'mousemove', ...X(at.x - 40, at.y - 100), 'mouseup', 2);
+    await waitUntil(async () => (await scrollPos())[1] === 700, { message: 'the middle-button pan' });
+    assert.deepEqual(await scrollPos(), [140, 700]);
+
+    // Space held over the pane: a primary drag pans, and Space itself does not page down.
+    xdotool(app, 'mousemove', ...X(at.x, at.y), 'keydown', 'space');
+    await waitUntil(() => app.exec(() => document.getElementById('pdf-scroll').classList.contains('space-held')), { message: 'the open hand' });
+    xdotool(app, 'mousedown', 1, 'mousemove', ...X(at.x, at.y + 50), 'mouseup', 1, 'keyup', 'space');
+    await waitUntil(async () => (await scrollPos())[1] === 650, { message: 'the Space pan' }).catch(async (e) => {
+      throw new Error(`${e.message}: at ${await scrollPos()}`);
+    });
+    assert.equal(await app.exec(() => document.getElementById('pdf-scroll').classList.contains('space-held')), false);
+
+    // Without Space, a drag on a page selects instead of panning.
+    xdotool(app, 'mousemove', ...X(at.x, at.y), 'mousedown', 1, 'mousemove', ...X(at.x, at.y - 80), 'mouseup', 1);
+    await app.nextFrame();
+    assert.deepEqual(await scrollPos(), [140, 650]);
+    await app.run(async () => (await window.__mod('pdf/viewer.js')).setZoom(1));
+  });
+
+  test('a pinch zooms at most once per frame without redrawing, then draws once at the end', async () => {
+    // WebDriver's touch pointers arrive as mouse pointers in this web view, and X has no
+    // touch screen here: the two fingers are pointer events made in the page.
+    const result = await app.run(async () => {
+      const viewer = await window.__mod('pdf/viewer.js');
+      viewer.setZoom(1);
+      const scroll = document.getElementById('pdf-scroll');
+      const r = scroll.getBoundingClientRect();
+      const cx = r.left + r.width / 2;
+      const cy = r.top + r.height / 2;
+      const finger = (type, id, x, y) =>
+        scroll.dispatchEvent(new PointerEvent(type, { pointerId: id, pointerType: 'touch', clientX: x, clientY: y, bubbles: true, cancelable: true, isPrimary: id === 11 }));
+      const frame = () => new Promise((ok) => requestAnimationFrame(() => ok()));
+      const drawnAt = () => [...scroll.querySelectorAll('canvas')].map((c) => c.width).join();
+      // Start from pages drawn at 100 %.
+      while (![...scroll.querySelectorAll('canvas')].every((c) => c.width === 0 || c.width === 612)) await frame();
+      const before = { zoom: viewer.zoom(), bitmaps: drawnAt() };
+      finger('pointerdown', 11, cx - 50, cy);
+      finger('pointerdown', 12, cx + 50, cy);
+      // Three moves in one frame count as one step, to the last distance.
+      for (const d of [60, 80, 100]) finger('pointermove', 12, cx + d, cy);
+      await frame();
+      await frame();
+      const mid = { zoom: viewer.zoom(), bitmaps: drawnAt() };
+      finger('pointerup', 12, cx + 100, cy);
+      finger('pointerup', 11, cx - 50, cy);
+      await frame();
+      return { before, mid, after: viewer.zoom() };
+    });
+    assert.equal(result.mid.zoom, 1.5, 'one step to 150 / 100 of the finger distance');
+    assert.equal(result.mid.bitmaps, result.before.bitmaps, 'no page redrawn during the pinch');
+    assert.equal(result.after, 1.5);
+    assert.equal(await $('#pdf-zoom-value').getText(), '150%');
+    await waitUntil(
+      () => app.exec(() => [...document.querySelectorAll('#pdf-scroll .pdf-page')].some((p) => p.querySelector('canvas').width >= p.offsetWidth * 0.99 && p.offsetWidth > 900)),
+      { message: 'a page drawn again at 150 %' },
+    );
+    await app.run(async () => (await window.__mod('pdf/viewer.js')).setZoom(1));
+  });
+
   test('the splitter and the collapsed panels survive reopening the project', async () => {
     const splitter = await $('#splitter');
     const before = await app.exec(() => document.getElementById('pdf-pane').getBoundingClientRect().width);
@@ -225,9 +380,12 @@ describe('PDF pane and work area', () => {
     await $('#pdf-toggle').click();
     await $('#rail-toggle').click();
     // The rail widens over 0.15 s; the pane follows it to the same ratio.
-    await waitUntil(
-      async () => Math.abs((await app.exec(() => document.getElementById('pdf-pane').getBoundingClientRect().width)) - after) <= 2,
-      { timeout: 3000, message: `the pane back at ${after} px` },
+    const paneWidth = () => app.exec(() => document.getElementById('pdf-pane').getBoundingClientRect().width);
+    await waitUntil(async () => Math.abs((await paneWidth()) - after) <= 2, { timeout: 3000, message: `the pane back at ${after} px` }).catch(
+      async (e) => {
+        const seen = await app.run(async () => ({ width: document.getElementById('pdf-pane').getBoundingClientRect().width, body: document.getElementById('work-body').clientWidth, rail: document.getElementById('rail').offsetWidth, ratio: (await window.__mod('main/state.js')).state.splitRatio, disk: (await (await window.__mod('store.js')).projects.get((await window.__mod('main/state.js')).state.current.id)).splitRatio }));
+        throw new Error(`${e.message}: ${JSON.stringify(seen)} (ratio before ${ratio})`);
+      },
     );
     assert.equal(await app.run(async () => (await window.__mod('main/state.js')).state.splitRatio), ratio);
   });
@@ -244,5 +402,74 @@ describe('PDF pane and work area', () => {
     await waitUntil(async () => (await railNames()).length === 1, { message: 'the rail without it' });
     assert.equal(await app.exec(() => document.getElementById('pdf-placeholder').hidden), false);
     assert.equal(await app.exec(() => document.getElementById('pdf-scroll').hidden), true);
+  });
+
+  /** Creates a project through the page's store (with extra fields) and opens it. */
+  const openNewProject = (name, fields = {}) =>
+    app.run(
+      async (projectName, extraFields) => {
+        const store = await window.__mod('store.js');
+        const { newProject } = await window.__mod('model.js');
+        const project = Object.assign(newProject(projectName), extraFields);
+        await store.projects.add(project);
+        await (await window.__mod('main/screens.js')).openProject(project.id);
+        return project.id;
+      },
+      name,
+      fields,
+    );
+
+  test('an imported project waiting for "Dispensa" takes DISPENSA.pdf back under the waiting id', async () => {
+    const waitingId = '5d1c7a56-3f0e-4a8b-9c2d-7e6f5a4b3c21';
+    await openNewProject('Riagganciato', { pendingDocs: [{ id: waitingId, name: 'Dispensa', pageCount: 3 }] });
+    const upper = path.join(path.dirname(files.lines), 'DISPENSA.pdf');
+    fs.copyFileSync(files.lines, upper);
+    const seen = (await toasts()).length;
+    await $('#pdf-input').sendKeys(upper);
+    await waitUntil(async () => (await toasts()).length >= seen + 2, { timeout: 20000, message: 'the toasts' });
+    assert.deepEqual((await toasts()).slice(seen), [
+      { text: '1 PDF importato', error: false },
+      { text: 'Fonti riagganciate: 1 PDF ritrovato', error: false },
+    ]);
+    const disk = await waitUntil(() => {
+      const data = JSON.parse(fs.readFileSync(path.join(root, 'Riagganciato', 'project.json'), 'utf8'));
+      return data.documents.length === 1 && data;
+    }, { timeout: 5000, message: 'the document on disk' });
+    assert.equal(disk.documents[0].id, waitingId);
+    assert.equal(disk.documents[0].name, 'DISPENSA');
+    assert.deepEqual(disk.project.pendingDocs, []);
+  });
+
+  test('a PDF that cannot be stored says why; one that cannot be opened leaves the placeholder and says so', async () => {
+    await openNewProject('Guasto');
+    // A file where the pdf folder should be: the host cannot write the PDF.
+    const folder = path.join(root, 'Guasto', 'pdf');
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.writeFileSync(folder, 'non una cartella');
+    const seen = (await toasts()).length;
+    await $('#pdf-input').sendKeys(files.lines);
+    await waitUntil(async () => (await toasts()).length > seen, { timeout: 20000, message: 'the failure toast' });
+    const [failure] = (await toasts()).slice(seen);
+    assert.equal(failure.error, true);
+    assert.match(failure.text, /^"Dispensa\.pdf": \S/);
+    assert.doesNotMatch(failure.text, /non è un PDF leggibile/);
+    assert.deepEqual(await railNames(), []);
+
+    // A stored document whose bytes are not a PDF (damaged on disk, say): opening it fails politely.
+    fs.rmSync(folder);
+    await app.run(async () => {
+      const store = await window.__mod('store.js');
+      const { newDocument } = await window.__mod('model.js');
+      const { state } = await window.__mod('main/state.js');
+      await store.documents.put(newDocument(state.current.id, new File(['%PDF-1.4 rotto'], 'Rotto.pdf'), 1));
+      await (await window.__mod('main/docs.js')).renderDocs();
+    });
+    const before = (await toasts()).length;
+    await app.driver.findElement(By.xpath('//li[contains(@class,"doc-item")][.//span[.="Rotto"]]')).click();
+    await waitUntil(async () => (await toasts()).length > before, { timeout: 15000, message: 'the open failure' });
+    assert.deepEqual((await toasts()).slice(before), [{ text: 'Impossibile aprire "Rotto"', error: true }]);
+    assert.equal(await app.exec(() => document.getElementById('pdf-placeholder').hidden), false);
+    assert.equal(await app.exec(() => document.querySelector('#doc-list .doc-item.active')), null);
+    assert.equal(await app.run(async () => (await window.__mod('pdf/viewer.js')).currentDocId()), null);
   });
 });

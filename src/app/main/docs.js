@@ -12,8 +12,11 @@ import * as viewer from '../pdf/viewer.js';
 import { clearHighlights } from '../pdf/highlight.js';
 import { state, $ } from './state.js';
 
-/** The document the pane was last asked to show (loading or shown), or null. */
-let wantedId = null;
+/** The document being opened in the pane, or null once it is shown (or failed). */
+let loadingId = null;
+
+/** @returns {string|null} the document the pane shows or is opening */
+const paneDocId = () => loadingId ?? viewer.currentDocId();
 /** Imports run one after another, so two quick choices never interleave their toasts. */
 let importing = Promise.resolve();
 
@@ -91,12 +94,12 @@ export async function renderDocs() {
   const sorted = [...list].sort((a, b) => a.addedAt - b.addedAt);
   $('doc-list').replaceChildren(...sorted.map(docItem));
   $('rail-empty').hidden = sorted.length > 0;
-  markActive(wantedId);
+  markActive(paneDocId());
 }
 
 /** Shows the empty PDF pane: no page column, the placeholder, no rail item active. */
 export function showNoDoc() {
-  wantedId = null;
+  loadingId = null;
   $('pdf-scroll').hidden = true;
   $('pdf-placeholder').hidden = false;
   markActive(null);
@@ -107,7 +110,7 @@ export function showNoDoc() {
  * @returns {Promise<void>}
  */
 export async function closePdf() {
-  wantedId = null;
+  loadingId = null;
   clearHighlights();
   await viewer.closeDoc();
 }
@@ -119,7 +122,7 @@ export async function closePdf() {
  * @returns {Promise<void>}
  */
 export async function openDoc(id) {
-  if (!id || id === wantedId) return;
+  if (!id || id === paneDocId()) return;
   let record = null;
   try {
     record = await documents.get(id);
@@ -133,16 +136,18 @@ export async function openDoc(id) {
   if (!record) return;
   // Highlights belong to the document being closed.
   clearHighlights();
-  wantedId = id;
+  loadingId = id;
   markActive(id);
   $('pdf-placeholder').hidden = true;
   $('pdf-scroll').hidden = false;
   try {
     await viewer.openDoc(record);
   } catch (err) {
-    if (wantedId !== id) return; // another document was asked for meanwhile
+    if (loadingId !== id) return; // another document was asked for meanwhile
     console.error(err);
     failedToOpen(record.name);
+  } finally {
+    if (loadingId === id) loadingId = null;
   }
 }
 
@@ -161,7 +166,7 @@ function failedToOpen(name) {
 export async function removeDoc(id, name) {
   if (!(await askConfirm('Rimuovi PDF', `Rimuovere "${name}" dal progetto?`, 'Elimina'))) return;
   try {
-    if (viewer.currentDocId() === id || wantedId === id) {
+    if (paneDocId() === id) {
       await closePdf();
       showNoDoc();
     }

@@ -66,7 +66,12 @@ export function initViewer(scroll, { onZoom, isPointInSelection, signal } = {}) 
   // A second finger must not scroll or zoom the page while the pinch runs.
   on(scroll, 'touchmove', (e) => e.touches.length > 1 && e.cancelable && e.preventDefault(), { passive: false });
   on(window, 'keydown', onKeyDown);
-  on(window, 'keyup', (e) => isSpace(e) && releaseSpace());
+  on(window, 'keyup', (e) => {
+    if (!isSpace(e)) return;
+    // The key was the pan's: it must not also press the focused button on its way up.
+    if (v.spaceHeld) e.preventDefault();
+    releaseSpace();
+  });
   // A dialog opening while Space is down would otherwise leave the pan key stuck.
   on(window, 'blur', releaseSpace);
   // Pages exposed by a wider or taller pane (splitter, window) are drawn without waiting for a scroll.
