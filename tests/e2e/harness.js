@@ -444,29 +444,14 @@ export function xdotool(app, ...args) {
   return execFileSync('xdotool', args.map(String), { env: { ...process.env, DISPLAY: app.env.DISPLAY }, encoding: 'utf8' });
 }
 
-const xOffsets = new WeakMap();
-
 /**
- * Where the page's (0, 0) lies on the X screen: the pointer is moved by X to a known place and
- * the page reports where it saw it. Measured once per app window.
+ * Where the page's (0, 0) lies on the X screen: the window's place plus its frame, if any.
+ * (Found from the page rather than from pointer motion, which WebKit may hold back until the
+ * next button event.)
  * @returns {Promise<{x: number, y: number}>}
  */
-export async function xOrigin(app) {
-  const known = xOffsets.get(app.driver);
-  if (known) return known;
-  await app.exec(() => {
-    window.__xSeen = null;
-    window.addEventListener('mousemove', (e) => (window.__xSeen = { x: e.clientX, y: e.clientY }), { capture: true });
-  });
-  let origin = null;
-  for (const [sx, sy] of [[400, 300], [410, 310]]) {
-    xdotool(app, 'mousemove', sx, sy);
-    const seen = await waitUntil(() => app.exec(() => window.__xSeen), { message: 'the X pointer in the page' });
-    origin = { x: sx - seen.x, y: sy - seen.y };
-    await app.exec(() => (window.__xSeen = null));
-  }
-  xOffsets.set(app.driver, origin);
-  return origin;
+export function xOrigin(app) {
+  return app.exec(() => ({ x: screenX + (outerWidth - innerWidth), y: screenY + (outerHeight - innerHeight) }));
 }
 
 /**
@@ -478,4 +463,22 @@ export async function xOrigin(app) {
 export async function xClick(app, clientX, clientY, { button = 1 } = {}) {
   const o = await xOrigin(app);
   xdotool(app, 'mousemove', Math.round(o.x + clientX), Math.round(o.y + clientY), 'click', button);
+}
+
+/**
+ * Real wheel notches at a point of the page (negative: up), optionally with Ctrl or Shift held.
+ * WebKitWebDriver's wheel actions arrive late and out of step with its keys here.
+ * @param {number} clientX
+ * @param {number} clientY
+ * @param {number} notches
+ * @param {{ctrl?: boolean, shift?: boolean}} [o]
+ */
+export async function xWheel(app, clientX, clientY, notches, { ctrl = false, shift = false } = {}) {
+  const o = await xOrigin(app);
+  const mods = [ctrl && 'ctrl', shift && 'shift'].filter(Boolean);
+  const args = ['mousemove', Math.round(o.x + clientX), Math.round(o.y + clientY)];
+  for (const m of mods) args.push('keydown', m);
+  args.push('click', '--repeat', Math.abs(notches), notches < 0 ? 4 : 5);
+  for (const m of mods) args.push('keyup', m);
+  xdotool(app, ...args);
 }

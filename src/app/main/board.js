@@ -1,4 +1,120 @@
-// The board: composition root of the viewport, nodes, edges, inspector and the board's commands.
+// The board: composition root of the viewport, nodes, edges, inspectors and the board's
+// commands. initBoard reads as the order in which they are wired; each step is one call.
+
+import * as viewport from '../canvas/board.js';
+import * as nodeView from '../canvas/node.js';
+import * as edgeView from '../canvas/edge.js';
+import { zoomLabel } from '../canvas/space.js';
+import { toast } from '../ui/toast.js';
+import { saveViewport } from './workarea.js';
+import { edgeChanged, nodeChanged, run } from './project.js';
+import { initUndoButtons } from './undo.js';
+import { connectDropped, connectMove, openSource } from './connect.js';
+import { createNoteAtCenter } from './edit.js';
+import { backgroundContextMenu, backgroundDoubleClick, backgroundPress, showEdgeMenu, showNodeMenu } from './menus.js';
+import { initKeys } from './keys.js';
+import { renderBoard, clearBoard } from './render.js';
+import { later } from './seams.js';
+import { state, $ } from './state.js';
+
+/** The viewport, with the zoom label, the saved view and the overview following every change. */
+function wireViewport(signal) {
+  viewport.initBoard($('board'), $('board-world'), {
+    signal,
+    onViewportChange: (view) => {
+      $('board-zoom-value').textContent = zoomLabel(view.zoom);
+      saveViewport(view);
+      later.refreshOverview?.();
+    },
+  });
+}
+
+/**
+ * The records that move with a pressed node: the rest of the selection when it holds this node
+ * and another; else the other members of its group, unless that group is open; else none.
+ * @param {string} id
+ */
+function groupSiblings(id) {
+  const selected = nodeView.selectedIds();
+  if (selected.length > 1 && selected.includes(id)) {
+    return selected.filter((other) => other !== id).map((other) => nodeView.getRecord(other)).filter(Boolean);
+  }
+  const group = state.projectGroups.find((g) => Array.isArray(g.nodeIds) && g.nodeIds.includes(id));
+  if (!group || group.id === state.focusedGroupId) return [];
+  return group.nodeIds.filter((other) => other !== id).map((other) => nodeView.getRecord(other)).filter(Boolean);
+}
+
+/** The node view and what its gestures report. */
+function wireNodes(signal) {
+  nodeView.initNodes($('board-nodes'), {
+    signal,
+    onChange: nodeChanged,
+    onMove: (record) => {
+      edgeView.updateFor(record.id);
+      later.refitForNode?.(record.id);
+      later.refreshOverview?.();
+    },
+    onOpenSource: (record) => run(() => openSource(record)),
+    onDropOnNode: (dragged, target) => run(() => connectDropped(dragged, target)),
+    getGroupSiblings: groupSiblings,
+    onContextMenu: showNodeMenu,
+    isSelectMode: () => state.cursorMode === 'select',
+  });
+}
+
+/** The edge view: anchors dragged by hand, and the edge menu. */
+function wireEdges(signal) {
+  edgeView.initEdges($('board-edges'), nodeView.getRecord, {
+    signal,
+    onChange: edgeChanged,
+    onContextMenu: showEdgeMenu,
+  });
+}
+
+/** Connect mode, the background press, the board menu and the background double click. */
+function wireBoardGestures(signal) {
+  const board = $('board');
+  // Capture phase: these presses are examined before any handler of the board.
+  board.addEventListener('pointerdown', backgroundPress, { capture: true, signal });
+  board.addEventListener('pointermove', connectMove, { signal });
+  board.addEventListener('contextmenu', backgroundContextMenu, { signal });
+  nodeView.initBoardCreate(board, backgroundDoubleClick, { signal });
+}
+
+/** The board's buttons: zoom, "+ Nota", printing, undo and redo. */
+function wireButtons(signal) {
+  $('board-zoom-out').addEventListener('click', () => viewport.zoomOut(), { signal });
+  $('board-zoom-in').addEventListener('click', () => viewport.zoomIn(), { signal });
+  $('btn-add-note').addEventListener('click', () => run(createNoteAtCenter), { signal });
+  $('btn-print').addEventListener(
+    'click',
+    () => {
+      if (!state.current) return;
+      if (nodeView.allRecords().length === 0) toast('Niente da stampare: la lavagna è vuota');
+      else later.print?.();
+    },
+    { signal },
+  );
+  initUndoButtons(signal);
+}
+
+/**
+ * Wires the board and everything on it, once at start-up. The overview labels, the search, the
+ * group view, the marquee and the drag from the PDF plug in through `later` (seams.js).
+ * @param {AbortSignal} [signal]
+ */
+export function initBoard(signal) {
+  wireViewport(signal);
+  wireNodes(signal);
+  wireEdges(signal);
+  wireBoardGestures(signal);
+  wireButtons(signal);
+  initKeys(signal);
+}
 
 /** Hooks the board plugs into the controller's start-up (see seams.js). */
-export const boardHooks = {};
+export const boardHooks = {
+  initBoard: () => initBoard(),
+  renderBoard,
+  clearBoard,
+};

@@ -116,8 +116,10 @@ export function connectMove(e) {
 export async function openSource(record) {
   const source = record.source;
   if (!source || typeof source !== 'object') return;
-  const doc = await documents.get(source.docId);
-  if (!doc || doc.projectId !== state.current?.id) {
+  const project = state.current;
+  if (!project) return;
+  const doc = await documents.get(source.docId, project.id);
+  if (!doc) {
     toast('La fonte non è più nel progetto', 'error');
     return;
   }

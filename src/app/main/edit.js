@@ -141,7 +141,7 @@ async function detachFromGroups(ids) {
       later.exitFocus?.();
       state.focusedGroupId = null;
     }
-    await groups.remove(group.id);
+    await groups.remove(group.id, group.projectId);
     state.projectGroups = state.projectGroups.filter((g) => g !== group);
     later.removeGroup?.(group.id);
   }
@@ -160,11 +160,11 @@ export async function deleteNode(record) {
   // From the store's list: it also holds edges the board could not draw.
   for (const edge of await edges.listByProject(project.id)) {
     if (edge.from !== id && edge.to !== id) continue;
-    await edges.remove(edge.id);
+    await edges.remove(edge.id, project.id);
     edgeView.removeEdge(edge.id);
   }
   await detachFromGroups([id]);
-  await nodes.remove(id);
+  await nodes.remove(id, project.id);
   nodeView.removeNode(id);
   if (state.connectingFrom?.id === id) state.connectingFrom = null;
   await saveProject();
@@ -184,8 +184,9 @@ export async function deleteNodes(records) {
  * @param {object} record
  */
 export async function deleteEdge(record) {
-  if (!state.current) return;
-  await edges.remove(record.id);
+  const project = state.current;
+  if (!project) return;
+  await edges.remove(record.id, project.id);
   edgeView.removeEdge(record.id);
   await saveProject();
 }

@@ -28,6 +28,8 @@ export function snapshot() {
  * @param {import('./snapshots.js').Snapshot} picture
  */
 async function restore(picture) {
+  const projectId = state.current?.id;
+  if (!projectId) return;
   const plan = planRestore(
     { nodes: nodeView.allRecords(), edges: edgeView.allRecords(), groups: state.projectGroups },
     picture,
@@ -40,7 +42,7 @@ async function restore(picture) {
     [edges, plan.edges],
     [groups, plan.groups],
   ])) {
-    for (const id of part.remove) await collection.remove(id);
+    for (const id of part.remove) await collection.remove(id, projectId);
     const fresh = new Set([...part.changed, ...part.added]);
     for (const record of part.records) if (fresh.has(record)) await collection.put(record);
   }
