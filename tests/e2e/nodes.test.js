@@ -394,7 +394,7 @@ describe('nodes', () => {
       const cs = (id) => getComputedStyle(v(id));
       return {
         count: document.querySelectorAll('#board-nodes .node').length,
-        o1: [v('o1').style.transform, v('o1').offsetWidth, v('o1').querySelector('.node-text').textContent, v('o1').querySelectorAll('img').length],
+        o1: [[new DOMMatrix(cs('o1').transform).e, new DOMMatrix(cs('o1').transform).f], v('o1').offsetWidth, v('o1').querySelector('.node-text').textContent, v('o1').querySelectorAll('img').length],
         o2: [cs('o2').backgroundImage, cs('o2').color, cs('o2').borderTopColor, cs('o2').borderTopWidth, cs('o2').fontSize],
         o3: [v('o3').querySelector('img').getAttribute('src'), v('o3').querySelector('.node-text').textContent],
         o4: [v('o4').querySelector('img').getAttribute('src')?.slice(0, 15), getComputedStyle(v('o4').querySelector('.node-caption')).display],
@@ -402,7 +402,7 @@ describe('nodes', () => {
       };
     });
     assert.equal(seen.count, 4, 'a duplicate id is drawn once');
-    assert.deepEqual(seen.o1, ['translate(0px, 0px)', 220, '<img src=x onerror="window.__pwned=1">', 0]);
+    assert.deepEqual(seen.o1, [[0, 0], 220, '<img src=x onerror="window.__pwned=1">', 0]);
     assert.equal(seen.o2[0], 'none');
     assert.equal(seen.o2[1], 'rgb(232, 236, 244)', 'the default text colour (--text)');
     assert.deepEqual(seen.o2.slice(2, 5), ['rgb(255, 0, 0)', '1px', '13px']);

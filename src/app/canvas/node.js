@@ -4,7 +4,8 @@
 // change the live records and report through the hooks given to initNodes.
 
 import { buildView, isImageView, placeView, renderStyle, renderView } from './nodeview.js';
-import { nodeGeometry } from './nodestyle.js';
+import { isOverBoard, toWorld } from './board.js';
+import { FALLBACK_H, FALLBACK_W, nodeGeometry } from './nodestyle.js';
 import { cancelGestures, initNodeGestures } from './nodegesture.js';
 import { commitEdit, editingView, initNodeEdit, startEdit as openEditor } from './nodeedit.js';
 
@@ -236,28 +237,43 @@ export function contentHeight(record, w) {
   return h;
 }
 
+/** @returns {number} v when it is a finite number, else `d` */
+const num = (v, d) => (typeof v === 'number' && Number.isFinite(v) ? v : d);
+/** @returns {number} v when it is a finite number not below 0, else `d` */
+const size = (v, d) => (typeof v === 'number' && Number.isFinite(v) && v >= 0 ? v : d);
+
 /**
- * The live record of the topmost node under a screen point, or null. Views above the node
- * layer (toolbar, popover) do not hide a node; views that ignore the pointer are not hit; the
- * board's clipping means only its visible part can be hit.
+ * The live record of the topmost node under a screen point, or null. Only the visible part
+ * of the board can be hit; views above the node layer (toolbar, popover) do not hide a node;
+ * views that ignore the pointer are not hit.
+ * The answer is worked out from the records and the view order, not by asking the page for
+ * the elements under the point: that question walks every view of the board, and the drag
+ * of a node asks it at every pointer step. Only a node whose box lies under the point has its
+ * drawn height read (a view may be taller than `h`), and callers ask before they write, so
+ * the layout is the one already drawn.
  * @param {number} clientX
  * @param {number} clientY
  * @param {string|Iterable<string>|null} [exclude] ids to look through (the node being dragged)
  * @returns {object|null}
  */
 export function nodeAt(clientX, clientY, exclude = null) {
-  if (!layer) return null;
+  if (!layer || !isOverBoard(clientX, clientY)) return null;
   const skip =
     exclude == null ? null : typeof exclude === 'string' ? new Set([exclude]) : new Set(exclude);
-  let last = null;
-  for (const el of document.elementsFromPoint(clientX, clientY)) {
-    const view = /** @type {HTMLElement|null} */ (el.closest('.node'));
-    if (!view || view === last || view.parentElement !== layer) continue;
-    last = view;
-    const entry = entryOfView(view);
-    if (entry && !skip?.has(entry.record.id)) return entry.record;
+  const { x: px, y: py } = toWorld(clientX, clientY);
+  /** @type {Entry|null} */
+  let top = null;
+  for (const entry of registry.values()) {
+    const r = entry.record;
+    const x = num(r.x, 0);
+    if (px < x || px >= x + size(r.w, FALLBACK_W)) continue;
+    const y = num(r.y, 0);
+    if (py < y || skip?.has(r.id)) continue;
+    if (py >= y + size(r.h, FALLBACK_H) && py >= y + entry.view.offsetHeight) continue;
+    if (getComputedStyle(entry.view).pointerEvents === 'none') continue;
+    top = entry; // a later view lies on top of an earlier one
   }
-  return null;
+  return top?.record ?? null;
 }
 
 // --- Selection -------------------------------------------------------------------------------

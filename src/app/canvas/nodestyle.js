@@ -14,8 +14,8 @@ export const CLICK_DELAY = 250;
 export const DRAG_THRESHOLD = 4;
 
 /** Size of a text node drawn from a record whose size is unusable. */
-const FALLBACK_W = 220;
-const FALLBACK_H = 90;
+export const FALLBACK_W = 220;
+export const FALLBACK_H = 90;
 
 // CSS named colours (CSS Color 4), plus transparent and currentcolor.
 const NAMED = new Set(
@@ -108,6 +108,7 @@ export function textOf(text) {
   return '';
 }
 
+const STYLE_KEYS = Object.keys(NODE_STYLE);
 const ALIGN = new Set(['left', 'center', 'right']);
 const VALIGN = Object.freeze({ top: 'flex-start', center: 'center', bottom: 'flex-end' });
 /** Sizes beyond these are taken as typing slips in a hand-written file, not as intentions. */
@@ -130,6 +131,15 @@ export function styleDeclarations(style) {
   const s = style && typeof style === 'object' ? /** @type {Record<string, unknown>} */ (style) : {};
   /** @type {Record<string, string>} */
   const out = {};
+  // Most nodes keep the default look: nothing to write, found without building anything.
+  let plain = true;
+  for (const key of STYLE_KEYS) {
+    if (s[key] !== undefined && s[key] !== NODE_STYLE[key]) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return out;
   const color = (key, prop) => {
     if (s[key] === NODE_STYLE[key]) return;
     const c = safeColor(s[key]);

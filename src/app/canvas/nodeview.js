@@ -58,13 +58,19 @@ function template(kind) {
 export function buildView(record) {
   const isImage = !!record.image && typeof record.image === 'object';
   const view = template(isImage ? 'image' : 'note');
-  parts.set(view, {
-    text: /** @type {HTMLElement} */ (view.querySelector('.node-text')),
-    img: isImage ? /** @type {HTMLImageElement} */ (view.firstElementChild) : null,
-    props: [],
-  });
-  view.dataset.id = String(record.id);
-  renderView(view, record);
+  const text = /** @type {HTMLElement} */ (isImage ? view.children[1] : view.firstElementChild);
+  const decl = styleDeclarations(record.style);
+  const props = Object.keys(decl);
+  parts.set(view, { text, img: isImage ? /** @type {HTMLImageElement} */ (view.firstElementChild) : null, props });
+  view.setAttribute('data-id', String(record.id));
+  // One style text for placement and style: a fresh view is parsed once, not once per value.
+  // Every value comes from styleDeclarations, which lets through only vetted ones.
+  const { x, y, w, h } = nodeGeometry(record);
+  let css = `transform:translate(${x}px,${y}px);width:${w}px;min-height:${h}px`;
+  for (const prop of props) css += `;${prop}:${decl[prop]}`;
+  view.style.cssText = css;
+  writeText(view, text, textOf(record.text));
+  if (isImage) renderPicture(view, record);
   return view;
 }
 
@@ -99,9 +105,17 @@ export function renderView(view, record) {
 export function renderText(view, record) {
   const text = textOf(record.text);
   const el = textElement(view);
+  writeText(view, el, text);
+}
+
+// Only a line that begins with a bullet, a dash or a digit can be a list item: most texts are
+// told apart by this one test, without reading them line by line.
+const MAYBE_LIST = /(?:^|\n)[^\S\n]*[•‣▪\-0-9]/;
+
+function writeText(view, el, text) {
   if (el.textContent !== text) el.textContent = text;
-  if (hasListItems(text)) view.dataset.list = '1';
-  else delete view.dataset.list;
+  if (MAYBE_LIST.test(text) && hasListItems(text)) view.setAttribute('data-list', '1');
+  else view.removeAttribute('data-list');
   el.classList.toggle('empty', text.trim() === '');
 }
 
