@@ -9,8 +9,10 @@
 (() => {
   'use strict';
 
+  // Only the application's own document gets the bridge (the host checks this too).
   const handler = window.webkit?.messageHandlers?.tramelot;
   if (!handler || 'tramelotHost' in window) return;
+  if (location.protocol !== 'tramelot:' || location.host !== 'app') return;
 
   // Taken now, so that later changes to the page's globals do not reach the bridge.
   const post = handler.postMessage.bind(handler);

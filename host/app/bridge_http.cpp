@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -93,7 +94,10 @@ void handle(const App& app, WebKitURISchemeRequest* request, std::string_view co
     return;
   }
 
-  g_object_ref(request);
+  // Held until the answer, and let go with the answer's closure whatever happens to it.
+  std::shared_ptr<WebKitURISchemeRequest> held(
+      WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+      [](WebKitURISchemeRequest* r) { g_object_unref(r); });
   std::string name(command);
   run_command(
       [name, args = std::move(args), body = std::move(body)] {
@@ -102,10 +106,9 @@ void handle(const App& app, WebKitURISchemeRequest* request, std::string_view co
         if (name == "write_pdf") bytes = std::span<const std::uint8_t>(body.data(), body.size());
         return projects::invoke(name, args, bytes);
       },
-      [request, name](projects::Outcome outcome) {
+      [held, name](projects::Outcome outcome) {
         if (!outcome.ok && outcome.error.empty()) outcome.error = name + ": errore imprevisto";
-        answer(request, std::move(outcome));
-        g_object_unref(request);
+        answer(held.get(), std::move(outcome));
       });
 }
 

@@ -4,7 +4,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import webdriver from 'selenium-webdriver';
 import { APP_URL, FIXTURES, startApp, tempDir, waitUntil } from './harness.js';
+
+const { By } = webdriver;
 
 /** A project folder whose project.json carries the given fields. */
 function seedProject(root, slug, project, extra = {}) {
@@ -121,6 +124,7 @@ describe('host', () => {
       pdfjs.GlobalWorkerOptions.workerSrc = '/vendor/pdfjs/pdf.worker.mjs';
       const task = pdfjs.getDocument({
         data,
+        isEvalSupported: false,
         cMapUrl: '/vendor/pdfjs/cmaps/',
         cMapPacked: true,
         standardFontDataUrl: '/vendor/pdfjs/standard_fonts/',
@@ -146,6 +150,95 @@ describe('host', () => {
     }, fixture);
     assert.deepEqual({ pages: r.pages, realWorker: r.realWorker, text: r.text }, { pages: 3, realWorker: true, text: 'Pagina 2' });
     assert.ok(r.inked > 50, `the page drew its text (${r.inked} pixels)`);
+  });
+
+  test('an error text reaches the page whole, NUL characters included', async () => {
+    await assert.rejects(app.invoke('x\u0000y', {}), (e) => {
+      assert.ok(e.message.endsWith(': x\u0000y'), JSON.stringify(e.message));
+      return true;
+    });
+  });
+
+  test('frames the bridge was not given to get nothing from either route', async () => {
+    const root = path.join(scratch, 'frames');
+    fs.mkdirSync(root);
+    // In the top document itself, a message without the bridge's token is refused too.
+    const untokened = await app.run(
+      async (r) =>
+        JSON.parse(
+          await window.webkit.messageHandlers.tramelot.postMessage(
+            JSON.stringify({ op: 'invoke', cmd: 'create_project', args: { root: r, name: 'Top' } }),
+          ),
+        ),
+      root,
+    );
+    assert.deepEqual(untokened, { error: "bridge: ammesso solo dal documento dell'applicazione" });
+
+    await app.exec(() => {
+      for (const [id, sandbox] of [['probe-sandboxed', 'allow-scripts'], ['probe-same-origin', null]]) {
+        const frame = document.createElement('iframe');
+        frame.id = id;
+        if (sandbox) frame.setAttribute('sandbox', sandbox);
+        frame.srcdoc = '<p>frame</p>';
+        document.body.append(frame);
+      }
+    });
+    try {
+      for (const [id, origin] of [['probe-sandboxed', 'null'], ['probe-same-origin', 'tramelot://app']]) {
+        await waitUntil(() => app.exec((i) => document.getElementById(i).contentDocument?.readyState !== 'loading' , id), {
+          message: `${id} to load`,
+        });
+        await app.driver.switchTo().frame(await app.driver.findElement(By.id(id)));
+        const r = await app.run(async (rt) => {
+          const message = await window.webkit.messageHandlers.tramelot.postMessage(
+            JSON.stringify({ op: 'invoke', cmd: 'create_project', args: { root: rt, name: 'Frame' } }),
+          );
+          let byteRoute;
+          try {
+            const response = await fetch('tramelot://app/__bridge/create_project', {
+              method: 'POST',
+              headers: { 'X-Tramelot-Args': encodeURIComponent(JSON.stringify({ root: rt, name: 'Frame' })) },
+            });
+            byteRoute = `${response.status} ${await response.text()}`;
+          } catch (e) {
+            byteRoute = e.name;
+          }
+          return { origin: window.origin, bridge: typeof window.tramelotHost, message: JSON.parse(message), byteRoute };
+        }, root);
+        await app.driver.switchTo().defaultContent();
+        assert.equal(r.origin, origin);
+        assert.equal(r.bridge, 'undefined', `${id}: no bridge object`);
+        assert.deepEqual(r.message, { error: "bridge: ammesso solo dal documento dell'applicazione" }, id);
+        assert.ok(!r.byteRoute.startsWith('200'), `${id}: byte route answered ${r.byteRoute}`);
+      }
+    } finally {
+      await app.driver.switchTo().defaultContent();
+      await app.exec(() => document.querySelectorAll('iframe[id^=probe-]').forEach((f) => f.remove()));
+    }
+    assert.deepEqual(fs.readdirSync(root), [], 'no command ran');
+  });
+
+  test('a small command is answered at once while a slow one runs', async () => {
+    // A listing of a few thousand projects takes a good part of a second; an empty folder's
+    // listing takes next to nothing, unless it has to wait for the other to end.
+    const many = path.join(scratch, 'many');
+    const count = 3000;
+    const body = JSON.stringify({ format: 'tramelot', version: 1, project: { id: 'x', name: 'P' }, documents: [], nodes: [{ text: 'x'.repeat(2000) }], edges: [], groups: [] });
+    for (let i = 0; i < count; i++) {
+      fs.mkdirSync(path.join(many, `p${i}`), { recursive: true });
+      fs.writeFileSync(path.join(many, `p${i}`, 'project.json'), body);
+    }
+    const empty = path.join(scratch, 'empty');
+    fs.mkdirSync(empty);
+    const r = await app.run(async (slowRoot, emptyRoot) => {
+      const { invoke } = window.tramelotHost.core;
+      const order = [];
+      const slow = invoke('list_projects', { root: slowRoot }).then((list) => order.push(`slow ${list.length}`));
+      const small = invoke('list_projects', { root: emptyRoot }).then((list) => order.push(`small ${list.length}`));
+      await Promise.all([slow, small]);
+      return order;
+    }, many, empty);
+    assert.deepEqual(r, ['small 0', `slow ${count}`]);
   });
 
   test('navigations to other addresses do not leave the application', async () => {
