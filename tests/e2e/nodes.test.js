@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { startApp, tempDir, waitUntil, xClick, xOrigin, xdotool } from './harness.js';
+import { BINARY, startApp, tempDir, waitUntil, xClick, xOrigin, xdotool } from './harness.js';
 
 const { Key } = webdriver;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -432,5 +432,92 @@ describe('nodes', () => {
       return [cls('low'), cls('high')];
     });
     assert.deepEqual(marks, [['match', 'match-current'], ['dwell']]);
+  });
+
+  test('look: every style value and state, in both themes (screenshots beside the binary)', async () => {
+    const png = await app.exec(() => {
+      const c = document.createElement('canvas');
+      [c.width, c.height] = [160, 90];
+      const g = c.getContext('2d');
+      const grad = g.createLinearGradient(0, 0, 160, 90);
+      grad.addColorStop(0, '#5b8dd9');
+      grad.addColorStop(1, '#c8a96e');
+      g.fillStyle = grad;
+      g.fillRect(0, 0, 160, 90);
+      return c.toDataURL('image/png');
+    });
+    const long = 'Una parola lunghissima: precipitevolissimevolmente-senza-spazi-che-va-spezzata';
+    await place([
+      note('bold', 40, 40, { text: 'Grassetto, corsivo, sottolineato e barrato', style: { bold: true, italic: true, underline: true, strike: true, align: 'center', verticalAlign: 'top', bg: '#2b4a6f', fg: 'white', borderWidth: 3, fontSize: 18 } }),
+      note('right', 300, 40, { text: long, style: { align: 'right', verticalAlign: 'bottom' } }),
+      note('bullets', 560, 40, { text: '• primo punto di un elenco che va a capo su due righe\n• secondo punto' }),
+      note('numbers', 40, 200, { text: '1. prima voce abbastanza lunga da andare a capo\n2. seconda voce' }),
+      note('pdf', 300, 200, { text: 'Passaggio dal PDF', source: { docId: 'd', page: 1, rects: [], text: 'x' }, style: { borderColor: 'rgba(200,169,110,.55)' } }),
+      note('picture', 560, 200, { w: 160, h: 90, image: { dataUrl: png, w: 160, h: 90 }, text: 'Didascalia della figura' }),
+      note('selected', 40, 360, { text: 'Selezionata' }),
+      note('match', 300, 360, { text: 'Risultato' }),
+      note('current', 560, 360, { text: 'Risultato corrente' }),
+      note('dwell', 40, 500, { text: 'In attesa di collegamento' }),
+      note('both', 300, 500, { text: 'Attesa e risultato' }),
+      note('editing', 560, 500, { text: 'In modifica' }),
+    ], { panX: 20, panY: 10, zoom: 1 });
+    await app.exec(() => {
+      const n = window.__nodes;
+      n.setSelection(['selected', 'current']);
+      n.setMatches(['match', 'current', 'both'], 'current');
+      n.setDwell(n.getRecord('dwell'));
+      document.querySelector('.node[data-id="both"]').classList.add('dwell');
+      n.startEdit(n.getRecord('editing'));
+    });
+    await waitUntil(async () => (await editingId()) === 'editing', { message: 'the editor' });
+
+    const css = () =>
+      app.exec(() => {
+        const cs = (id, el = '') => getComputedStyle(document.querySelector(`.node[data-id="${id}"] ${el}`.trim()));
+        return {
+          both: cs('both').boxShadow,
+          current: [cs('current').boxShadow, cs('current').outlineStyle, cs('current').outlineWidth, cs('current').outlineOffset],
+          indent: [cs('bullets', '.node-text').textIndent, cs('bullets', '.node-text').paddingLeft],
+          caption: [cs('picture', '.node-caption').fontSize, cs('picture', '.node-caption').color, cs('picture', '.node-caption').marginTop],
+          grip: [cs('selected', '.node-grip').opacity, cs('editing', '.node-grip').display],
+          pdfBorder: cs('pdf').borderTopColor,
+          bold: [cs('bold').fontWeight, cs('bold').fontStyle, cs('bold').textDecorationLine, cs('bold').justifyContent, cs('bold').textAlign],
+        };
+      });
+    // Shadows fade in over 0.12 s: wait until they have settled.
+    const settled = async (check) =>
+      waitUntil(async () => {
+        const a = await css();
+        await sleep(150);
+        const b = await css();
+        return JSON.stringify(a) === JSON.stringify(b) && check(b) && b;
+      }, { message: 'the shadows to settle' });
+    const dark = await settled(() => true);
+    assert.match(dark.both, /rgba\(91, 141, 217, 0\.55\)/, 'match wins over dwell');
+    assert.match(dark.current[0], /rgb\(200, 169, 110\).*rgba\(0, 0, 0, 0\.5\)|rgba\(0, 0, 0, 0\.5\).*rgb\(200, 169, 110\)/);
+    assert.deepEqual(dark.current.slice(1), ['solid', '2px', '2px'], 'the selection outline coexists with the shadow');
+    // 1.35 em at 13 px, hanging on every line of the text, not only its first.
+    assert.deepEqual(dark.indent.map((v) => Math.round(parseFloat(v) * 100) / 100), [-17.55, 17.55]);
+    assert.match(dark.indent[0], /each-line/);
+    assert.deepEqual(dark.caption, ['12px', 'rgb(139, 150, 176)', '5px']);
+    assert.deepEqual(dark.grip, ['0.25', 'none']);
+    assert.equal(dark.pdfBorder, 'rgba(200, 169, 110, 0.55)');
+    assert.deepEqual(dark.bold, ['600', 'italic', 'underline line-through', 'flex-start', 'center']);
+    const dir = path.join(path.dirname(BINARY), 'e2e-screens');
+    await app.screenshot(path.join(dir, 'nodes-dark.png'));
+
+    await app.exec(() => {
+      document.documentElement.dataset.theme = 'light';
+      document.querySelector('.node[data-id="current"]').classList.add('dragging');
+    });
+    const light = await settled((c) => c.caption[1] !== dark.caption[1]);
+    assert.match(light.current[0], /^rgba\(0, 0, 0, 0\.18\) 0px 8px 24px 0px$/, 'in the light theme the drag shadow wins over all');
+    assert.equal(light.caption[1], 'rgb(72, 80, 112)', 'the caption follows the theme');
+    await app.screenshot(path.join(dir, 'nodes-light.png'));
+    await app.exec(() => {
+      document.documentElement.dataset.theme = 'dark';
+      document.querySelector('.node[data-id="current"]').classList.remove('dragging');
+    });
+    await actions().sendKeys(Key.ESCAPE).perform();
   });
 });

@@ -27,6 +27,8 @@ import { captureEditRange } from './nodeedit.js';
 const clickTimers = new WeakMap();
 /** @type {Set<AbortController>} the listeners of the gestures under way */
 const running = new Set();
+/** @type {WeakSet<HTMLElement>} views with a gesture under way: one at a time per view */
+const busy = new WeakSet();
 /** @type {ReturnType<typeof createDwell>|null} */
 let dwell = null;
 
@@ -60,6 +62,8 @@ function follow(view, pointerId, onMove, onEnd) {
   }
   const ac = new AbortController();
   running.add(ac);
+  busy.add(view);
+  ac.signal.addEventListener('abort', () => busy.delete(view), { once: true });
   const target = captured ? view : window;
   const opts = { signal: ac.signal };
   const end = (e) => {
@@ -101,7 +105,7 @@ export function initNodeGestures(layer, ctx) {
       // The press stops at the node: the board neither pans nor starts a marquee.
       e.stopPropagation();
       // A press inside the node being edited belongs to the caret.
-      if (e.button !== 0 || entry.view.classList.contains('editing')) return;
+      if (e.button !== 0 || entry.view.classList.contains('editing') || busy.has(entry.view)) return;
       if (/** @type {Element} */ (e.target).closest('.node-grip')) resize(e, entry);
       else press(e, entry);
     },
