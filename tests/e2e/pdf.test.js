@@ -291,13 +291,17 @@ describe('PDF pane and work area', () => {
     await waitUntil(async () => (await scrollPos())[1] === 700, { message: 'the middle-button pan' });
     assert.deepEqual(await scrollPos(), [140, 700]);
 
-    // Space held over the pane: a primary drag pans, and Space itself does not page down.
-    xdotool(app, 'mousemove', ...X(at.x, at.y), 'keydown', 'space');
-    await waitUntil(() => app.exec(() => document.getElementById('pdf-scroll').classList.contains('space-held')), { message: 'the open hand' });
-    xdotool(app, 'mousedown', 1, 'mousemove', ...X(at.x, at.y + 50), 'mouseup', 1, 'keyup', 'space');
-    await waitUntil(async () => (await scrollPos())[1] === 650, { message: 'the Space pan' }).catch(async (e) => {
-      throw new Error(`${e.message}: at ${await scrollPos()}`);
+    // Space held over the pane: a primary drag pans, and Space itself does not page down. One X
+    // command for the whole gesture, shorter than Xvfb's key auto-repeat delay; the pauses keep
+    // WebKit from delivering the key's release ahead of the pointer events sent just before it.
+    await app.exec(() => {
+      const scroll = document.getElementById('pdf-scroll');
+      window.__openHand = false;
+      new MutationObserver(() => (window.__openHand ||= scroll.classList.contains('space-held'))).observe(scroll, { attributes: true });
     });
+    xdotool(app, 'mousemove', ...X(at.x, at.y), 'keydown', 'space', 'sleep', 0.1, 'mousedown', 1, 'sleep', 0.05, 'mousemove', ...X(at.x, at.y + 50), 'sleep', 0.05, 'mouseup', 1, 'sleep', 0.15, 'keyup', 'space');
+    await waitUntil(async () => (await scrollPos())[1] === 650, { message: 'the Space pan' });
+    assert.equal(await app.exec(() => window.__openHand), true, 'the open hand showed');
     assert.equal(await app.exec(() => document.getElementById('pdf-scroll').classList.contains('space-held')), false);
 
     // Without Space, a drag on a page selects instead of panning.
