@@ -38,6 +38,22 @@ describe('align', () => {
   });
 });
 
+describe('odd records from a hand-edited file', () => {
+  it('are taken where the board draws them (0, 0, 220 × 90) and never spread NaN', () => {
+    const odd = () => ({ id: 'odd', x: 'abc', y: null, w: -5, h: '40' });
+    const aligned = [odd(), box('b', 300, 50, 100, 40)];
+    alignNodes(aligned, 'right');
+    assert.deepEqual(xy(aligned), [[180, null], [300, 50]]);
+    const spread = [odd(), box('b', 500, 0, 100, 10), box('c', 1000, 0, 100, 10)];
+    distributeNodes(spread, 'x');
+    assert.deepEqual(spread.map((r) => r.x), [0, 560, 1000]);
+    const sized = [odd(), box('b', 0, 0, 100, 40)];
+    matchSize(sized, 'h', 'max');
+    assert.deepEqual(sized.map((r) => r.h), [90, 90]);
+    assert.deepEqual(spotBeside(odd(), 220, 90, null, [odd()]), { x: 260, y: 0 });
+  });
+});
+
 describe('distribute', () => {
   it('shares the free space between first and last, edge to edge', () => {
     // x 0 (w 100), 300 (w 50), 150 (w 50), 500 (w 100): span 600, sizes 300, gap 100.

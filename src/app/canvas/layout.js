@@ -26,6 +26,18 @@ export const DEFAULT_FONT_SIZE = 13;
 
 /** @typedef {{ id?: string, x: number, y: number, w: number, h: number }} Box */
 
+// The box as the board draws it: a hand-edited file may hold anything in x, y, w, h, and one
+// NaN would otherwise spread to every node a tool lines up with it.
+const finite = (v) => typeof v === 'number' && Number.isFinite(v);
+function geometry(r) {
+  return {
+    x: finite(r.x) ? r.x : 0,
+    y: finite(r.y) ? r.y : 0,
+    w: finite(r.w) && r.w >= 0 ? r.w : 220,
+    h: finite(r.h) && r.h >= 0 ? r.h : 90,
+  };
+}
+
 /**
  * Lines the records up on one side or centre line of their common bounds; the other
  * coordinate stays. Fewer than two records: nothing moves.
@@ -36,20 +48,22 @@ export const DEFAULT_FONT_SIZE = 13;
  */
 export function alignNodes(records, kind) {
   if (records.length < 2) return records;
-  const minX = Math.min(...records.map((r) => r.x));
-  const maxX = Math.max(...records.map((r) => r.x + r.w));
-  const minY = Math.min(...records.map((r) => r.y));
-  const maxY = Math.max(...records.map((r) => r.y + r.h));
+  const boxes = records.map(geometry);
+  const minX = Math.min(...boxes.map((b) => b.x));
+  const maxX = Math.max(...boxes.map((b) => b.x + b.w));
+  const minY = Math.min(...boxes.map((b) => b.y));
+  const maxY = Math.max(...boxes.map((b) => b.y + b.h));
   const cx = (minX + maxX) / 2;
   const cy = (minY + maxY) / 2;
-  for (const r of records) {
+  records.forEach((r, i) => {
+    const { w, h } = boxes[i];
     if (kind === 'left') r.x = minX;
-    else if (kind === 'right') r.x = maxX - r.w;
-    else if (kind === 'center') r.x = cx - r.w / 2;
+    else if (kind === 'right') r.x = maxX - w;
+    else if (kind === 'center') r.x = cx - w / 2;
     else if (kind === 'top') r.y = minY;
-    else if (kind === 'bottom') r.y = maxY - r.h;
-    else if (kind === 'middle') r.y = cy - r.h / 2;
-  }
+    else if (kind === 'bottom') r.y = maxY - h;
+    else if (kind === 'middle') r.y = cy - h / 2;
+  });
   return records;
 }
 
@@ -66,17 +80,17 @@ export function distributeNodes(records, axis) {
   if (records.length < 3 || (axis !== 'x' && axis !== 'y')) return records;
   const size = axis === 'x' ? 'w' : 'h';
   // Array sort is stable: equal positions keep their given order.
-  const sorted = [...records].sort((a, b) => a[axis] - b[axis]);
-  const first = sorted[0];
-  const last = sorted[sorted.length - 1];
+  const sorted = records.map((r) => ({ r, b: geometry(r) })).sort((a, b) => a.b[axis] - b.b[axis]);
+  const first = sorted[0].b;
+  const last = sorted[sorted.length - 1].b;
   const start = first[axis];
   const end = last[axis] + last[size];
-  const total = sorted.reduce((sum, r) => sum + r[size], 0);
+  const total = sorted.reduce((sum, { b }) => sum + b[size], 0);
   const gap = Math.max(0, end - start - total) / (sorted.length - 1);
   let cursor = start;
-  for (const r of sorted) {
+  for (const { r, b } of sorted) {
     r[axis] = cursor;
-    cursor += r[size] + gap;
+    cursor += b[size] + gap;
   }
   return records;
 }
@@ -92,7 +106,7 @@ export function distributeNodes(records, axis) {
  */
 export function matchSize(records, dim, ext) {
   if (records.length < 2 || (dim !== 'w' && dim !== 'h')) return records;
-  const values = records.map((r) => r[dim]);
+  const values = records.map((r) => geometry(r)[dim]);
   const pick = ext === 'min' ? Math.min(...values) : Math.max(...values);
   const target = Math.max(dim === 'w' ? MIN_RESIZE_W : MIN_RESIZE_H, pick);
   for (const r of records) r[dim] = target;
@@ -123,14 +137,15 @@ export function overlaps(a, b) {
  * @returns {{ x: number, y: number }}
  */
 export function spotBeside(from, w, h, excludeId, nodes) {
-  const others = [...nodes].filter((n) => excludeId == null || n.id !== excludeId);
-  const x = from.x + from.w + GAP;
+  const others = [...nodes].filter((n) => excludeId == null || n.id !== excludeId).map(geometry);
+  const origin = geometry(from);
+  const x = origin.x + origin.w + GAP;
   for (let i = 0; i < SPOT_TRIES; i++) {
     const dy = Math.ceil(i / 2) * STEP * (i % 2 === 1 ? 1 : -1);
-    const candidate = { x, y: from.y + dy, w, h };
+    const candidate = { x, y: origin.y + dy, w, h };
     if (!others.some((o) => overlaps(candidate, o))) return { x, y: candidate.y };
   }
-  return { x, y: from.y + from.h + GAP };
+  return { x, y: origin.y + origin.h + GAP };
 }
 
 /**
