@@ -1,5 +1,5 @@
 # The README's commands. The work is in scripts/, so that each step also runs on its own.
-.PHONY: run test bench build setup clean package torture
+.PHONY: run test bench build setup clean package torture fuzz
 # CMake's own make runs below this one: keep its output free of directory chatter.
 MAKEFLAGS += --no-print-directory
 
@@ -17,6 +17,11 @@ bench:
 torture: build
 	TRAMELOT_TORTURE_KILLS=200 node --test --test-timeout=0 tests/e2e/torture.test.js
 
+# The long fuzz run: every libFuzzer target of host/fuzz for at least a million executions,
+# built with clang under ASan and UBSan in build-fuzz (make test runs a few seconds of each).
+fuzz: setup
+	bash scripts/fuzz.sh long
+
 # A Debian package of the Release build: build/tramelot_<version>_<arch>.deb
 package: build
 	cd build && cpack -G DEB
@@ -28,4 +33,4 @@ setup:
 	bash scripts/setup.sh
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

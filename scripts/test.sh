@@ -99,6 +99,18 @@ else
   broken "the sanitizer build failed"
 fi
 
+stage "fuzzing, a few seconds per target (scripts/fuzz.sh smoke; make fuzz runs a million each)"
+bash scripts/fuzz.sh smoke 2>&1 | tee "$logs/fuzz-smoke.log"
+if fuzz_counts=$(sed -n 's/^fuzz: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$logs/fuzz-smoke.log" |
+  tail -1) && [ -n "$fuzz_counts" ]; then
+  read -r p f <<<"$fuzz_counts"
+  passed=$((passed + p))
+  failed=$((failed + f))
+  [ "$f" -eq 0 ] || problems+=("fuzz smoke: $f target(s) found a fault (see $logs/fuzz-smoke.log)")
+else
+  broken "fuzz smoke: no summary"
+fi
+
 stage "interface logic (node --test tests/unit/)"
 if [ -d tests/unit ]; then
   run_node_tests unit tests/unit/

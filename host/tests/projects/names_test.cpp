@@ -6,6 +6,8 @@
 #include "projects/commands.h"
 #include "temp_root.h"
 
+namespace fs = std::filesystem;
+
 namespace tramelot::projects {
 namespace {
 
@@ -65,6 +67,18 @@ TEST_F(Names, PathsWithNulAndRelativeProjectsFoldersAreRefusedByEveryCommand) {
   // Nothing was made in the working folder either.
   EXPECT_FALSE(std::filesystem::exists("progetti-relativi"));
   EXPECT_FALSE(std::filesystem::exists("Nuovo"));
+}
+
+// White space the slug rule trims can leave only dots: such a slug is refused by the name
+// check like any other, and nothing is created or renamed.
+TEST_F(Names, ASlugOfOnlyDotsIsRefused) {
+  fs::create_directories(at("P"));
+  EXPECT_EQ(create_project(root, "..\u00a0..").error(), "Nome di file o cartella non ammesso: ..");
+  EXPECT_EQ(create_project(root, ".\u00a0.").error(), "Nome di file o cartella non ammesso: .");
+  EXPECT_EQ(rename_project(root, "P", "..\u00a0..").error(),
+            "Nome di file o cartella non ammesso: ..");
+  EXPECT_EQ(write_pdf(root, "P", "..\u00a0..", {}).value(), "...pdf");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 1);
 }
 
 TEST_F(Names, ProjectsFolderWithDotDotIsRefusedNamingTheName) {
