@@ -1,20 +1,29 @@
-// list_projects over 200 projects of about 1 MB each, against plainly reading the same files:
-// the ratio shows what parsing and summarising costs on top of the unavoidable reads.
+// list_projects over 200 projects of about 1 MB each, side by side with two floors:
+// - a first listing (nothing remembered) against reading and validating the same files with
+//   simdjson on every core: what the listing costs beyond parsing;
+// - a listing again of the unchanged folder against plainly reading the same files: what
+//   remembering the summaries saves (the listing then only looks at each file's identity).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <simdjson.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "projects/commands.h"
+#include "projects/listing.h"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +72,9 @@ void make_projects_folder() {
     fs::create_directories(folder / "pdf");
     std::ofstream(folder / "project.json", std::ios::binary) << make_project(i);
   }
+  // The listing reads again any file changed within the last second (its times may not show a
+  // later change yet): let the new files settle, as a user's projects have.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 }
 
 // The floor: list the folder and read every project.json into one reused buffer.
@@ -90,16 +102,64 @@ void BM_PlainRead(benchmark::State& state) {
   state.SetBytesProcessed(all_bytes);
 }
 
-void BM_ListProjects(benchmark::State& state) {
+// Every file read and fully validated by simdjson's DOM parser, on as many threads as there are
+// cores, each with its own parser and buffer.
+void BM_SimdjsonAllCores(benchmark::State& state) {
+  std::vector<std::string> paths;
+  DIR* dir = ::opendir(g_root.c_str());
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] != '.') paths.push_back(g_root + "/" + e->d_name + "/project.json");
+  }
+  ::closedir(dir);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   for (auto _ : state) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> valid{0};
+    auto work = [&] {
+      simdjson::dom::parser parser;
+      for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
+        auto text = simdjson::padded_string::load(paths[i]);
+        if (text.error() == simdjson::SUCCESS &&
+            parser.parse(text.value()).error() == simdjson::SUCCESS) {
+          ++valid;
+        }
+      }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < cores; ++t) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+    if (valid != paths.size()) state.SkipWithError("validation failed");
+  }
+  state.counters["threads"] = cores;
+}
+
+void BM_ListProjectsFirst(benchmark::State& state) {
+  for (auto _ : state) {
+    tramelot::projects::forget_listed_projects();
     auto list = tramelot::projects::list_projects(g_root);
     if (!list.ok() || list.value().size() != kProjects) state.SkipWithError("listing failed");
     benchmark::DoNotOptimize(list);
   }
 }
 
+void BM_ListProjectsAgain(benchmark::State& state) {
+  tramelot::projects::list_projects(g_root);
+  const auto read_before = tramelot::projects::project_files_read();
+  for (auto _ : state) {
+    auto list = tramelot::projects::list_projects(g_root);
+    if (!list.ok() || list.value().size() != kProjects) state.SkipWithError("listing failed");
+    benchmark::DoNotOptimize(list);
+  }
+  if (tramelot::projects::project_files_read() != read_before) {
+    state.SkipWithError("unchanged files were read again");
+  }
+}
+
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ListProjects)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SimdjsonAllCores)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ListProjectsFirst)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ListProjectsAgain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Keeps the per-iteration time of each benchmark so main can print their ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -124,12 +184,16 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   fs::remove_all(g_root);
-  const double plain = reporter.times["BM_PlainRead"];
-  const double listed = reporter.times["BM_ListProjects"];
-  if (plain > 0 && listed > 0) {
-    std::printf("list_projects / plain read of %d files of ~1 MB: %.2fx\n", kProjects,
-                listed / plain);
-  }
+  auto ratio = [&](const char* what, const char* a, const char* b, const char* aim) {
+    const double x = reporter.times[a], y = reporter.times[b];
+    if (x > 0 && y > 0) std::printf("%-62s %6.3fx  (aim %s)\n", what, x / y, aim);
+  };
+  std::printf("\n%d projects of ~1 MB, side by side in this run:\n", kProjects);
+  ratio("first listing / read + validate with simdjson on all cores", "BM_ListProjectsFirst",
+        "BM_SimdjsonAllCores", "<= 1.2x");
+  ratio("listing again, nothing changed / plain read", "BM_ListProjectsAgain", "BM_PlainRead",
+        "<= 0.1x");
+  ratio("first listing / plain read", "BM_ListProjectsFirst", "BM_PlainRead", "-");
   benchmark::Shutdown();
   return 0;
 }
