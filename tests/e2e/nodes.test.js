@@ -462,6 +462,11 @@ describe('nodes', () => {
       note('editing', 560, 500, { text: 'In modifica' }),
     ], { panX: 20, panY: 10, zoom: 1 });
     await app.exec(() => {
+      // The shadows' fade would make the computed values depend on the frame rate.
+      const still = document.createElement('style');
+      still.id = 'still';
+      still.textContent = '.node { transition: none !important; }';
+      document.head.append(still);
       const n = window.__nodes;
       n.setSelection(['selected', 'current']);
       n.setMatches(['match', 'current', 'both'], 'current');
@@ -484,15 +489,7 @@ describe('nodes', () => {
           bold: [cs('bold').fontWeight, cs('bold').fontStyle, cs('bold').textDecorationLine, cs('bold').justifyContent, cs('bold').textAlign],
         };
       });
-    // Shadows fade in over 0.12 s: wait until they have settled.
-    const settled = async (check) =>
-      waitUntil(async () => {
-        const a = await css();
-        await sleep(150);
-        const b = await css();
-        return JSON.stringify(a) === JSON.stringify(b) && check(b) && b;
-      }, { message: 'the shadows to settle' });
-    const dark = await settled(() => true);
+    const dark = await css();
     assert.match(dark.both, /rgba\(91, 141, 217, 0\.55\)/, 'match wins over dwell');
     assert.match(dark.current[0], /rgb\(200, 169, 110\).*rgba\(0, 0, 0, 0\.5\)|rgba\(0, 0, 0, 0\.5\).*rgb\(200, 169, 110\)/);
     assert.deepEqual(dark.current.slice(1), ['solid', '2px', '2px'], 'the selection outline coexists with the shadow');
@@ -510,13 +507,14 @@ describe('nodes', () => {
       document.documentElement.dataset.theme = 'light';
       document.querySelector('.node[data-id="current"]').classList.add('dragging');
     });
-    const light = await settled((c) => c.caption[1] !== dark.caption[1]);
+    const light = await css();
     assert.match(light.current[0], /^rgba\(0, 0, 0, 0\.18\) 0px 8px 24px 0px$/, 'in the light theme the drag shadow wins over all');
     assert.equal(light.caption[1], 'rgb(72, 80, 112)', 'the caption follows the theme');
     await app.screenshot(path.join(dir, 'nodes-light.png'));
     await app.exec(() => {
       document.documentElement.dataset.theme = 'dark';
       document.querySelector('.node[data-id="current"]').classList.remove('dragging');
+      document.getElementById('still').remove();
     });
     await actions().sendKeys(Key.ESCAPE).perform();
   });

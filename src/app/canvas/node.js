@@ -53,10 +53,22 @@ const hooks = {
   isSelectMode: () => false,
 };
 
+/** @type {WeakMap<HTMLElement, Entry>} each view's entry (an id from a file need not be text) */
+const owners = new WeakMap();
+
 /** @returns {Entry|null} the entry a view belongs to, when that view is still on the board */
 function entryOfView(view) {
-  const entry = registry.get(view.dataset.id ?? '');
-  return entry && entry.view === view ? entry : null;
+  const entry = owners.get(view);
+  return entry && entry.view === view && registry.get(entry.record.id) === entry ? entry : null;
+}
+
+/** Builds a record's view and registers both. */
+function register(record) {
+  const view = buildView(record);
+  const entry = { record, view };
+  registry.set(record.id, entry);
+  owners.set(view, entry);
+  return view;
 }
 
 const DEFAULT_HOOKS = { ...hooks };
@@ -118,8 +130,7 @@ export function clearNodes() {
 export function addNode(record) {
   const had = registry.get(record.id);
   if (had) return had.view;
-  const view = buildView(record);
-  registry.set(record.id, { record, view });
+  const view = register(record);
   layer?.append(view);
   return view;
 }
@@ -131,10 +142,7 @@ export function addNode(record) {
 export function addNodes(records) {
   const fragment = document.createDocumentFragment();
   for (const record of records) {
-    if (registry.has(record.id)) continue;
-    const view = buildView(record);
-    registry.set(record.id, { record, view });
-    fragment.append(view);
+    if (!registry.has(record.id)) fragment.append(register(record));
   }
   layer?.append(fragment);
 }
@@ -171,6 +179,7 @@ export function refresh(record) {
     if (dwellView === view) dwellView = fresh;
     view.replaceWith(fresh);
     entry.view = fresh;
+    owners.set(fresh, entry);
     return;
   }
   if (editingView() === view) {
@@ -379,5 +388,6 @@ export function startEdit(record, view = null, clientX, clientY) {
 
 /** @returns {string|null} the id of the node being edited */
 export function editingId() {
-  return editingView()?.dataset.id ?? null;
+  const view = editingView();
+  return view ? (entryOfView(view)?.record.id ?? null) : null;
 }

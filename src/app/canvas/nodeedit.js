@@ -365,7 +365,7 @@ export function captureEditRange(view) {
     return;
   }
   const sel = selectionOffsets(editing.field);
-  const id = view.dataset.id ?? null;
+  const id = (ctx.recordOf(view) ?? editing.record).id ?? null;
   captureRange(id, sel ? linesOfOffsets(plainText(editing.field), sel.start, sel.end) : null);
 }
 
