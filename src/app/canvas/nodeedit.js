@@ -286,7 +286,7 @@ function onKey(e) {
   if (!editing || e.isComposing) return;
   const { field } = editing;
   const ctrl = e.ctrlKey || e.metaKey;
-  if ((e.key === 'Enter' && !e.shiftKey && !ctrl) || e.key === 'Escape') {
+  if ((e.key === 'Enter' && !e.shiftKey) || e.key === 'Escape') {
     // Esc keeps what was typed, exactly like Enter.
     e.preventDefault();
     commitEdit();
