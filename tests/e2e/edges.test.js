@@ -50,6 +50,7 @@ function mount(app, { nodes = NODES, edges, zoom = ZOOM }) {
         onChange: (r) => log.push(['change', r.id, JSON.parse(JSON.stringify(r))]),
         onContextMenu: (r, x, y) => log.push(['menu', r.id, x, y]),
         getZoom: () => zoom,
+        toWorld: (x, y) => ({ x: x / zoom, y: y / zoom }),
         signal: abort.signal,
       });
       mod.addEdges(edges);
@@ -91,12 +92,14 @@ describe('edges', () => {
     assert.equal((await record('ab')).anchorFrom, null, 'a 3 px press is a click');
     assert.deepEqual(await log(), [], 'a click reports nothing and does not reach the board');
 
+    // Right after the click: the platform counts this press as the second click of a double
+    // click, which must not undo the drag it makes.
     await drag(handle, 0, 40); // 20 world units down at zoom 2: inside a, nearest its right side
     const moved = await record('ab');
     assert.ok(Math.abs(moved.anchorFrom.t - 210 / 440) < 1e-9, JSON.stringify(moved.anchorFrom));
     assert.equal(moved.anchorTo, null);
     assert.deepEqual(await log(), [['change', 'ab', moved]]);
-    const d = await app.exec(() => document.querySelector('.edge[data-id="ab"] .edge-line').getAttribute('d'));
+    const d = await app.exec(() => document.querySelector('.edge-line[data-id="ab"]').getAttribute('d'));
     assert.match(d, /^M220 110 C/, 'the curve leaves from the new point');
   });
 
@@ -113,26 +116,39 @@ describe('edges', () => {
     assert.deepEqual(await log(), [['change', 'ab', r]]);
   });
 
-  test('the pointer over an edge draws it 3 wide and lights its own handles only', async () => {
+  test('the pointer on an edge draws it 3 wide with its caps and lights its own handles only', async () => {
     await mount(app, { edges: [edge('ab', 'a', 'b', { width: 4 }), edge('ac', 'a', 'c')] });
+    // Per edge: line width, cursor over its hit line, and whether its handles and caps are drawn
+    // again on top (the hot paths), with the caps' fill there.
     const look = () =>
-      app.exec(() =>
-        ['ab', 'ac'].map((id) => {
-          const g = document.querySelector(`.edge[data-id="${id}"]`);
-          return [getComputedStyle(g.querySelector('.edge-line')).strokeWidth, getComputedStyle(g.querySelector('.edge-handle')).opacity];
-        }),
-      );
+      app.exec(() => {
+        const { mod } = window.__fx;
+        const [hotCaps, hotHandles] = ['.edge-caps', '.edge-handles.hot'].map((css) => document.querySelector(`#fx svg > ${css}`));
+        return mod.edgeDrawings().map((e) => {
+          const line = document.querySelector(`.edge-line[data-id="${e.id}"]`);
+          const discs = e.d.match(/^M(\S+) (\S+)/).slice(1).map(Number);
+          return [
+            getComputedStyle(line).strokeWidth,
+            getComputedStyle(line.nextElementSibling).cursor,
+            (hotHandles.getAttribute('d') ?? '').includes(`M${discs[0] - 6} ${discs[1]}a6`),
+            hotCaps.getAttribute('d') || null,
+          ];
+        });
+      });
+    const arrow = (w) => `M400 90L${400 - 5 * w} ${90 + 2.5 * w}L${400 - 5 * w} ${90 - 2.5 * w}Z`;
+    const acIdle = ['2px', 'pointer', false];
     const mid = at(310, 90);
     await actions().move({ x: mid.x, y: mid.y + 8, origin: 'viewport' }).perform(); // inside the 20-wide hit line
-    assert.deepEqual(await look(), [
-      ['3px', '1'],
-      ['2px', '0.3'],
-    ]);
+    assert.deepEqual(await look(), [['3px', 'pointer', true, arrow(3)], [...acIdle, arrow(3)]]);
+    // On a handle the edge lights its handles with an open hand, and the line keeps its width.
+    const handle = at(398, 90);
+    await actions().move({ x: handle.x, y: handle.y, origin: 'viewport' }).perform();
+    assert.deepEqual(await look(), [['4px', 'grab', true, null], [...acIdle, null]]);
     await actions().move({ x: 5, y: 790, origin: 'viewport' }).perform();
-    assert.deepEqual(await look(), [
-      ['4px', '0.3'],
-      ['2px', '0.3'],
-    ]);
+    assert.deepEqual(await look(), [['4px', 'pointer', false, null], [...acIdle, null]]);
+    // The caps of an edge not under the pointer stay in their batch, at its own width.
+    const batched = await app.exec(() => [...document.querySelectorAll('#fx .edge-caps-layer path')].map((p) => p.getAttribute('d')).join(''));
+    assert.ok(batched.includes(arrow(4)) && batched.includes('M140 260L135 250L145 250Z'), batched);
   });
 
   test('a press on the line reaches the board (which pans) and a secondary click opens the edge menu', async () => {
@@ -155,7 +171,12 @@ describe('edges', () => {
     const touched = await app.run(async () => {
       const { mod, byId } = window.__fx;
       const seen = new Set();
-      const watch = new MutationObserver((rs) => rs.forEach((r) => seen.add(r.target.closest('.edge').dataset.id)));
+      // Each edge is four sibling paths, the line first: name a change by the line before it.
+      const idOf = (el) => {
+        while (!el.classList.contains('edge-line')) el = el.previousElementSibling;
+        return el.dataset.id;
+      };
+      const watch = new MutationObserver((rs) => rs.forEach((r) => seen.add(idOf(r.target))));
       watch.observe(document.querySelector('#fx svg .edge-items'), { attributes: true, subtree: true });
       byId.get('a').y += 30;
       mod.updateFor('a');
@@ -167,7 +188,7 @@ describe('edges', () => {
 
     const kept = await app.exec(() => {
       const { mod, byId } = window.__fx;
-      const line = () => document.querySelector('.edge[data-id="bd"] .edge-line').getAttribute('d');
+      const line = () => document.querySelector('.edge-line[data-id="bd"]').getAttribute('d');
       const before = line();
       byId.delete('d');
       byId.get('b').x += 100;
@@ -189,24 +210,22 @@ describe('edges', () => {
     ];
     await mount(app, { edges });
     const drawn = await app.exec(() =>
-      [...document.querySelectorAll('#fx .edge')].map((g) => {
-        const line = g.querySelector('.edge-line');
-        return {
-          id: g.dataset.id,
-          shown: getComputedStyle(g).display !== 'none',
-          stroke: line.style.stroke,
-          width: line.getAttribute('stroke-width'),
-          dash: line.getAttribute('stroke-dasharray'),
-          end: line.getAttribute('marker-end') !== null,
-        };
-      }),
+      [...document.querySelectorAll('#fx .edge-line')].map((line) => [line.dataset.id, line.hasAttribute('d'), getComputedStyle(line).stroke]),
     );
+    const grey = 'rgb(90, 100, 128)'; // the default colour, var(--text3) of the dark theme
     assert.deepEqual(drawn, [
-      { id: 'x1', shown: true, stroke: 'var(--text3)', width: '2', dash: null, end: true },
-      { id: 'x2', shown: false, stroke: 'var(--text3)', width: '2', dash: null, end: true },
-      { id: 'x3', shown: true, stroke: 'var(--text3)', width: '2', dash: null, end: true },
-      { id: 'x3', shown: true, stroke: 'var(--text3)', width: '2', dash: null, end: true },
-      { id: 'x4', shown: true, stroke: 'var(--text3)', width: '2', dash: null, end: true },
+      ['x1', true, grey],
+      ['x2', false, grey],
+      ['x3', true, grey],
+      ['x3', true, grey],
+      ['x4', true, grey],
+    ]);
+    const looks = await app.exec(() => window.__fx.mod.edgeDrawings().map((e) => [e.id, e.color, e.width, e.dash, e.capStart, e.capEnd]));
+    assert.deepEqual(looks, [
+      ['x1', 'var(--text3)', 2, 'solid', 'none', 'arrow'],
+      ['x3', 'var(--text3)', 2, 'solid', 'none', 'arrow'],
+      ['x3', 'var(--text3)', 2, 'solid', 'none', 'arrow'],
+      ['x4', 'var(--text3)', 2, 'solid', 'none', 'arrow'],
     ]);
     const kept = await app.exec(() => window.__fx.mod.allRecords().map((r) => [r.id, r.anchorFrom ?? null, r.style?.color ?? null]));
     assert.deepEqual(kept, [
@@ -220,29 +239,24 @@ describe('edges', () => {
     assert.equal(await app.exec(() => document.getElementById('fx').innerHTML.includes('example.org')), false);
   });
 
-  test('caps take the colour of their line and scale with its width', async () => {
-    await mount(app, {
-      edges: [edge('ab', 'a', 'b', { color: '#5b8dd9', capStart: 'arrow', capEnd: 'circle' }), edge('ac', 'a', 'c', { color: '#5b8dd9' })],
+  test('caps take the colour of their line and follow its style when it changes', async () => {
+    await mount(app, { edges: [edge('ab', 'a', 'b', { color: '#5b8dd9', capStart: 'arrow', capEnd: 'circle' })] });
+    // Where the caps are drawn: the fill of each batched path holding them.
+    const caps = () =>
+      app.exec(() => {
+        const { caps } = window.__fx.mod.edgeDrawings()[0];
+        const paths = [...document.querySelectorAll('#fx .edge-caps-layer path')].filter((p) => p.getAttribute('d').includes(caps));
+        return [caps, paths.map((p) => getComputedStyle(p).fill)];
+      });
+    assert.deepEqual(await caps(), ['M220 90L230 85L230 95Z' + 'M396.8 90a3.2 3.2 0 1 1 6.4 0a3.2 3.2 0 1 1 -6.4 0Z', ['rgb(91, 141, 217)']]);
+    await app.exec(() => {
+      const r = window.__fx.mod.getRecord('ab');
+      Object.assign(r.style, { color: 'var(--text)', capStart: 'none', capEnd: 'square', width: 1 });
+      window.__fx.mod.applyStyle(r);
     });
-    const caps = await app.exec(() =>
-      [...document.querySelectorAll('.edge[data-id="ab"] .edge-line, .edge[data-id="ac"] .edge-line')].map((line) =>
-        ['marker-start', 'marker-end'].map((attr) => {
-          const id = line.getAttribute(attr)?.match(/#([^)]+)/)?.[1];
-          const m = id && document.getElementById(id);
-          return m && [m.dataset.cap, getComputedStyle(m.firstElementChild).fill, m.getAttribute('markerUnits'), m.getAttribute('orient')];
-        }),
-      ),
-    );
-    const blue = 'rgb(91, 141, 217)';
-    assert.deepEqual(caps, [
-      [
-        ['arrow', blue, 'strokeWidth', 'auto-start-reverse'],
-        ['circle', blue, 'strokeWidth', 'auto-start-reverse'],
-      ],
-      [null, ['arrow', blue, 'strokeWidth', 'auto-start-reverse']],
-    ]);
-    // One set of shapes per colour in use, shared by every edge of that colour.
-    assert.equal(await app.exec(() => document.querySelectorAll('#fx marker[data-cap="arrow"]').length), 1);
+    const lineColor = await app.exec(() => getComputedStyle(document.querySelector('.edge-line[data-id="ab"]')).stroke);
+    assert.deepEqual(await caps(), ['M401.44 91.44L398.56 91.44L398.56 88.56L401.44 88.56Z', [lineColor]]);
+    assert.equal(await app.exec(() => document.querySelectorAll('#fx .edge-caps-layer path').length), 1, 'the old caps are gone');
   });
 
   test('the ghost runs from the side facing the pointer to the pointer', async () => {
@@ -253,10 +267,11 @@ describe('edges', () => {
       mod.showGhost();
       mod.moveGhost(byId.get('a'), 100, -200); // up and a little left of a's centre (140, 90)
       const path = document.querySelector('.edge-ghost').getAttribute('d');
+      const arrow = document.querySelector('.edge-ghost-cap').getAttribute('d');
       mod.hideGhost();
-      return [path, document.querySelector('.edge-ghost')];
+      return [path, arrow.startsWith('M100 -200L'), document.querySelector('.edge-ghost, .edge-ghost-cap')];
     });
-    assert.deepEqual(d, ['M140 60 L100 -200', null]);
+    assert.deepEqual(d, ['M140 60 L100 -200', true, null]);
   });
 });
 

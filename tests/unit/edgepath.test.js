@@ -3,6 +3,10 @@ import assert from 'node:assert/strict';
 import {
   CURVE_MIN,
   anchorPoint,
+  capPath,
+  capsPath,
+  discsPath,
+  endDirection,
   ghostPath,
   isPlaced,
   nearestT,
@@ -189,6 +193,55 @@ describe('ghost of a connection', () => {
       ['left', [-300, 80], 'M0 50 L-300 80'],
       ['diagonal tie: right', [150, 150], 'M100 50 L150 150'],
     ];
-    for (const [label, [x, y], d] of cases) assert.equal(ghostPath(n, x, y), d, label);
+    for (const [label, [x, y], d] of cases) assert.equal(ghostPath(n, x, y).d, d, label);
+  });
+});
+
+describe('end caps', () => {
+  it('draws each cap in line widths, turned along the direction out of the curve', () => {
+    const right = { x: 1, y: 0 };
+    const down = { x: 0, y: 1 };
+    const cases = [
+      ['arrow, width 2: tip on the end, 10 long, 10 wide', 'arrow', { x: 400, y: 90 }, right, 2, 'M400 90L390 95L390 85Z'],
+      ['arrow downwards, width 1', 'arrow', { x: 50, y: 400 }, down, 1, 'M50 400L47.5 395L52.5 395Z'],
+      ['disc 3.2 widths across, centred', 'circle', { x: 400, y: 90 }, right, 2, 'M396.8 90a3.2 3.2 0 1 1 6.4 0a3.2 3.2 0 1 1 -6.4 0Z'],
+      ['square of side 2.88 widths, centred', 'square', { x: 400, y: 90 }, right, 2, 'M402.88 92.88L397.12 92.88L397.12 87.12L402.88 87.12Z'],
+      ['square turned 45°', 'square', { x: 0, y: 0 }, { x: Math.SQRT1_2, y: Math.SQRT1_2 }, 1, 'M0 2.04L-2.04 0L0 -2.04L2.04 0Z'],
+      ['none', 'none', { x: 0, y: 0 }, right, 2, ''],
+      ['unknown', 'diamond', { x: 0, y: 0 }, right, 2, ''],
+    ];
+    for (const [label, cap, tip, dir, width, d] of cases) assert.equal(capPath(cap, tip, dir, width), d, label);
+  });
+
+  it('runs every shape clockwise, so overlapping caps in one path never cancel', () => {
+    // Signed area of the corner polygon (y downwards: positive is clockwise on screen).
+    const area = (d) => {
+      const pts = [...d.matchAll(/[ML](-?[\d.]+) (-?[\d.]+)/g)].map((m) => [+m[1], +m[2]]);
+      return pts.reduce((sum, [x, y], i) => {
+        const [nx, ny] = pts[(i + 1) % pts.length];
+        return sum + (x * ny - nx * y);
+      }, 0);
+    };
+    for (const dir of [{ x: 1, y: 0 }, { x: 0, y: -1 }, { x: -0.6, y: 0.8 }]) {
+      assert.ok(area(capPath('arrow', { x: 10, y: 10 }, dir, 2)) > 0, `arrow ${JSON.stringify(dir)}`);
+      assert.ok(area(capPath('square', { x: 10, y: 10 }, dir, 2)) > 0, `square ${JSON.stringify(dir)}`);
+    }
+    assert.match(capPath('circle', { x: 0, y: 0 }, { x: 1, y: 0 }, 1), /a1.6 1.6 0 1 1 /);
+  });
+
+  it('turns the start cap back into the from node', () => {
+    const curve = pathBetween(box(0, 40, 220, 100), box(400, 40, 220, 100)); // from (220, 90) to (400, 90)
+    assert.equal(capsPath(curve, 'arrow', 'arrow', 2), 'M220 90L230 85L230 95Z' + 'M400 90L390 95L390 85Z');
+    assert.equal(capsPath(curve, 'none', 'none', 2), '');
+  });
+
+  it('takes the direction from the next distinct point when a control point sits on the end', () => {
+    const p = { x: 0, y: 50 };
+    assert.deepEqual(endDirection(p, { x: 0, y: 50 }, { x: 0, y: 50 }, { x: 30, y: 90 }), { x: -0.6, y: -0.8 });
+    assert.deepEqual(endDirection(p, p, p, p), { x: 1, y: 0 });
+  });
+
+  it('draws both handle discs in one path', () => {
+    assert.equal(discsPath({ x: 220, y: 45 }, { x: 260.5, y: 45 }, 6), 'M214 45a6 6 0 1 0 12 0a6 6 0 1 0 -12 0Z' + 'M254.5 45a6 6 0 1 0 12 0a6 6 0 1 0 -12 0Z');
   });
 });

@@ -5,24 +5,38 @@
 // them in place during a handle drag and reports through the hooks given at init; it stores
 // nothing.
 //
-// Moving a node redraws only that node's edges, found through an index node id → edges, and
-// nothing here reads layout during a gesture: boards of thousands of edges stay fluid.
+// Built for boards of thousands of edges:
+// - moving a node redraws only that node's edges, found through an index node id → edges;
+// - no layout is read during a drag;
+// - no SVG markers: in this web view a path carrying markers makes every change relayout all
+//   of them, so a drag step would cost the whole board. Caps are small filled shapes computed
+//   with the curve;
+// - two elements per edge, its line and its hit line: the hit line also takes the handles'
+//   presses (its round ends cover the discs), and caps and handle discs are batched by cell
+//   of the board (edgebatch.js). The edge the pointer is on, the one being dragged and the
+//   selected one are drawn again on top at full strength.
 
-import { anchorPoint, ghostPath, isPlaced, nearestT, pathBetween } from './edgepath.js';
-import { DRAG_THRESHOLD, HANDLE_R, edgeLook } from './edgestyle.js';
+import { createBatch } from './edgebatch.js';
+import { anchorPoint, capsPath, discsPath, ghostPath, isPlaced, nearestT, pathBetween } from './edgepath.js';
+import { DRAG_THRESHOLD, HANDLE_R, HOVER_WIDTH, edgeLook } from './edgestyle.js';
+import { EDGE_STYLE } from '../model.js';
 import { nodeGeometry } from './nodestyle.js';
-import { getZoom as boardZoom } from './board.js';
+import { getZoom as boardZoom, toWorld as boardToWorld } from './board.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
-const CAP_ID = { arrow: 'edge-cap-arrow', circle: 'edge-cap-circle', square: 'edge-cap-square' };
-const GHOST_COLOR = 'var(--accent)';
+/** Width of the ghost line; its arrow is sized on the width like any cap. */
+const GHOST_WIDTH = 1.5;
+/** The look the style sheet draws; an edge's own line says only how it differs. */
+const DEFAULT_LOOK = edgeLook(EDGE_STYLE);
 
 /**
  * @typedef {{t: number} | null} Anchor
  * @typedef {{id: string, from: string, to: string, style: object, anchorFrom: Anchor, anchorTo: Anchor}} EdgeRecord
+ * @typedef {{x: number, y: number}} Point
  * @typedef {{
- *   record: EdgeRecord, g: SVGGElement, hit: SVGPathElement, line: SVGPathElement,
- *   hFrom: SVGCircleElement, hTo: SVGCircleElement, from: unknown, to: unknown, d: string,
+ *   record: EdgeRecord, line: SVGPathElement, hit: SVGPathElement, from: unknown, to: unknown,
+ *   d: string, curve: {p1: Point, c1: Point, c2: Point, p2: Point}|null,
+ *   look: ReturnType<typeof edgeLook>, discs: string,
  * }} Entry
  */
 
@@ -32,15 +46,19 @@ let svg = null;
 let items = null;
 /** @type {SVGGElement|null} */
 let ghostLayer = null;
-/** @type {SVGDefsElement|null} */
-let defs = null;
-/** @type {SVGGElement|null} */
-let proto = null;
+/** @type {{caps: SVGPathElement, handles: SVGPathElement}|null} */
+let hot = null;
+/** @type {ReturnType<typeof createBatch>|null} */
+let capsBatch = null;
+/** @type {ReturnType<typeof createBatch>|null} */
+let handlesBatch = null;
 /** @type {(id: string) => object|null|undefined} */
 let getNode = () => null;
 let hooks = {};
 /** @type {() => number} */
 let zoomOf = boardZoom;
+/** @type {(x: number, y: number) => Point} */
+let worldOf = boardToWorld;
 
 // Registry: id → entries (a file may repeat an id: each copy is drawn and kept), insertion
 // order across all of them, and the index node id → entries touching it.
@@ -50,59 +68,75 @@ const byId = new Map();
 const order = new Set();
 /** @type {Map<unknown, Set<Entry>>} */
 const byNode = new Map();
-/** @type {SVGPathElement|null} */
+/** @type {{line: SVGPathElement, caps: SVGPathElement}|null} */
 let ghost = null;
 /** @type {Entry|null} */
 let selected = null;
-/** @type {{entry: Entry, end: 'from'|'to', pointerId: number, x: number, y: number, p0: {x: number, y: number}, moved: boolean, handle: Element, stop: AbortController}|null} */
+/** @type {{entry: Entry, part: 'line'|'handle'}|null} */
+let hovered = null;
+/** @type {{entry: Entry, end: 'from'|'to', pointerId: number, x: number, y: number, p0: Point, moved: boolean, stop: AbortController}|null} */
 let drag = null;
+// Whether the last press on a handle moved it: the platform still counts that press as the
+// second click of a double click, which must not undo the drag it just made.
+let lastPressMoved = false;
 
 /**
  * Takes the edge surface: the `<svg>` layer of the world container under the nodes (or an
- * element to create it in), makes room for the cap shapes, and wires the pointer on it.
+ * element to create it in), and wires the pointer on it.
  * @param {Element} surface
  * @param {(id: string) => object|null|undefined} nodeGetter node id → live node record or none
  * @param {{
  *   onContextMenu?: (record: EdgeRecord, clientX: number, clientY: number) => void,
  *   onChange?: (record: EdgeRecord) => void,
  *   getZoom?: () => number,
+ *   toWorld?: (clientX: number, clientY: number) => Point,
  *   signal?: AbortSignal,
- * }} [options] getZoom defaults to the board viewport's zoom; everything wired here is
+ * }} [options] getZoom and toWorld default to the board viewport's; everything wired here is
  *   removed when `signal` aborts.
  */
-export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoom, signal } = {}) {
+export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoom, toWorld, signal } = {}) {
   clearEdges();
   svg = surface instanceof SVGSVGElement ? surface : surface.appendChild(el('svg'));
   svg.classList.add('edge-surface');
   svg.setAttribute('aria-hidden', 'true');
-  svg.replaceChildren();
-  defs = /** @type {SVGDefsElement} */ (svg.appendChild(el('defs')));
-  capColors.clear();
-  items = /** @type {SVGGElement} */ (svg.appendChild(el('g', { class: 'edge-items' })));
-  ghostLayer = /** @type {SVGGElement} */ (svg.appendChild(el('g', { class: 'edge-ghosts' })));
-  proto = edgePrototype();
+  items = el('g', { class: 'edge-items' });
+  const capsLayer = el('g', { class: 'edge-caps-layer' });
+  const handlesLayer = el('g', { class: 'edge-handles-layer' });
+  hot = { caps: el('path', { class: 'edge-caps' }), handles: el('path', { class: 'edge-handles hot' }) };
+  ghostLayer = el('g', { class: 'edge-ghosts' });
+  svg.replaceChildren(items, capsLayer, handlesLayer, hot.caps, hot.handles, ghostLayer);
+  capsBatch = createBatch(capsLayer, 'edge-caps');
+  handlesBatch = createBatch(handlesLayer, 'edge-handles');
   getNode = nodeGetter;
   hooks = { onContextMenu, onChange };
   zoomOf = getZoom ?? boardZoom;
+  worldOf = toWorld ?? boardToWorld;
 
-  svg.addEventListener('pointerdown', onPointerDown, { signal });
-  svg.addEventListener('dblclick', onDoubleClick, { signal });
-  svg.addEventListener('contextmenu', onContextMenuEvent, { signal });
+  const opts = { signal };
+  svg.addEventListener('pointerdown', onPointerDown, opts);
+  svg.addEventListener('pointermove', onHoverMove, opts);
+  svg.addEventListener('pointerover', onHoverMove, opts);
+  svg.addEventListener('pointerout', onPointerOut, opts);
+  svg.addEventListener('dblclick', onDoubleClick, opts);
+  svg.addEventListener('contextmenu', onContextMenuEvent, opts);
   signal?.addEventListener('abort', () => {
     clearEdges();
     svg?.replaceChildren();
-    svg = items = ghostLayer = defs = null;
+    svg = items = ghostLayer = hot = capsBatch = handlesBatch = null;
   });
 }
 
-/** Removes every edge and the ghost; the cap shapes stay. */
+/** Removes every edge and the ghost. */
 export function clearEdges() {
   endDrag(false);
   byId.clear();
   order.clear();
   byNode.clear();
-  selected = null;
+  selected = hovered = null;
   items?.replaceChildren();
+  capsBatch?.clear();
+  handlesBatch?.clear();
+  drawHot();
   hideGhost();
 }
 
@@ -113,7 +147,10 @@ export function clearEdges() {
  * @returns {EdgeRecord}
  */
 export function addEdge(record) {
-  items?.append(build(record).g);
+  if (!items) return record;
+  const entry = build(record);
+  items.append(entry.line, entry.hit);
+  flush();
   return record;
 }
 
@@ -124,8 +161,12 @@ export function addEdge(record) {
 export function addEdges(records) {
   if (!items) return;
   const batch = document.createDocumentFragment();
-  for (const record of records) batch.append(build(record).g);
+  for (const record of records) {
+    const entry = build(record);
+    batch.append(entry.line, entry.hit);
+  }
   items.append(batch);
+  flush();
 }
 
 /** @param {string} id */
@@ -136,10 +177,16 @@ export function removeEdge(id) {
   for (const entry of list) {
     if (drag?.entry === entry) endDrag(false);
     if (selected === entry) selected = null;
+    if (hovered?.entry === entry) hovered = null;
     order.delete(entry);
     unindex(entry);
-    entry.g.remove();
+    entry.line.remove();
+    entry.hit.remove();
+    capsBatch?.set(entry, '');
+    handlesBatch?.set(entry, '');
   }
+  drawHot();
+  flush();
 }
 
 /**
@@ -155,6 +202,7 @@ export function applyStyle(record) {
   reindex(entry);
   paint(entry);
   draw(entry);
+  flush();
 }
 
 /**
@@ -164,6 +212,7 @@ export function applyStyle(record) {
  */
 export function update(id) {
   for (const entry of byId.get(id) ?? []) draw(entry);
+  flush();
 }
 
 /**
@@ -172,11 +221,13 @@ export function update(id) {
  */
 export function updateFor(nodeId) {
   for (const entry of byNode.get(nodeId) ?? []) draw(entry);
+  flush();
 }
 
 /** `update` of every edge. */
 export function updateAll() {
   for (const entry of order) draw(entry);
+  flush();
 }
 
 /**
@@ -197,47 +248,59 @@ export function allRecords() {
  * @param {string|null} id
  */
 export function selectEdge(id) {
-  selected?.g.classList.remove('selected');
   selected = id == null ? null : (byId.get(id)?.[0] ?? null);
-  selected?.g.classList.add('selected');
+  drawHot();
 }
 
 /** Starts the ghost of a connection being made, replacing any previous one. */
 export function showGhost() {
   hideGhost();
   if (!ghostLayer) return;
-  ghost = /** @type {SVGPathElement} */ (el('path', { class: 'edge-ghost', 'marker-end': capRef('arrow', GHOST_COLOR) }));
-  ghostLayer.append(ghost);
+  ghost = { line: el('path', { class: 'edge-ghost' }), caps: el('path', { class: 'edge-ghost-cap' }) };
+  ghostLayer.append(ghost.line, ghost.caps);
 }
 
 /**
- * Draws the ghost from the side of `fromRec` facing the world point to that point.
+ * Draws the ghost from the side of `fromRec` facing the world point to that point, with an
+ * arrow at the point.
  * @param {object|null} fromRec the node the connection starts from
  * @param {number} wx
  * @param {number} wy
  */
 export function moveGhost(fromRec, wx, wy) {
   if (!ghost || !fromRec || !Number.isFinite(wx) || !Number.isFinite(wy)) return;
-  ghost.setAttribute('d', ghostPath(nodeGeometry(fromRec), wx, wy));
+  const { d, p1, p2 } = ghostPath(nodeGeometry(fromRec), wx, wy);
+  ghost.line.setAttribute('d', d);
+  ghost.caps.setAttribute('d', capsPath({ p1, c1: p1, c2: p1, p2 }, 'none', 'arrow', GHOST_WIDTH));
 }
 
 /** Removes the ghost. */
 export function hideGhost() {
-  ghost?.remove();
+  ghost?.line.remove();
+  ghost?.caps.remove();
   ghost = null;
 }
 
-/** @returns {SVGSVGElement|null} the edge surface: each `.edge-line` carries what printing needs */
+/** @returns {SVGSVGElement|null} the edge surface */
 export function getSurface() {
   return svg;
 }
 
 /**
- * @returns {SVGDefsElement|null} the cap shapes (markers, one copy per colour in use) that the
- *   lines' marker-start and marker-end name, for copying into a print
+ * Every drawn edge as printing needs it, in drawing order: its ends, its curve, and its look as
+ * drawn (a stored value that is not usable shows as the default): colour, width, dash and the
+ * dash pattern, caps, and both caps as one filled path in the line's colour.
+ * @returns {{id: string, from: string, to: string, d: string, color: string, width: number, dash: string, dashArray: string|null, capStart: string, capEnd: string, caps: string}[]}
  */
-export function getCapShapes() {
-  return defs;
+export function edgeDrawings() {
+  const out = [];
+  for (const { record, curve, d, look } of order) {
+    if (!curve) continue;
+    const { color, width, dash, dashArray, capStart, capEnd } = look;
+    const caps = capsPath(curve, capStart, capEnd, width);
+    out.push({ id: record.id, from: record.from, to: record.to, d, color, width, dash, dashArray, capStart, capEnd, caps });
+  }
+  return out;
 }
 
 // ——— building and drawing ———
@@ -246,79 +309,25 @@ export function getCapShapes() {
 function el(name, attrs = {}) {
   const node = document.createElementNS(SVG, name);
   for (const [k, v] of Object.entries(attrs)) node.setAttribute(k, String(v));
-  return node;
+  return /** @type {any} */ (node);
 }
 
-// The caps, in stroke widths, so they scale with the line that uses them and with its hover
-// width; the start end turns them by 180°, so a start arrow points back into the `from` node.
-// The web view cannot fill a marker with the stroke of the line using it (context-stroke), so
-// each shape gets one copy per colour in use, made on first need: a board has a handful of
-// colours, and a new edge of a known colour costs nothing.
-const CAP_SHAPES = {
-  // Tip exactly on the end point.
-  arrow: { size: 5, ref: [5, 2.5], shape: () => el('path', { d: 'M0 0L5 2.5L0 5z' }) },
-  // Disc and square centred on the end point.
-  circle: { size: 3.2, ref: [1.6, 1.6], shape: () => el('circle', { cx: 1.6, cy: 1.6, r: 1.6 }) },
-  square: { size: 2.88, ref: [1.44, 1.44], shape: () => el('rect', { width: 2.88, height: 2.88 }) },
-};
-
-/** @type {Map<string, number>} colour → number of its cap copies */
-const capColors = new Map();
-
-/**
- * The reference of a cap shape filled with a colour, defining that colour's copies on first use.
- * @param {'arrow'|'circle'|'square'} cap
- * @param {string} color a colour already checked as such
- * @returns {string} url(#…)
- */
-function capRef(cap, color) {
-  let n = capColors.get(color);
-  if (n === undefined) {
-    n = capColors.size;
-    capColors.set(color, n);
-    for (const [name, { size, ref, shape }] of Object.entries(CAP_SHAPES)) {
-      const m = el('marker', {
-        id: `${CAP_ID[name]}-${n}`,
-        class: 'edge-cap',
-        'data-cap': name,
-        'data-color': color,
-        viewBox: `0 0 ${size} ${size}`,
-        markerWidth: size,
-        markerHeight: size,
-        refX: ref[0],
-        refY: ref[1],
-        markerUnits: 'strokeWidth',
-        orient: 'auto-start-reverse',
-      });
-      const body = shape();
-      body.style.fill = color;
-      m.append(body);
-      defs?.append(m);
-    }
-  }
-  return `url(#${CAP_ID[cap]}-${n})`;
-}
-
-// One edge's elements, cloned for each edge: cheaper than building four elements every time.
-// The hit line lies first so that `.edge-hit:hover + .edge-line` can widen the line; the line
-// ignores the pointer, so its place above the hit line changes nothing.
-function edgePrototype() {
-  const g = el('g', { class: 'edge undrawn' });
-  g.append(
-    el('path', { class: 'edge-hit' }),
-    el('path', { class: 'edge-line' }),
-    el('circle', { class: 'edge-handle', 'data-end': 'from', r: HANDLE_R }),
-    el('circle', { class: 'edge-handle', 'data-end': 'to', r: HANDLE_R }),
-  );
-  return g;
+// The two elements of an edge, cloned for each one: cheaper than building them every time.
+// Drawn in this order, so a later edge lies above an earlier one; only the hit line takes the
+// pointer.
+let proto = null;
+function prototypes() {
+  proto ??= ['edge-line', 'edge-hit'].map((cls) => el('path', { class: cls }));
+  return proto.map((p) => p.cloneNode(false));
 }
 
 /** @param {EdgeRecord} record @returns {Entry} */
 function build(record) {
-  const g = /** @type {SVGGElement} */ (proto.cloneNode(true));
-  const [hit, line, hFrom, hTo] = /** @type {any} */ (g.children);
-  const entry = { record, g, hit, line, hFrom, hTo, from: undefined, to: undefined, d: '' };
-  /** @type {any} */ (g).edgeEntry = entry;
+  const [line, hit] = prototypes();
+  /** @type {Entry} */
+  const entry = { record, line, hit, from: undefined, to: undefined, d: '', curve: null, look: DEFAULT_LOOK, discs: '' };
+  hit.edgeEntry = entry;
+  line.setAttribute('data-id', String(record.id));
   const list = byId.get(record.id);
   if (list) list.push(entry);
   else byId.set(record.id, [entry]);
@@ -352,35 +361,30 @@ function unindex(entry) {
   }
 }
 
-/** Colour, width, dash, caps and hit width from the record's style. @param {Entry} entry */
+/**
+ * Colour, width, dash and hit width from the record's style. The style sheet draws the default
+ * look, so a board of default edges writes almost nothing per edge.
+ * @param {Entry} entry
+ */
 function paint(entry) {
-  const { record, line, hit, g } = entry;
+  const { record, line, hit } = entry;
+  const was = entry.look;
   const look = edgeLook(record.style);
-  line.style.stroke = look.color;
-  line.setAttribute('stroke-width', String(look.width));
-  setOrRemove(line, 'stroke-dasharray', look.dashArray);
-  setOrRemove(line, 'marker-start', look.capStart === 'none' ? null : capRef(look.capStart, look.color));
-  setOrRemove(line, 'marker-end', look.capEnd === 'none' ? null : capRef(look.capEnd, look.color));
-  hit.setAttribute('stroke-width', String(look.hitWidth));
-  // What printing reads back from each line, as drawn.
-  g.dataset.id = String(record.id);
-  const data = line.dataset;
-  data.from = String(record.from);
-  data.to = String(record.to);
-  data.color = look.color;
-  data.width = String(look.width);
-  data.dash = look.dash;
-  data.capStart = look.capStart;
-  data.capEnd = look.capEnd;
+  entry.look = look;
+  // Only what changed is written: a new edge starts from the default look.
+  if (look.color !== was.color) line.style.stroke = look.color === EDGE_STYLE.color ? '' : look.color;
+  if (look.width !== was.width) line.style.strokeWidth = look.width === EDGE_STYLE.width ? '' : `${look.width}px`;
+  if (look.hitWidth !== was.hitWidth) hit.style.strokeWidth = look.hitWidth === DEFAULT_LOOK.hitWidth ? '' : `${look.hitWidth}px`;
+  if (look.dashArray !== was.dashArray) {
+    if (look.dashArray === null) line.removeAttribute('stroke-dasharray');
+    else line.setAttribute('stroke-dasharray', look.dashArray);
+  }
+  drawShapes(entry);
 }
 
-function setOrRemove(node, name, value) {
-  if (value === null) node.removeAttribute(name);
-  else node.setAttribute(name, value);
-}
 
 /**
- * The curve and handles from the current node records; nothing when a node is missing.
+ * The curve from the current node records; nothing when a node is missing.
  * @param {Entry} entry
  */
 function draw(entry) {
@@ -388,52 +392,140 @@ function draw(entry) {
   const a = getNode(record.from);
   const b = getNode(record.to);
   if (!a || !b) return;
-  const p = pathBetween(nodeGeometry(a), nodeGeometry(b), record.anchorFrom, record.anchorTo);
-  if (p.d === entry.d) return;
-  entry.d = p.d;
-  entry.hit.setAttribute('d', p.d);
-  entry.line.setAttribute('d', p.d);
-  entry.hFrom.setAttribute('cx', String(p.p1.x));
-  entry.hFrom.setAttribute('cy', String(p.p1.y));
-  entry.hTo.setAttribute('cx', String(p.p2.x));
-  entry.hTo.setAttribute('cy', String(p.p2.y));
-  if (entry.g.classList.contains('undrawn')) entry.g.classList.remove('undrawn');
+  const { d, p1, c1, c2, p2 } = pathBetween(nodeGeometry(a), nodeGeometry(b), record.anchorFrom, record.anchorTo);
+  if (d === entry.d) return;
+  entry.d = d;
+  entry.curve = { p1, c1, c2, p2 };
+  entry.line.setAttribute('d', d);
+  entry.hit.setAttribute('d', d);
+  entry.discs = discsPath(p1, p2, HANDLE_R);
+  drawShapes(entry);
+}
+
+/** Caps and handle discs of an edge into their batches; the hot ones again on top. */
+function drawShapes(entry) {
+  const { curve, look } = entry;
+  if (!curve || !capsBatch || !handlesBatch) return;
+  const mx = (curve.p1.x + curve.p2.x) / 2;
+  const my = (curve.p1.y + curve.p2.y) / 2;
+  // While the pointer is on the line its caps are drawn on top at the hover width instead.
+  const caps = onLine(entry) ? '' : capsPath(curve, look.capStart, look.capEnd, look.width);
+  capsBatch.set(entry, caps, mx, my, look.color);
+  handlesBatch.set(entry, entry.discs, mx, my);
+  if (isHot(entry)) drawHot();
+}
+
+const onLine = (entry) => hovered?.entry === entry && hovered.part === 'line';
+const isHot = (entry) => hovered?.entry === entry || drag?.entry === entry || selected === entry;
+
+/**
+ * On top of every edge: the handles of the edge the pointer is on, of the one being dragged and
+ * of the selected one at full strength, and the caps of the line under the pointer at the hover
+ * width, so that they follow the line.
+ */
+function drawHot() {
+  if (!hot) return;
+  const lit = new Set([hovered?.entry, drag?.moved ? drag.entry : null, selected].filter((e) => e?.curve));
+  hot.handles.setAttribute('d', [...lit].map((e) => e.discs).join(''));
+  const entry = hovered && onLine(hovered.entry) && hovered.entry.curve ? hovered.entry : null;
+  if (!entry) {
+    hot.caps.setAttribute('d', '');
+    return;
+  }
+  const { look, curve } = entry;
+  hot.caps.style.fill = look.color;
+  hot.caps.setAttribute('d', capsPath(curve, look.capStart, look.capEnd, HOVER_WIDTH));
+}
+
+function flush() {
+  capsBatch?.flush();
+  handlesBatch?.flush();
+}
+
+/**
+ * The look of the pointer's states: the line 3 wide while the pointer is on it (the caps
+ * follow), the handles fully shown while it is on the edge, during a drag or while the edge is
+ * selected, and the hand over a handle.
+ * @param {Entry} entry
+ */
+function showState(entry) {
+  const onIt = hovered?.entry === entry;
+  const dragging = drag?.entry === entry && drag.moved;
+  entry.line.classList.toggle('hover', onLine(entry));
+  entry.hit.classList.toggle('on-handle', onIt && hovered.part === 'handle');
+  entry.hit.classList.toggle('dragging', dragging);
+  drawShapes(entry);
+  drawHot();
+  flush();
 }
 
 // ——— pointer ———
 
 /** @param {Event} e @returns {Entry|null} */
-function entryOf(e) {
-  const g = /** @type {Element} */ (e.target)?.closest?.('.edge');
-  return g ? (/** @type {any} */ (g).edgeEntry ?? null) : null;
+const entryOf = (e) => /** @type {any} */ (e.target)?.edgeEntry ?? null;
+
+/**
+ * The end whose handle lies under a screen point, or null on the rest of the line.
+ * @param {Entry} entry
+ * @returns {'from'|'to'|null}
+ */
+function endAt(entry, clientX, clientY) {
+  if (!entry.curve) return null;
+  const p = worldOf(clientX, clientY);
+  const { p1, p2 } = entry.curve;
+  const d1 = Math.hypot(p.x - p1.x, p.y - p1.y);
+  const d2 = Math.hypot(p.x - p2.x, p.y - p2.y);
+  if (Math.min(d1, d2) > HANDLE_R) return null;
+  return d1 <= d2 ? 'from' : 'to';
 }
 
-/** @param {Entry} entry @param {'from'|'to'} end */
+/** Over the hit line: which edge, and whether on a handle. @param {PointerEvent} e */
+function onHoverMove(e) {
+  if (drag) return;
+  const entry = entryOf(e);
+  if (!entry) return;
+  const part = endAt(entry, e.clientX, e.clientY) ? 'handle' : 'line';
+  if (hovered?.entry === entry && hovered.part === part) return;
+  const before = hovered?.entry;
+  hovered = { entry, part };
+  if (before && before !== entry) showState(before);
+  showState(entry);
+}
+
+/** @param {PointerEvent} e */
+function onPointerOut(e) {
+  if (drag || !hovered || entryOf(e) !== hovered.entry) return;
+  const { entry } = hovered;
+  hovered = null;
+  showState(entry);
+}
+
+const anchorKey = (end) => (end === 'from' ? 'anchorFrom' : 'anchorTo');
+
+/** @param {Entry} entry @param {'from'|'to'} end @returns {[object|null|undefined, object|null|undefined]} */
 function endNodes(entry, end) {
   const { record } = entry;
   return end === 'from' ? [getNode(record.from), getNode(record.to)] : [getNode(record.to), getNode(record.from)];
 }
 
-const anchorKey = (end) => (end === 'from' ? 'anchorFrom' : 'anchorTo');
-
 /** @param {PointerEvent} e */
 function onPointerDown(e) {
-  const handle = /** @type {Element} */ (e.target)?.closest?.('.edge-handle');
-  if (!handle) return; // a press on the line goes on to the board, which pans
   const entry = entryOf(e);
   if (!entry || e.button !== 0) return;
+  const end = endAt(entry, e.clientX, e.clientY);
+  if (!end) return; // a press on the line goes on to the board, which pans
   // A handle's press is its own: the board must not pan under it.
   e.stopPropagation();
   e.preventDefault();
-  const end = /** @type {'from'|'to'} */ (handle.getAttribute('data-end'));
+  endDrag(false);
+  lastPressMoved = false;
   const [node, other] = endNodes(entry, end);
   if (!node || !other) return;
-  endDrag(false);
   const p0 = anchorPoint(nodeGeometry(node), nodeGeometry(other), entry.record[anchorKey(end)]);
   const stop = new AbortController();
-  drag = { entry, end, pointerId: e.pointerId, x: e.clientX, y: e.clientY, p0, moved: false, handle, stop };
+  drag = { entry, end, pointerId: e.pointerId, x: e.clientX, y: e.clientY, p0, moved: false, stop };
   try {
-    handle.setPointerCapture(e.pointerId);
+    entry.hit.setPointerCapture(e.pointerId);
   } catch {
     // Refused: moves still arrive through the window while the pointer is over the page.
   }
@@ -441,7 +533,7 @@ function onPointerDown(e) {
   window.addEventListener('pointermove', onDragMove, opts);
   window.addEventListener('pointerup', onDragEnd, opts);
   window.addEventListener('pointercancel', onDragEnd, opts);
-  handle.addEventListener('lostpointercapture', onDragEnd, opts);
+  entry.hit.addEventListener('lostpointercapture', onDragEnd, opts);
 }
 
 /** @param {PointerEvent} e */
@@ -455,19 +547,19 @@ function onDragMove(e) {
   const [node] = endNodes(entry, end);
   if (!node) return;
   if (!drag.moved) {
-    drag.moved = true;
-    entry.g.classList.add('dragging');
+    drag.moved = lastPressMoved = true;
+    showState(entry);
   }
   const zoom = zoomOf() || 1;
   const target = { x: drag.p0.x + dx / zoom, y: drag.p0.y + dy / zoom };
   entry.record[anchorKey(end)] = { t: nearestT(nodeGeometry(node), target) };
   draw(entry);
+  flush();
 }
 
 /** @param {PointerEvent} e */
 function onDragEnd(e) {
-  if (!drag || (e.pointerId !== undefined && e.pointerId !== drag.pointerId)) return;
-  endDrag(true);
+  if (drag && e.pointerId === drag.pointerId) endDrag(true);
 }
 
 /** Ends a handle drag; reports the record when the handle moved and `report` is set. */
@@ -476,28 +568,28 @@ function endDrag(report) {
   if (!d) return;
   drag = null;
   d.stop.abort();
-  d.entry.g.classList.remove('dragging');
   try {
-    if (d.handle.hasPointerCapture(d.pointerId)) d.handle.releasePointerCapture(d.pointerId);
+    if (d.entry.hit.hasPointerCapture(d.pointerId)) d.entry.hit.releasePointerCapture(d.pointerId);
   } catch {
     // The pointer is gone already.
   }
+  showState(d.entry);
   if (report && d.moved) hooks.onChange?.(d.entry.record);
 }
 
 /** A double click on a handle returns that end to automatic. @param {MouseEvent} e */
 function onDoubleClick(e) {
-  const handle = /** @type {Element} */ (e.target)?.closest?.('.edge-handle');
-  if (!handle) return; // on the line it reaches the board like one on the empty board
   const entry = entryOf(e);
-  if (!entry) return;
+  const end = entry && endAt(entry, e.clientX, e.clientY);
+  if (!end) return; // on the line it reaches the board like one on the empty board
   // Stopped here: on the board it would create a note.
   e.stopPropagation();
   e.preventDefault();
-  const key = anchorKey(/** @type {'from'|'to'} */ (handle.getAttribute('data-end')));
-  if (!isPlaced(entry.record[key])) return;
+  const key = anchorKey(end);
+  if (lastPressMoved || !isPlaced(entry.record[key])) return;
   entry.record[key] = null;
   draw(entry);
+  flush();
   hooks.onChange?.(entry.record);
 }
 

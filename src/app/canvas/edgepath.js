@@ -151,9 +151,92 @@ export function nearestT(n, p) {
  * @param {{x: number, y: number, w: number, h: number}} n
  * @param {number} wx world x of the pointer
  * @param {number} wy world y of the pointer
- * @returns {string} path data
+ * @returns {{d: string, p1: {x: number, y: number}, p2: {x: number, y: number}}} path data and its ends
  */
 export function ghostPath(n, wx, wy) {
   const s = anchorPoint(n, { x: wx, y: wy, w: 0, h: 0 });
-  return `M${round1(s.x)} ${round1(s.y)} L${round1(wx)} ${round1(wy)}`;
+  const p1 = { x: round1(s.x), y: round1(s.y) };
+  const p2 = { x: round1(wx), y: round1(wy) };
+  return { d: `M${p1.x} ${p1.y} L${p2.x} ${p2.y}`, p1, p2 };
+}
+
+/** Rounds to two decimals: the small cap shapes would lose their proportions at one. */
+const round2 = (v) => Math.round(v * 100) / 100;
+
+/**
+ * The unit direction in which a curve ends at `end`, pointing out of the curve: from the first
+ * of `toward` that differs from `end` (the near control point, then the far one, then the other
+ * end) to `end`. A curve of zero length points right.
+ * @param {{x: number, y: number}} end
+ * @param {...{x: number, y: number}} toward
+ * @returns {{x: number, y: number}}
+ */
+export function endDirection(end, ...toward) {
+  for (const q of toward) {
+    const dx = end.x - q.x;
+    const dy = end.y - q.y;
+    const len = Math.hypot(dx, dy);
+    if (len > 0) return { x: dx / len, y: dy / len };
+  }
+  return { x: 1, y: 0 };
+}
+
+/**
+ * One end cap as path data, sized in line widths and turned along `dir`: an arrow 5 long and
+ * 5 wide at the base with its tip on the end point, a disc 3.2 across or a square of side 2.88
+ * centred on it, the square's sides along and across the line. "none" (or anything else) draws
+ * nothing. Every shape runs clockwise, so caps of many edges drawn as one path add up where
+ * they overlap instead of cancelling into holes.
+ * @param {string} cap
+ * @param {{x: number, y: number}} tip the end point of the curve
+ * @param {{x: number, y: number}} dir unit direction out of the curve at that end
+ * @param {number} width the line's width
+ * @returns {string}
+ */
+export function capPath(cap, tip, dir, width) {
+  const { x, y } = tip;
+  const nx = -dir.y;
+  const ny = dir.x;
+  const pt = (along, across) => `${round2(x + dir.x * along + nx * across)} ${round2(y + dir.y * along + ny * across)}`;
+  if (cap === 'arrow') {
+    const len = 5 * width;
+    const half = 2.5 * width;
+    return `M${pt(0, 0)}L${pt(-len, half)}L${pt(-len, -half)}Z`;
+  }
+  if (cap === 'square') {
+    const h = 1.44 * width;
+    return `M${pt(h, h)}L${pt(-h, h)}L${pt(-h, -h)}L${pt(h, -h)}Z`;
+  }
+  if (cap === 'circle') {
+    const r = round2(1.6 * width);
+    return `M${round2(x - r)} ${round2(y)}a${r} ${r} 0 1 1 ${2 * r} 0a${r} ${r} 0 1 1 ${-2 * r} 0Z`;
+  }
+  return '';
+}
+
+/**
+ * Both caps of a drawn curve: the start cap turned by 180°, so a start arrow points back into
+ * the `from` node.
+ * @param {{p1: {x: number, y: number}, c1: {x: number, y: number}, c2: {x: number, y: number}, p2: {x: number, y: number}}} curve
+ * @param {string} capStart
+ * @param {string} capEnd
+ * @param {number} width
+ * @returns {string}
+ */
+export function capsPath({ p1, c1, c2, p2 }, capStart, capEnd, width) {
+  return (
+    capPath(capStart, p1, endDirection(p1, c1, c2, p2), width) + capPath(capEnd, p2, endDirection(p2, c2, c1, p1), width)
+  );
+}
+
+/**
+ * The two handle discs of a curve's ends as one path.
+ * @param {{x: number, y: number}} p1
+ * @param {{x: number, y: number}} p2
+ * @param {number} r
+ * @returns {string}
+ */
+export function discsPath(p1, p2, r) {
+  const disc = (p) => `M${round1(p.x - r)} ${p.y}a${r} ${r} 0 1 0 ${2 * r} 0a${r} ${r} 0 1 0 ${-2 * r} 0Z`;
+  return disc(p1) + disc(p2);
 }

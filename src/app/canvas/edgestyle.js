@@ -40,6 +40,18 @@ export function dashArray(dash, width) {
 /** Stroke width of the invisible line that takes the pointer: wide enough for a finger. */
 export const hitWidth = (width) => Math.max(14, 5 * width);
 
+// A board has a handful of colours: check each once.
+/** @type {Map<unknown, string>} */
+const colors = new Map();
+function colorOf(value) {
+  let c = colors.get(value);
+  if (c === undefined) {
+    c = safeColor(value) ?? EDGE_STYLE.color;
+    if (colors.size < 256) colors.set(value, c);
+  }
+  return c;
+}
+
 /**
  * The look to draw for an edge's stored style: every value usable, defaults where the stored
  * one is missing or odd.
@@ -48,7 +60,7 @@ export const hitWidth = (width) => Math.max(14, 5 * width);
  */
 export function edgeLook(style) {
   const s = style && typeof style === 'object' ? /** @type {Record<string, unknown>} */ (style) : {};
-  const color = safeColor(s.color) ?? EDGE_STYLE.color;
+  const color = colorOf(s.color);
   const w = s.width;
   const width = typeof w === 'number' && w > 0 && w <= MAX_WIDTH ? w : EDGE_STYLE.width;
   const dash = DASHES.includes(/** @type {string} */ (s.dash)) ? String(s.dash) : EDGE_STYLE.dash;
