@@ -27,6 +27,7 @@ const PURE = new Set([
   'pdf/space.js',
   'main/snapshots.js',
   'main/undopoints.js',
+  'main/searchtext.js',
 ]);
 
 /**

@@ -13,6 +13,7 @@ import { connectDropped, connectMove, openSource } from './connect.js';
 import { createNoteAtCenter } from './edit.js';
 import { backgroundContextMenu, backgroundDoubleClick, backgroundPress, showEdgeMenu, showNodeMenu } from './menus.js';
 import { initKeys } from './keys.js';
+import { initSearch } from './search.js';
 import { renderBoard, clearBoard } from './render.js';
 import { later } from './seams.js';
 import { state, $ } from './state.js';
@@ -109,6 +110,7 @@ export function initBoard(signal) {
   wireEdges(signal);
   wireBoardGestures(signal);
   wireButtons(signal);
+  initSearch(signal);
   initKeys(signal);
 }
 

@@ -1,0 +1,104 @@
+// The board search: the field in the board pane's head marks the nodes whose text holds what was
+// typed and steps through them in reading order. Matches are their own state, apart from the
+// selection, so searching never changes what is about to be grouped or deleted.
+
+import * as viewport from '../canvas/board.js';
+import * as nodeView from '../canvas/node.js';
+import { countLabel, findMatches, keepPosition, stepIndex } from './searchtext.js';
+import { later } from './seams.js';
+import { $ } from './state.js';
+
+export { normalizza } from './searchtext.js';
+
+/** Ids of the matching nodes, in visiting order. */
+let matches = [];
+/** Position of the current match in `matches`, or −1. */
+let matchIdx = -1;
+
+const field = () => /** @type {HTMLInputElement} */ ($('search-field'));
+
+/**
+ * Recomputes the matches for the field's text. The node that was current stays current while
+ * it still matches.
+ * @param {'salta'|'avvicina'|'fermo'} [mode] how far the view may move
+ */
+export function runSearch(mode = 'fermo') {
+  const currentId = matchIdx >= 0 ? matches[matchIdx] : null;
+  matches = findMatches(nodeView.allRecords(), field().value);
+  matchIdx = keepPosition(matches, currentId);
+  applyMatches(mode);
+}
+
+/** @param {number} delta +1 next, −1 previous, wrapping */
+export function stepSearch(delta) {
+  if (matches.length === 0) return;
+  matchIdx = stepIndex(matchIdx, delta, matches.length);
+  applyMatches('salta');
+}
+
+/**
+ * Shows the marks and the count, and moves the view as the mode allows: "salta" always centres
+ * the current match, "avvicina" only when it is not fully in view, "fermo" never.
+ * @param {'salta'|'avvicina'|'fermo'} [mode]
+ */
+export function applyMatches(mode = 'fermo') {
+  const currentId = matchIdx >= 0 ? matches[matchIdx] : null;
+  nodeView.setMatches(matches, currentId);
+  const label = $('search-count');
+  label.textContent = countLabel(field().value, matchIdx, matches.length);
+  label.classList.toggle('empty', field().value.trim() !== '' && matches.length === 0);
+  $('search-prev').disabled = matches.length === 0;
+  $('search-next').disabled = matches.length === 0;
+  if (mode === 'fermo' || currentId === null) return;
+  const box = nodeView.displayedBox(currentId);
+  if (!box) return;
+  if (mode === 'salta' || !viewport.isRectVisible(box, 24)) {
+    viewport.centerOn(box.x + box.w / 2, box.y + box.h / 2);
+  }
+}
+
+/** Empties the field and the marks. */
+export function clearSearch() {
+  field().value = '';
+  matches = [];
+  matchIdx = -1;
+  applyMatches('fermo');
+}
+
+/** The `search` command: focus the field with its text selected. */
+export function focusSearch() {
+  field().focus();
+  field().select();
+}
+
+/**
+ * Wires the field and its buttons, and tells the board how to redo and clear the search.
+ * @param {AbortSignal} [signal]
+ */
+export function initSearch(signal) {
+  const input = field();
+  input.addEventListener('input', () => runSearch('avvicina'), { signal });
+  input.addEventListener(
+    'keydown',
+    (e) => {
+      // Every key typed here belongs to the field: Ctrl+Z undoes the text, not the board.
+      e.stopPropagation();
+      if (e.key === 'Enter') {
+        e.preventDefault();
+        stepSearch(e.shiftKey ? -1 : 1);
+      } else if (e.key === 'Escape') {
+        e.preventDefault();
+        clearSearch();
+        input.blur();
+      }
+    },
+    { signal },
+  );
+  $('search-next').addEventListener('click', () => stepSearch(1), { signal });
+  $('search-prev').addEventListener('click', () => stepSearch(-1), { signal });
+  later.rerunSearch = () => {
+    if (input.value.trim() !== '') runSearch('fermo');
+    else if (matches.length) clearSearch();
+  };
+  later.clearSearch = clearSearch;
+}
