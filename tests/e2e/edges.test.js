@@ -207,6 +207,7 @@ describe('edges', () => {
       edge('x3', 'c', 'd', {}, { anchorFrom: { t: 'top' } }),
       edge('x3', 'a', 'c'),
       { id: 'x4', from: 'b', to: 'd' },
+      null,
     ];
     await mount(app, { edges });
     const drawn = await app.exec(() =>

@@ -17,8 +17,9 @@
 //   selected one are drawn again on top at full strength.
 
 import { createBatch } from './edgebatch.js';
-import { anchorPoint, capsPath, discsPath, ghostPath, isPlaced, nearestT, pathBetween } from './edgepath.js';
-import { DRAG_THRESHOLD, HANDLE_R, HOVER_WIDTH, edgeLook } from './edgestyle.js';
+import { cancelGestures, dragged, forgetEdge, pointerOn, wireEdgeGestures } from './edgegesture.js';
+import { capsPath, discsPath, ghostPath, pathBetween } from './edgepath.js';
+import { HANDLE_R, HOVER_WIDTH, edgeLook } from './edgestyle.js';
 import { EDGE_STYLE } from '../model.js';
 import { nodeGeometry } from './nodestyle.js';
 import { getZoom as boardZoom, toWorld as boardToWorld } from './board.js';
@@ -40,6 +41,8 @@ const DEFAULT_LOOK = edgeLook(EDGE_STYLE);
  * }} Entry
  */
 
+const isRecord = (v) => v !== null && typeof v === 'object';
+
 /** @type {SVGSVGElement|null} */
 let svg = null;
 /** @type {SVGGElement|null} */
@@ -54,11 +57,6 @@ let capsBatch = null;
 let handlesBatch = null;
 /** @type {(id: string) => object|null|undefined} */
 let getNode = () => null;
-let hooks = {};
-/** @type {() => number} */
-let zoomOf = boardZoom;
-/** @type {(x: number, y: number) => Point} */
-let worldOf = boardToWorld;
 
 // Registry: id → entries (a file may repeat an id: each copy is drawn and kept), insertion
 // order across all of them, and the index node id → entries touching it.
@@ -72,13 +70,6 @@ const byNode = new Map();
 let ghost = null;
 /** @type {Entry|null} */
 let selected = null;
-/** @type {{entry: Entry, part: 'line'|'handle'}|null} */
-let hovered = null;
-/** @type {{entry: Entry, end: 'from'|'to', pointerId: number, x: number, y: number, p0: Point, moved: boolean, stop: AbortController}|null} */
-let drag = null;
-// Whether the last press on a handle moved it: the platform still counts that press as the
-// second click of a double click, which must not undo the drag it just made.
-let lastPressMoved = false;
 
 /**
  * Takes the edge surface: the `<svg>` layer of the world container under the nodes (or an
@@ -108,17 +99,15 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
   capsBatch = createBatch(capsLayer, 'edge-caps');
   handlesBatch = createBatch(handlesLayer, 'edge-handles');
   getNode = nodeGetter;
-  hooks = { onContextMenu, onChange };
-  zoomOf = getZoom ?? boardZoom;
-  worldOf = toWorld ?? boardToWorld;
-
-  const opts = { signal };
-  svg.addEventListener('pointerdown', onPointerDown, opts);
-  svg.addEventListener('pointermove', onHoverMove, opts);
-  svg.addEventListener('pointerover', onHoverMove, opts);
-  svg.addEventListener('pointerout', onPointerOut, opts);
-  svg.addEventListener('dblclick', onDoubleClick, opts);
-  svg.addEventListener('contextmenu', onContextMenuEvent, opts);
+  const redraw = (entry) => {
+    draw(entry);
+    flush();
+  };
+  wireEdgeGestures(
+    svg,
+    { getNode, getZoom: getZoom ?? boardZoom, toWorld: toWorld ?? boardToWorld, onChange, onContextMenu, redraw, showState },
+    signal,
+  );
   signal?.addEventListener('abort', () => {
     clearEdges();
     svg?.replaceChildren();
@@ -128,11 +117,11 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
 
 /** Removes every edge and the ghost. */
 export function clearEdges() {
-  endDrag(false);
+  cancelGestures();
   byId.clear();
   order.clear();
   byNode.clear();
-  selected = hovered = null;
+  selected = null;
   items?.replaceChildren();
   capsBatch?.clear();
   handlesBatch?.clear();
@@ -147,7 +136,7 @@ export function clearEdges() {
  * @returns {EdgeRecord}
  */
 export function addEdge(record) {
-  if (!items) return record;
+  if (!items || !isRecord(record)) return record;
   const entry = build(record);
   items.append(entry.line, entry.hit);
   flush();
@@ -162,6 +151,7 @@ export function addEdges(records) {
   if (!items) return;
   const batch = document.createDocumentFragment();
   for (const record of records) {
+    if (!isRecord(record)) continue;
     const entry = build(record);
     batch.append(entry.line, entry.hit);
   }
@@ -175,9 +165,8 @@ export function removeEdge(id) {
   if (!list) return;
   byId.delete(id);
   for (const entry of list) {
-    if (drag?.entry === entry) endDrag(false);
+    forgetEdge(entry);
     if (selected === entry) selected = null;
-    if (hovered?.entry === entry) hovered = null;
     order.delete(entry);
     unindex(entry);
     entry.line.remove();
@@ -415,8 +404,8 @@ function drawShapes(entry) {
   if (isHot(entry)) drawHot();
 }
 
-const onLine = (entry) => hovered?.entry === entry && hovered.part === 'line';
-const isHot = (entry) => hovered?.entry === entry || drag?.entry === entry || selected === entry;
+const onLine = (entry) => pointerOn()?.entry === entry && pointerOn().part === 'line';
+const isHot = (entry) => pointerOn()?.entry === entry || dragged() === entry || selected === entry;
 
 /**
  * On top of every edge: the handles of the edge the pointer is on, of the one being dragged and
@@ -425,9 +414,10 @@ const isHot = (entry) => hovered?.entry === entry || drag?.entry === entry || se
  */
 function drawHot() {
   if (!hot) return;
-  const lit = new Set([hovered?.entry, drag?.moved ? drag.entry : null, selected].filter((e) => e?.curve));
+  const on = pointerOn()?.entry;
+  const lit = new Set([on, dragged(), selected].filter((e) => e?.curve));
   hot.handles.setAttribute('d', [...lit].map((e) => e.discs).join(''));
-  const entry = hovered && onLine(hovered.entry) && hovered.entry.curve ? hovered.entry : null;
+  const entry = on && onLine(on) && on.curve ? on : null;
   if (!entry) {
     hot.caps.setAttribute('d', '');
     return;
@@ -449,155 +439,11 @@ function flush() {
  * @param {Entry} entry
  */
 function showState(entry) {
-  const onIt = hovered?.entry === entry;
-  const dragging = drag?.entry === entry && drag.moved;
+  const on = pointerOn();
   entry.line.classList.toggle('hover', onLine(entry));
-  entry.hit.classList.toggle('on-handle', onIt && hovered.part === 'handle');
-  entry.hit.classList.toggle('dragging', dragging);
+  entry.hit.classList.toggle('on-handle', on?.entry === entry && on.part === 'handle');
+  entry.hit.classList.toggle('dragging', dragged() === entry);
   drawShapes(entry);
   drawHot();
   flush();
-}
-
-// ——— pointer ———
-
-/** @param {Event} e @returns {Entry|null} */
-const entryOf = (e) => /** @type {any} */ (e.target)?.edgeEntry ?? null;
-
-/**
- * The end whose handle lies under a screen point, or null on the rest of the line.
- * @param {Entry} entry
- * @returns {'from'|'to'|null}
- */
-function endAt(entry, clientX, clientY) {
-  if (!entry.curve) return null;
-  const p = worldOf(clientX, clientY);
-  const { p1, p2 } = entry.curve;
-  const d1 = Math.hypot(p.x - p1.x, p.y - p1.y);
-  const d2 = Math.hypot(p.x - p2.x, p.y - p2.y);
-  if (Math.min(d1, d2) > HANDLE_R) return null;
-  return d1 <= d2 ? 'from' : 'to';
-}
-
-/** Over the hit line: which edge, and whether on a handle. @param {PointerEvent} e */
-function onHoverMove(e) {
-  if (drag) return;
-  const entry = entryOf(e);
-  if (!entry) return;
-  const part = endAt(entry, e.clientX, e.clientY) ? 'handle' : 'line';
-  if (hovered?.entry === entry && hovered.part === part) return;
-  const before = hovered?.entry;
-  hovered = { entry, part };
-  if (before && before !== entry) showState(before);
-  showState(entry);
-}
-
-/** @param {PointerEvent} e */
-function onPointerOut(e) {
-  if (drag || !hovered || entryOf(e) !== hovered.entry) return;
-  const { entry } = hovered;
-  hovered = null;
-  showState(entry);
-}
-
-const anchorKey = (end) => (end === 'from' ? 'anchorFrom' : 'anchorTo');
-
-/** @param {Entry} entry @param {'from'|'to'} end @returns {[object|null|undefined, object|null|undefined]} */
-function endNodes(entry, end) {
-  const { record } = entry;
-  return end === 'from' ? [getNode(record.from), getNode(record.to)] : [getNode(record.to), getNode(record.from)];
-}
-
-/** @param {PointerEvent} e */
-function onPointerDown(e) {
-  const entry = entryOf(e);
-  if (!entry || e.button !== 0) return;
-  const end = endAt(entry, e.clientX, e.clientY);
-  if (!end) return; // a press on the line goes on to the board, which pans
-  // A handle's press is its own: the board must not pan under it.
-  e.stopPropagation();
-  e.preventDefault();
-  endDrag(false);
-  lastPressMoved = false;
-  const [node, other] = endNodes(entry, end);
-  if (!node || !other) return;
-  const p0 = anchorPoint(nodeGeometry(node), nodeGeometry(other), entry.record[anchorKey(end)]);
-  const stop = new AbortController();
-  drag = { entry, end, pointerId: e.pointerId, x: e.clientX, y: e.clientY, p0, moved: false, stop };
-  try {
-    entry.hit.setPointerCapture(e.pointerId);
-  } catch {
-    // Refused: moves still arrive through the window while the pointer is over the page.
-  }
-  const opts = { signal: stop.signal };
-  window.addEventListener('pointermove', onDragMove, opts);
-  window.addEventListener('pointerup', onDragEnd, opts);
-  window.addEventListener('pointercancel', onDragEnd, opts);
-  entry.hit.addEventListener('lostpointercapture', onDragEnd, opts);
-}
-
-/** @param {PointerEvent} e */
-function onDragMove(e) {
-  if (!drag || e.pointerId !== drag.pointerId) return;
-  const dx = e.clientX - drag.x;
-  const dy = e.clientY - drag.y;
-  // A still click must never turn an automatic anchor into a placed one.
-  if (!drag.moved && Math.hypot(dx, dy) < DRAG_THRESHOLD) return;
-  const { entry, end } = drag;
-  const [node] = endNodes(entry, end);
-  if (!node) return;
-  if (!drag.moved) {
-    drag.moved = lastPressMoved = true;
-    showState(entry);
-  }
-  const zoom = zoomOf() || 1;
-  const target = { x: drag.p0.x + dx / zoom, y: drag.p0.y + dy / zoom };
-  entry.record[anchorKey(end)] = { t: nearestT(nodeGeometry(node), target) };
-  draw(entry);
-  flush();
-}
-
-/** @param {PointerEvent} e */
-function onDragEnd(e) {
-  if (drag && e.pointerId === drag.pointerId) endDrag(true);
-}
-
-/** Ends a handle drag; reports the record when the handle moved and `report` is set. */
-function endDrag(report) {
-  const d = drag;
-  if (!d) return;
-  drag = null;
-  d.stop.abort();
-  try {
-    if (d.entry.hit.hasPointerCapture(d.pointerId)) d.entry.hit.releasePointerCapture(d.pointerId);
-  } catch {
-    // The pointer is gone already.
-  }
-  showState(d.entry);
-  if (report && d.moved) hooks.onChange?.(d.entry.record);
-}
-
-/** A double click on a handle returns that end to automatic. @param {MouseEvent} e */
-function onDoubleClick(e) {
-  const entry = entryOf(e);
-  const end = entry && endAt(entry, e.clientX, e.clientY);
-  if (!end) return; // on the line it reaches the board like one on the empty board
-  // Stopped here: on the board it would create a note.
-  e.stopPropagation();
-  e.preventDefault();
-  const key = anchorKey(end);
-  if (lastPressMoved || !isPlaced(entry.record[key])) return;
-  entry.record[key] = null;
-  draw(entry);
-  flush();
-  hooks.onChange?.(entry.record);
-}
-
-/** @param {MouseEvent} e */
-function onContextMenuEvent(e) {
-  const entry = entryOf(e);
-  if (!entry) return;
-  e.preventDefault();
-  e.stopPropagation();
-  hooks.onContextMenu?.(entry.record, e.clientX, e.clientY);
 }
