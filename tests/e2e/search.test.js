@@ -1,0 +1,107 @@
+// The board search in the real application, with real key input: accents typed without them,
+// stepping through the matches in reading order, the view centred on each at the same zoom.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import webdriver from 'selenium-webdriver';
+import { startApp, tempDir, waitUntil } from './harness.js';
+
+const { By, Key } = webdriver;
+const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
+
+function node(id, x, y, text) {
+  return { id, x, y, w: 220, h: 90, text, source: null, image: null };
+}
+
+describe('board search', () => {
+  let app;
+  let root;
+
+  before(async () => {
+    root = tempDir('tramelot-e2e-search-');
+    app = await startApp();
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash to go' });
+    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+  });
+
+  after(async () => {
+    await app?.close();
+    if (root) fs.rmSync(root, { recursive: true, force: true });
+  });
+
+  test('finds "Perché" typed without its accent, steps in reading order, centres each match at the same zoom', async () => {
+    const id = uuid(1);
+    const dir = path.join(root, 'Ricerca');
+    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
+    const nodes = [
+      node(uuid(11), 2400, 1600, '• Perché le foglie'), // second in reading order
+      node(uuid(12), -900, -300, 'PERCHÉ?'), // first
+      node(uuid(13), 100, 100, 'Fotosintesi'), // no match
+    ].map((n) => ({ ...n, projectId: id }));
+    const project = { id, name: 'Ricerca', createdAt: 1, updatedAt: 1, viewport: { panX: 0, panY: 0, zoom: 0.8 }, splitRatio: 0.3 };
+    fs.writeFileSync(
+      path.join(dir, 'project.json'),
+      JSON.stringify({ format: 'tramelot', version: 1, project, documents: [], nodes, edges: [], groups: [] }),
+    );
+    await app.run(async (projectId) => {
+      const load = (name) => import(new URL(`app/${name}`, location.href).href);
+      await (await load('store.js')).projects.list();
+      await (await load('main/screens.js')).openProject(projectId);
+    }, id);
+    await waitUntil(() => app.exec(() => document.querySelectorAll('#board-nodes .node').length === 3), {
+      message: 'the board drawn',
+    });
+
+    const state = () =>
+      app.exec(() => {
+        const board = document.getElementById('board').getBoundingClientRect();
+        const current = document.querySelector('#board-nodes .node.match-current');
+        const r = current?.getBoundingClientRect();
+        return {
+          count: document.getElementById('search-count').textContent,
+          marked: [...document.querySelectorAll('#board-nodes .node.match')].map((n) => n.dataset.id).sort(),
+          current: current?.dataset.id ?? null,
+          zoom: document.getElementById('board-zoom-value').textContent,
+          offCentre: r
+            ? Math.hypot(r.left + r.width / 2 - (board.left + board.width / 2), r.top + r.height / 2 - (board.top + board.height / 2))
+            : null,
+          next: document.getElementById('search-next').disabled,
+        };
+      });
+
+    const field = await app.driver.findElement(By.id('search-field'));
+    await field.click();
+    await app.driver.actions().sendKeys('perche').perform();
+    let s = await waitUntil(async () => {
+      const now = await state();
+      return now.count === '1/2' ? now : null;
+    }, { message: 'two matches counted' });
+    assert.deepEqual(s.marked, [uuid(11), uuid(12)].sort());
+    assert.equal(s.current, uuid(12), 'the top one first');
+    assert.ok(s.offCentre < 2, `the first match is brought to the centre (${s.offCentre} px off)`);
+    assert.equal(s.zoom, '80%');
+
+    await app.driver.actions().sendKeys(Key.ENTER).perform();
+    s = await waitUntil(async () => ((await state()).count === '2/2' ? state() : null), { message: 'the second match' });
+    assert.equal(s.current, uuid(11));
+    assert.ok(s.offCentre < 2, `centred on the second (${s.offCentre} px off)`);
+    assert.equal(s.zoom, '80%', 'the zoom stays');
+
+    await app.driver.actions().sendKeys(Key.ENTER).perform();
+    s = await waitUntil(async () => ((await state()).count === '1/2' ? state() : null), { message: 'wrapped to the first' });
+    assert.equal(s.current, uuid(12));
+
+    // Ctrl+Z inside the field is the field's, and Esc clears every mark.
+    await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+    s = await waitUntil(async () => ((await state()).marked.length === 0 ? state() : null), { message: 'the marks cleared' });
+    assert.equal(s.count, '');
+    assert.equal(s.next, true);
+    assert.equal(await field.getAttribute('value'), '');
+
+    await field.click();
+    await app.driver.actions().sendKeys('zzz').perform();
+    s = await waitUntil(async () => ((await state()).count === 'nessuna' ? state() : null), { message: '"nessuna"' });
+    assert.equal(s.next, true, 'no matches: the step buttons are off');
+  });
+});
