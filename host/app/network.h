@@ -18,8 +18,8 @@ inline constexpr const char* kContentSecurityPolicy =
     "img-src 'self' blob: data:; font-src 'self'; connect-src 'self'; worker-src 'self'; "
     "frame-src 'self'; base-uri 'none'; form-action 'none'";
 
-// Compiles the content filter and adds it to `content`. Waits for the compilation (a few
-// milliseconds, running the main loop meanwhile), because a filter added after the document
+// Compiles the content filter and adds it to `content`. Waits for the compilation (some tens
+// of milliseconds, running the main loop meanwhile), because a filter added after the document
 // started loading would let its first requests out.
 void block_network_loads(const App& app, WebKitUserContentManager* content);
 

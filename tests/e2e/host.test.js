@@ -249,6 +249,8 @@ describe('host', () => {
       ['link click', (u) => { const a = document.createElement('a'); a.href = u; document.body.append(a); a.click(); a.remove(); }],
       ['window.open', (u) => { window.open(u); }],
       ['file address', () => { location.href = 'file:///etc/hostname'; }],
+      // The application's host spelt with an escape is another origin, not the application.
+      ['escaped host', () => { location.href = 'tramelot://a%70p/index.html'; }],
     ];
     for (const [label, go] of attempts) {
       await app.exec(() => { window.__stillHere = true; });
