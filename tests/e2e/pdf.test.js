@@ -4,6 +4,7 @@
 // whole file; each test goes on from the state the previous one left.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
@@ -11,6 +12,9 @@ import { FIXTURES, startApp, tempDir, waitUntil, xOrigin, xdotool } from './harn
 import { PASSAGE } from '../fixtures/make-pdfs.js';
 
 const { By, Origin } = webdriver;
+
+/** Screenshots to look at by eye, kept outside the build folders. */
+const shot = (name) => path.join(os.tmpdir(), 'tramelot-e2e-screens', `${name}.png`);
 
 // The page's own modules, by URL: the very instances the application uses. Toasts are recorded
 // from the moment of installing.
@@ -132,7 +136,7 @@ describe('PDF pane and work area', () => {
     assert.equal(await app.exec(() => document.getElementById('pdf-placeholder').hidden), true);
     const text = await app.exec(() => document.querySelector('.pdf-page[data-page="1"] .pdf-text').textContent);
     assert.match(text, /Capitolo primo/);
-    await app.screenshot('pdf-open');
+    await app.screenshot(shot('pdf-open'));
   });
 
   test('dragging across the text layer selects a passage whose SourceRef points at it', async () => {
@@ -182,7 +186,7 @@ describe('PDF pane and work area', () => {
     again.rects.forEach((r, i) => {
       for (const k of ['x', 'y', 'w', 'h']) assert.ok(Math.abs(r[k] - ref.rects[i][k]) < 1, `${k} of line ${i + 1} at 125%`);
     });
-    await app.screenshot('pdf-selection');
+    await app.screenshot(shot('pdf-selection'));
   });
 
   test('zoom: the buttons step by 1.25, Ctrl+wheel by 1.1; pages are resized and the label follows', async () => {

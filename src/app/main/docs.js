@@ -3,7 +3,7 @@
 
 import { documents, projects } from '../store.js';
 import { newDocument } from '../model.js';
-import { toast } from '../ui/toast.js';
+import { toast, reportFailure } from '../ui/toast.js';
 import { askConfirm } from '../ui/modal.js';
 import { iconSvg } from '../ui/icons.js';
 import { formatDate } from '../home/format.js';
@@ -125,7 +125,8 @@ export async function openDoc(id) {
   if (!id || id === paneDocId()) return;
   let record = null;
   try {
-    record = await documents.get(id);
+    // By project: a re-attached PDF takes back an id that another loaded project may hold.
+    record = await documents.get(id, state.current?.id);
   } catch (err) {
     // The record is known but its PDF could not be read from disk.
     console.error(err);
@@ -170,10 +171,9 @@ export async function removeDoc(id, name) {
       await closePdf();
       showNoDoc();
     }
-    await documents.remove(id);
+    await documents.remove(id, state.current?.id);
   } catch (err) {
-    console.error(err);
-    toast(messageOf(err), 'error');
+    reportFailure(err);
   }
   await renderDocs();
 }
@@ -294,10 +294,7 @@ export function initImport(signal) {
     () => {
       const files = [...(input.files ?? [])];
       input.value = '';
-      importFiles(files).catch((err) => {
-        console.error(err);
-        toast(messageOf(err), 'error');
-      });
+      importFiles(files).catch(reportFailure);
     },
     { signal },
   );

@@ -172,13 +172,16 @@ export function updateVisible() {
   if (!v.doc || !v.pages.length) return;
   const range = space.visibleRange(layout(), v.scroll.scrollTop, v.scroll.clientHeight);
   const ratio = space.deviceRatio(window.devicePixelRatio);
-  for (const page of v.pages) {
-    if (space.isNear(page.num, range)) {
-      draw(page, v.scale, ratio);
-      buildText(page, v.scale, v.lib);
-    } else {
-      unload(page);
-    }
+  for (const page of v.pages) if (!space.isNear(page.num, range)) unload(page);
+  // The visible pages ask the engine first; the ones kept ready above and below come after.
+  const order = [];
+  for (let n = range.first; n <= range.last; n++) order.push(n);
+  for (let k = 1; k <= space.OVERSCAN; k++) order.push(range.last + k, range.first - k);
+  for (const num of order) {
+    const page = pageOf(num);
+    if (!page) continue;
+    draw(page, v.scale, ratio);
+    buildText(page, v.scale, v.lib);
   }
 }
 
