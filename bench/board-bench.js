@@ -114,12 +114,14 @@ const app = await startApp();
 const PAGE = `
   window.__mod = (name) => import(new URL('app/' + name, location.href).href);
   window.__frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));
-  window.__frames = (n, step) => new Promise((resolve) => {
+  window.__frames = (n, step, budget = 15000) => new Promise((resolve) => {
     const times = [];
     let i = 0;
+    const start = performance.now();
     const tick = (t) => {
       times.push(t);
-      if (i++ < n) { step(i); requestAnimationFrame(tick); }
+      // A board too slow to draw stops early: its few intervals tell enough.
+      if (i++ < n && performance.now() - start < budget) { step(i); requestAnimationFrame(tick); }
       else resolve(times.slice(1).map((t, k) => t - times[k]));
     };
     requestAnimationFrame(tick);
@@ -137,7 +139,7 @@ try {
     fs.writeFileSync(path.join(root, data.project.name, 'project.json'), JSON.stringify(data));
   }
 
-  const open = (id) =>
+  const openProject = (id) =>
     app.run(async (id) => {
       const store = await window.__mod('store.js');
       await store.projects.list();
@@ -145,6 +147,7 @@ try {
       await window.__frame();
     }, id);
 
+  const results = { open: [], frames: [], drag: [], undo: null };
   const frameFigures = async (label) => {
     const r = await app.run(async (frames) => {
       const vp = await window.__mod('canvas/board.js');
@@ -156,21 +159,27 @@ try {
       vp.setViewport(base);
       return { pan, zoom };
     }, FRAMES);
-    return { label, pan: r.pan, zoom: r.zoom };
+    const f = { label, pan: r.pan, zoom: r.zoom };
+    const base = results.frames[0] ?? f;
+    console.log(
+      `  ${label.padEnd(28)} pan ${ms(median(f.pan))} / ${ms(p95(f.pan))} (p95 ${(p95(f.pan) / p95(base.pan)).toFixed(2)}× empty, ${f.pan.length} frames)` +
+        `   zoom ${ms(median(f.zoom))} / ${ms(p95(f.zoom))} (p95 ${(p95(f.zoom) / p95(base.zoom)).toFixed(2)}× empty, ${f.zoom.length} frames)`,
+    );
+    return f;
   };
 
-  const results = { open: [], frames: [], drag: [], undo: null };
-
-  await open(empty.project.id);
+  await openProject(empty.project.id);
+  console.log('Board: generated boards in the real application (Xvfb, software rendering)');
+  console.log(`\n(b) frame intervals over ${FRAMES} frames (median / p95), at most 15 s per sweep`);
   results.frames.push(await frameFigures('empty board'));
 
   for (const data of files.slice(1)) {
     const n = data.nodes.length;
     const m = data.edges.length;
-    await open(data.project.id);
+    await openProject(data.project.id);
 
     // (a) Open: renderBoard of a cleared board until drawn, against plain boxes in one go.
-    const open = await app.run(
+    const opened = await app.run(
       async (rounds, texts) => {
         const render = await window.__mod('main/render.js');
         const out = { board: [], floor: [] };
@@ -204,7 +213,9 @@ try {
       ROUNDS,
       data.nodes.map((x) => x.text),
     );
-    results.open.push({ n, m, board: median(open.board), floor: median(open.floor) });
+    const o = { n, m, board: median(opened.board), floor: median(opened.floor) };
+    results.open.push(o);
+    console.log(`  (a) open ${o.n} nodes / ${o.m} edges: ${ms(o.board)} vs floor ${ms(o.floor)} — ${(o.board / o.floor).toFixed(2)}×`);
 
     // (b) Frames.
     await app.run(async () => (await window.__mod('main/edit.js')).fitToView());
@@ -237,7 +248,7 @@ try {
             void document.body.offsetHeight; // style and layout of the step
             total.push(performance.now() - t0);
             script.push(t1 - t0);
-            await new Promise((r) => requestAnimationFrame(r));
+            await new Promise((r) => setTimeout(r, 0));
           }
           view.dispatchEvent(new PointerEvent('pointerup', { ...at(cx + steps * 3, cy + steps), buttons: 0 }));
           return { script, total };
@@ -250,7 +261,7 @@ try {
             for (const b of boxes) b.style.translate = `${k * 3}px ${k}px`;
             void document.body.offsetHeight;
             script.push(performance.now() - t0);
-            await new Promise((r) => requestAnimationFrame(r));
+            await new Promise((r) => setTimeout(r, 0));
           }
           for (const b of boxes) b.style.translate = '';
           return script;
@@ -284,9 +295,10 @@ try {
         };
       },
       data.nodes[0].id,
-      30,
+      20,
     );
     results.drag.push({ n, ...drag });
+    console.log(`  (c) drag at ${n}: one node ${ms(drag.one)} [${ms(drag.oneTotal)}], 200 nodes ${ms(drag.many)} [${ms(drag.manyTotal)}]`);
   }
 
   // (d) Undo at 5,000 nodes (the board open now).
@@ -313,14 +325,14 @@ try {
       rec.x += 50;
       nodes.refresh(rec);
       undo.pushHistory();
-      out.undoMove.push(await time(async () => { await undo.undo(); await window.__frame(); }));
-      out.redoMove.push(await time(async () => { await undo.redo(); await window.__frame(); }));
+      out.undoMove.push(await time(async () => { await undo.undo(); }));
+      out.redoMove.push(await time(async () => { await undo.redo(); }));
     }
     // A node from the middle deleted: its return changes the order of the views, so the board
     // is rebuilt.
     await edit.deleteNode(nodes.getRecord(middleId));
-    out.undoDelete.push(await time(async () => { await undo.undo(); await window.__frame(); }));
-    out.redoDelete.push(await time(async () => { await undo.redo(); await window.__frame(); }));
+    out.undoDelete.push(await time(async () => { await undo.undo(); }));
+    out.redoDelete.push(await time(async () => { await undo.redo(); }));
     await undo.undo();
 
     // Sixty changes, each a moved node: what the sixty pictures hold.
@@ -358,20 +370,9 @@ try {
     };
   }, files[2].nodes[2500].id);
 
-  console.log('Board: generated boards in the real application (Xvfb, software rendering)\n');
-  console.log('(a) open: renderBoard until drawn, vs plain positioned boxes with the same texts');
+  console.log('\n(a) open: renderBoard until drawn, vs plain positioned boxes with the same texts');
   for (const o of results.open) {
     console.log(`  ${o.n} nodes / ${o.m} edges: ${ms(o.board)} vs floor ${ms(o.floor)} — ${(o.board / o.floor).toFixed(2)}×`);
-  }
-  console.log(`\n(b) frame intervals over ${FRAMES} frames (median / p95)`);
-  const emptyFrames = results.frames[0];
-  for (const f of results.frames) {
-    const rp = p95(f.pan) / p95(emptyFrames.pan);
-    const rz = p95(f.zoom) / p95(emptyFrames.zoom);
-    console.log(
-      `  ${f.label.padEnd(28)} pan ${ms(median(f.pan))} / ${ms(p95(f.pan))} (p95 ${rp.toFixed(2)}× empty)` +
-        `   zoom ${ms(median(f.zoom))} / ${ms(p95(f.zoom))} (p95 ${rz.toFixed(2)}× empty)`,
-    );
   }
   console.log('\n(c) drag, median per pointer step: script [script + style/layout] vs moving as many plain boxes');
   for (const d of results.drag) {
@@ -385,6 +386,7 @@ try {
   const u = results.undo;
   console.log('\n(d) undo at 5,000 nodes / 7,500 edges');
   console.log(`  picture of the board ${ms(u.snapshot)} vs structuredClone of the records ${ms(u.clone)} — ${(u.snapshot / u.clone).toFixed(2)}×`);
+  console.log('  (board and store brought back; the drawing of the next frame is the frame cost above)');
   console.log(`  undo / redo of a move (patched):      ${ms(u.undoMove)} / ${ms(u.redoMove)}`);
   console.log(`  undo / redo of a deletion (rebuilt):  ${ms(u.undoDelete)} / ${ms(u.redoDelete)}`);
   const mb = (b) => `${(b / 1048576).toFixed(1)} MB`;
