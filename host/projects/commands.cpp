@@ -55,7 +55,7 @@ std::optional<std::string> write_tmp(int dir_fd, std::string_view json) {
   if (fd.get() < 0) return os_detail(errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return os_detail(errno);
-  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return kNotRegularFile;
+  if (!S_ISREG(st.st_mode)) return kNotRegularFile;
   // The data must be on disk before the rename makes it the project file, or a power cut could
   // leave an empty or partial project.json behind the new name.
   int e = write_all(fd.get(), json.data(), json.size());
