@@ -220,7 +220,7 @@ describe('board', () => {
   test('dragging a connected node redraws its edge; resizing stops at 90 × 40', async () => {
     const [a, b, e] = [uuid(1), uuid(2), uuid(3)];
     await openBoard({ nodes: [node('', a, 100, 100, { text: 'A' }), node('', b, 500, 100, { text: 'B' })], edges: [edge('', e, a, b)] });
-    const pathOf = () => app.exec((e) => document.querySelector(`[data-id="${e}"] .edge-line`)?.getAttribute('d'), e);
+    const pathOf = () => app.run(async (e) => (await window.__mod('canvas/edge.js')).edgeDrawings().find((x) => x.id === e)?.d ?? null, e);
     const start = (d) => d.match(/M\s*([-\d.]+)[ ,]+([-\d.]+)/).slice(1).map(Number);
     const before = await pathOf();
 
@@ -266,7 +266,7 @@ describe('board', () => {
     await nodeMenu(hub, 'Elimina nota');
     await waitUntil(async () => (await records()).length === 3, { message: 'the node gone' });
     assert.deepEqual((await edgeRecords()).map((e) => e.id), [uuid(8)]);
-    assert.equal(await app.exec(() => document.querySelectorAll('#board-edges .edge').length), 1);
+    assert.deepEqual(await app.run(async () => (await window.__mod('canvas/edge.js')).edgeDrawings().map((e) => e.id)), [uuid(8)]);
     await onDisk(dir, (d) => d.nodes.length === 3 && d.edges.length === 1, 'the deletion in project.json');
   });
 
