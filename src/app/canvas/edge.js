@@ -16,7 +16,7 @@
 //   of the board (edgebatch.js). The edge the pointer is on, the one being dragged and the
 //   selected one are drawn again on top at full strength.
 
-import { createBatch } from './edgebatch.js';
+import { cellOf, createBatch } from './edgebatch.js';
 import { cancelGestures, dragged, forgetEdge, pointerOn, wireEdgeGestures } from './edgegesture.js';
 import { capsPath, discsPath, ghostPath, pathBetween } from './edgepath.js';
 import { HANDLE_R, HOVER_WIDTH, edgeLook } from './edgestyle.js';
@@ -381,10 +381,11 @@ function draw(entry) {
   const a = getNode(record.from);
   const b = getNode(record.to);
   if (!a || !b) return;
-  const { d, p1, c1, c2, p2 } = pathBetween(nodeGeometry(a), nodeGeometry(b), record.anchorFrom, record.anchorTo);
+  const curve = pathBetween(nodeGeometry(a), nodeGeometry(b), record.anchorFrom, record.anchorTo);
+  const { d, p1, p2 } = curve;
   if (d === entry.d) return;
   entry.d = d;
-  entry.curve = { p1, c1, c2, p2 };
+  entry.curve = curve;
   entry.line.setAttribute('d', d);
   entry.hit.setAttribute('d', d);
   entry.discs = discsPath(p1, p2, HANDLE_R);
@@ -395,12 +396,11 @@ function draw(entry) {
 function drawShapes(entry) {
   const { curve, look } = entry;
   if (!curve || !capsBatch || !handlesBatch) return;
-  const mx = (curve.p1.x + curve.p2.x) / 2;
-  const my = (curve.p1.y + curve.p2.y) / 2;
+  const cell = cellOf((curve.p1.x + curve.p2.x) / 2, (curve.p1.y + curve.p2.y) / 2);
   // While the pointer is on the line its caps are drawn on top at the hover width instead.
   const caps = onLine(entry) ? '' : capsPath(curve, look.capStart, look.capEnd, look.width);
-  capsBatch.set(entry, caps, mx, my, look.color);
-  handlesBatch.set(entry, entry.discs, mx, my);
+  capsBatch.set(entry, caps, cell, look.color);
+  handlesBatch.set(entry, entry.discs, cell);
   if (isHot(entry)) drawHot();
 }
 

@@ -8,6 +8,14 @@ const SVG = 'http://www.w3.org/2000/svg';
 const CELL = 1024;
 
 /**
+ * The cell of a world point, as the key `set` takes.
+ * @param {number} x
+ * @param {number} y
+ * @returns {string}
+ */
+export const cellOf = (x, y) => `${Math.floor(x / CELL)},${Math.floor(y / CELL)}`;
+
+/**
  * @typedef {{key: string, color: string|null, el: SVGPathElement|null, members: Map<object, string>}} Group
  */
 
@@ -26,16 +34,15 @@ export function createBatch(layer, cls) {
   const dirty = new Set();
 
   /**
-   * Puts the shape of `owner` (path data; empty to take it away) in the cell of the world
-   * point (x, y), in the path of its colour. Drawn at the next `flush`.
+   * Puts the shape of `owner` (path data; empty to take it away) in its cell (`cellOf`), in the
+   * path of its colour. Drawn at the next `flush`.
    * @param {object} owner
    * @param {string} d
-   * @param {number} [x]
-   * @param {number} [y]
+   * @param {string} [cell]
    * @param {string|null} [color]
    */
-  function set(owner, d, x = 0, y = 0, color = null) {
-    const key = d ? `${Math.floor(x / CELL)},${Math.floor(y / CELL)},${color ?? ''}` : null;
+  function set(owner, d, cell = '', color = null) {
+    const key = d ? (color ? `${cell},${color}` : cell) : null;
     const at = where.get(owner);
     if (at && at.key !== key) {
       at.members.delete(owner);

@@ -224,9 +224,9 @@ export function capPath(cap, tip, dir, width) {
  * @returns {string}
  */
 export function capsPath({ p1, c1, c2, p2 }, capStart, capEnd, width) {
-  return (
-    capPath(capStart, p1, endDirection(p1, c1, c2, p2), width) + capPath(capEnd, p2, endDirection(p2, c2, c1, p1), width)
-  );
+  const start = capStart === 'none' ? '' : capPath(capStart, p1, endDirection(p1, c1, c2, p2), width);
+  const end = capEnd === 'none' ? '' : capPath(capEnd, p2, endDirection(p2, c2, c1, p1), width);
+  return start + end;
 }
 
 /**
