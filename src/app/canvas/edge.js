@@ -371,7 +371,6 @@ function paint(entry) {
   drawShapes(entry);
 }
 
-
 /**
  * The curve from the current node records; nothing when a node is missing.
  * @param {Entry} entry
