@@ -14,6 +14,7 @@ import { createNoteAtCenter } from './edit.js';
 import { backgroundContextMenu, backgroundDoubleClick, backgroundPress, showEdgeMenu, showNodeMenu } from './menus.js';
 import { initKeys } from './keys.js';
 import { initSearch } from './search.js';
+import { initDrop } from './drop.js';
 import { renderBoard, clearBoard } from './render.js';
 import { later } from './seams.js';
 import { state, $ } from './state.js';
@@ -112,6 +113,7 @@ export function initBoard(signal) {
   wireButtons(signal);
   initSearch(signal);
   initKeys(signal);
+  initDrop(signal);
 }
 
 /** Hooks the board plugs into the controller's start-up (see seams.js). */

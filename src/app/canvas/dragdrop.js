@@ -1,0 +1,199 @@
+// Dragging a passage from the PDF onto the board, without the platform's drag and drop: the
+// ghost and the pointer must be ours at every instant, and the dwell-to-connect depends on it.
+// A press on the text selection arms the gesture; 5 px of movement make it a drag; a release over
+// the board drops the passage there, beside the node dwelt on when the dwell had completed.
+// The selection functions come from the caller: the board knows nothing of the PDF.
+
+import { createDwell } from './dwell.js';
+import { isOverBoard as boardHas, toWorld as boardToWorld } from './board.js';
+import { nodeAt as boardNodeAt } from './node.js';
+
+/** Movement after a press on the selection beyond which the press is a drag, in screen px. */
+export const DRAG_THRESHOLD = 5;
+/** Characters of the passage shown in the ghost: it says what is dragged, it does not hold it. */
+export const GHOST_CHARS = 90;
+/** The ghost sits this far below and right of the pointer, so it never hides the drop point. */
+export const GHOST_OFFSET = 12;
+/** Added to the selection's hit margin for pen and touch, which aim less precisely. */
+export const TOUCH_PAD = 12;
+
+/** @param {string} text @returns {string} the text, cut to GHOST_CHARS characters plus "…" */
+export function ghostText(text) {
+  const chars = Array.from(String(text ?? ''));
+  return chars.length <= GHOST_CHARS ? chars.join('') : `${chars.slice(0, GHOST_CHARS).join('')}…`;
+}
+
+/** The ghost: one box fixed to the window above everything, never the pointer's target. */
+function domGhost() {
+  /** @type {HTMLElement|null} */
+  let el = null;
+  return {
+    show(text) {
+      el = document.createElement('div');
+      el.className = 'drag-ghost';
+      el.textContent = text;
+      document.body.append(el);
+    },
+    move(x, y) {
+      if (el) el.style.transform = `translate(${x}px, ${y}px)`;
+    },
+    hide() {
+      el?.remove();
+      el = null;
+    },
+  };
+}
+
+/**
+ * The gesture itself, free of listeners: the page calls it with its pointer events, tests with
+ * plain objects. Hooks default to doing nothing; the board's operations to board.js and node.js.
+ * @param {object} deps
+ * @param {() => object|null} deps.getSelectionRef the selection as a SourceRef, or null
+ * @param {(x: number, y: number, extra?: number) => boolean} deps.isPointInSelection
+ * @param {() => void} [deps.clearSelection]
+ * @param {(ref: object, x: number, y: number, target: object|null) => void} [deps.onDrop]
+ *   released over the board: world point, completed dwell target or null
+ * @param {(node: object|null) => void} [deps.onDwellChange]
+ * @param {(x: number, y: number) => boolean} [deps.isOverBoard]
+ * @param {(x: number, y: number) => {x: number, y: number}} [deps.toWorld]
+ * @param {(x: number, y: number) => object|null} [deps.nodeAt]
+ * @param {{show(text: string): void, move(x: number, y: number): void, hide(): void}} [deps.ghost]
+ * @param {(on: boolean) => void} [deps.setDragging] the window's dragging state
+ * @param {object} [deps.timers] for the dwell (tests)
+ */
+export function createPassageDrag({
+  getSelectionRef,
+  isPointInSelection,
+  clearSelection = () => {},
+  onDrop = () => {},
+  onDwellChange = () => {},
+  isOverBoard = boardHas,
+  toWorld = boardToWorld,
+  nodeAt = boardNodeAt,
+  ghost = domGhost(),
+  setDragging = () => {},
+  timers = globalThis,
+}) {
+  const dwell = createDwell((node) => onDwellChange(node), timers);
+  /** @type {{ref: object, x: number, y: number, id: number}|null} */
+  let armed = null;
+  /** @type {{ref: object, id: number}|null} */
+  let dragging = null;
+
+  function cleanUp() {
+    dwell.reset();
+    if (dragging) {
+      ghost.hide();
+      setDragging(false);
+    }
+    armed = null;
+    dragging = null;
+  }
+
+  function follow(e) {
+    ghost.move(e.clientX + GHOST_OFFSET, e.clientY + GHOST_OFFSET);
+    const over = isOverBoard(e.clientX, e.clientY);
+    dwell.track(e.clientX, e.clientY, over ? nodeAt(e.clientX, e.clientY) : null);
+  }
+
+  return {
+    /** A press in the PDF pane. @returns {boolean} whether it armed the drag */
+    press(e) {
+      if (e.button !== 0 || armed || dragging) return false;
+      const pad = e.pointerType && e.pointerType !== 'mouse' ? TOUCH_PAD : 0;
+      if (!isPointInSelection(e.clientX, e.clientY, pad)) return false;
+      const ref = getSelectionRef();
+      if (!ref) return false;
+      e.preventDefault?.();
+      armed = { ref, x: e.clientX, y: e.clientY, id: e.pointerId };
+      return true;
+    },
+    move(e) {
+      if (dragging) {
+        if (e.pointerId === dragging.id) follow(e);
+        return;
+      }
+      if (!armed || e.pointerId !== armed.id) return;
+      if (Math.hypot(e.clientX - armed.x, e.clientY - armed.y) < DRAG_THRESHOLD) return;
+      dragging = { ref: armed.ref, id: armed.id };
+      armed = null;
+      ghost.show(ghostText(dragging.ref.text));
+      setDragging(true);
+      follow(e);
+    },
+    release(e) {
+      if (dragging && e.pointerId !== dragging.id) return;
+      if (!dragging) {
+        if (armed && e.pointerId === armed.id) armed = null;
+        return;
+      }
+      const { ref } = dragging;
+      const over = isOverBoard(e.clientX, e.clientY);
+      const point = toWorld(e.clientX, e.clientY);
+      const target = dwell.target();
+      cleanUp();
+      // Released elsewhere: nothing is made and the selection stays for another try.
+      if (!over) return;
+      onDrop(ref, point.x, point.y, target);
+      clearSelection();
+    },
+    /** A cancelled pointer; without an event (window left, shut down) whatever is under way. */
+    cancel(e) {
+      const active = dragging ?? armed;
+      if (e && active && e.pointerId !== active.id) return;
+      cleanUp();
+    },
+    isDragging: () => dragging !== null,
+    isArmed: () => armed !== null,
+  };
+}
+
+/** @type {ReturnType<typeof createPassageDrag>|null} */
+let current = null;
+
+/**
+ * Takes the press on the PDF pane's scroll area and the moves, releases and cancels on the whole
+ * window, since leaving the PDF pane is the point of the gesture. Once at start-up.
+ * @param {HTMLElement} pdfScroll
+ * @param {Parameters<typeof createPassageDrag>[0] & {signal?: AbortSignal}} hooks
+ */
+export function initDragDrop(pdfScroll, { signal, ...hooks }) {
+  const root = document.documentElement;
+  const drag = createPassageDrag({
+    ...hooks,
+    setDragging: (on) => root.classList.toggle('dragging-note', on),
+  });
+  current = drag;
+  const opts = { signal };
+  pdfScroll.addEventListener('pointerdown', (e) => drag.press(e), opts);
+  // The press on the selection must neither start a new selection nor a native text drag.
+  const holdSelection = (e) => {
+    if (drag.isArmed() || drag.isDragging()) e.preventDefault();
+  };
+  pdfScroll.addEventListener('mousedown', holdSelection, opts);
+  window.addEventListener('selectstart', holdSelection, { capture: true, signal });
+  window.addEventListener('dragstart', holdSelection, { capture: true, signal });
+  window.addEventListener('pointermove', (e) => drag.move(e), opts);
+  window.addEventListener('pointerup', (e) => drag.release(e), opts);
+  window.addEventListener('pointercancel', (e) => drag.cancel(e), opts);
+  window.addEventListener('blur', () => drag.cancel(), opts);
+  // A pen or finger press in the selection must not move the selection's handles: the text
+  // layers give up their own touch handling while any text is selected.
+  document.addEventListener(
+    'selectionchange',
+    () => {
+      const sel = document.getSelection();
+      pdfScroll.classList.toggle('has-selection', !!sel && !sel.isCollapsed && sel.toString().length > 0);
+    },
+    opts,
+  );
+  signal?.addEventListener('abort', () => {
+    drag.cancel();
+    if (current === drag) current = null;
+  });
+}
+
+/** @returns {boolean} whether a passage is being dragged from the PDF */
+export function isDragging() {
+  return current?.isDragging() ?? false;
+}

@@ -1,0 +1,39 @@
+// Passages dragged from the PDF onto the board: the drag itself lives in canvas/dragdrop.js;
+// here the selection is read from the PDF pane, the dwell target lights up on its node, and a
+// drop becomes a node carrying the passage, beside the dwelt-on node and connected from it when
+// the dwell had completed.
+
+import { initDragDrop } from '../canvas/dragdrop.js';
+import * as nodeView from '../canvas/node.js';
+import { clearSelection, getSelectionRef, isPointInSelection } from '../pdf/select.js';
+import { createPassageNodeAt, createPassageNodeBeside } from './edit.js';
+import { run } from './project.js';
+import { state, $ } from './state.js';
+
+/**
+ * A passage released on the board at world (x, y): a node centred there, or beside `target` with
+ * an edge target → new node. One undo point either way.
+ * @param {object} ref the SourceRef of the dragged selection
+ * @param {number} x
+ * @param {number} y
+ * @param {object|null} target
+ */
+export function dropPassage(ref, x, y, target) {
+  if (!state.current) return;
+  run(() => (target ? createPassageNodeBeside(target, ref) : createPassageNodeAt(x, y, ref)));
+}
+
+/**
+ * Wires the drag from the PDF pane's scroll area onto the board, once at start-up.
+ * @param {AbortSignal} [signal]
+ */
+export function initDrop(signal) {
+  initDragDrop($('pdf-scroll'), {
+    getSelectionRef,
+    isPointInSelection,
+    clearSelection,
+    onDwellChange: (node) => nodeView.setDwell(node),
+    onDrop: dropPassage,
+    signal,
+  });
+}
