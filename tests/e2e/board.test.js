@@ -83,7 +83,7 @@ describe('board', () => {
    * Writes a project folder with the given records and opens it on the work screen.
    * @returns {Promise<{id: string, dir: string, n: (i: number) => string}>}
    */
-  async function openBoard({ nodes = [], edges = [], viewport = { panX: 0, panY: 0, zoom: 1 } } = {}) {
+  async function openBoard({ nodes = [], edges = [], groups = [], viewport = { panX: 0, panY: 0, zoom: 1 } } = {}) {
     seq += 1;
     const id = uuid(seq * 1000);
     const name = `Lavagna ${seq}`;
@@ -97,7 +97,7 @@ describe('board', () => {
       documents: [],
       nodes: nodes.map((n) => ({ ...n, projectId: id })),
       edges: edges.map((e) => ({ ...e, projectId: id })),
-      groups: [],
+      groups: groups.map((g) => ({ ...g, projectId: id })),
     };
     fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(json, null, 2));
     await app.run(async (projectId) => {
@@ -268,6 +268,36 @@ describe('board', () => {
     assert.deepEqual((await edgeRecords()).map((e) => e.id), [uuid(8)]);
     assert.deepEqual(await app.run(async () => (await window.__mod('canvas/edge.js')).edgeDrawings().map((e) => e.id)), [uuid(8)]);
     await onDisk(dir, (d) => d.nodes.length === 3 && d.edges.length === 1, 'the deletion in project.json');
+  });
+
+  test('undoing a deletion brings back the node in its place, its edges and its group membership, on disk too', async () => {
+    const [a, b, c, d] = [1, 2, 3, 4].map(uuid);
+    const group = { id: uuid(20), projectId: '', name: 'Trio', nodeIds: [a, b, c], color: '91,141,217', createdAt: 1 };
+    const { dir } = await openBoard({
+      nodes: [node('', a, 40, 40, { text: 'A' }), node('', b, 320, 40, { text: 'B' }), node('', c, 600, 40, { text: 'C' }), node('', d, 320, 260)],
+      edges: [edge('', uuid(10), a, b), edge('', uuid(11), b, c), edge('', uuid(12), d, b)],
+      groups: [group],
+    });
+    const groupIds = () => app.run(async () => (await window.__mod('main/state.js')).state.projectGroups.map((g) => g.nodeIds));
+
+    // B is selected by a click in select mode, then Delete.
+    await app.driver.findElement(By.id('mode-select')).click();
+    const cb = await centre(b);
+    await actions().move({ x: cb.x, y: cb.y, origin: 'viewport' }).click().perform();
+    await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 1), { message: 'B selected' });
+    await actions().sendKeys(Key.DELETE).perform();
+    await waitUntil(async () => (await records()).length === 3, { message: 'B deleted' });
+    assert.deepEqual(await edgeRecords(), []);
+    assert.deepEqual(await groupIds(), [[a, c]]);
+
+    await actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+    await waitUntil(async () => (await records()).length === 4, { message: 'B back' });
+    assert.deepEqual((await records()).map((r) => r.id), [a, b, c, d], 'in its place among the views');
+    assert.deepEqual((await edgeRecords()).map((e) => e.id), [uuid(10), uuid(11), uuid(12)]);
+    assert.deepEqual(await groupIds(), [[a, b, c]]);
+    assert.equal(await app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length), 0, 'the selection is emptied');
+    await onDisk(dir, (x) => x.nodes.length === 4 && x.edges.length === 3 && x.groups[0].nodeIds.length === 3, 'the restore in project.json');
+    await app.driver.findElement(By.id('mode-edit')).click();
   });
 
   test('six selected nodes moved together come back with one Ctrl+Z, and go again with Ctrl+Shift+Z', async () => {
