@@ -101,6 +101,12 @@ try {
   console.log(`  (a) all ${PAGES} placeholders laid out: ${ms(layout)} (scroll height ${a.scrollHeight} px from the start)`);
   console.log(`      first page drawn: ${ms(first)}; engine floor (open, page 1, draw): ${ms(floor)}; ratio ${(first / floor).toFixed(2)}×`);
 
+  if (process.env.PDF_BENCH_PARTS !== 'a') await scrollThrough();
+} finally {
+  await app.close();
+}
+
+async function scrollThrough() {
   const memBefore = webMemory(app);
   const b = await app.run(
     async (bytes, step) => {
@@ -141,6 +147,4 @@ try {
   console.log(`  (b) scroll through at ${SPEED} px/s: ${b.frames} frames, interval median ${ms(median(b.intervals))}, 95th ${ms(pct(b.intervals, 0.95))}`);
   console.log(`      live bitmaps at most visible + ${b.worst}, text layers at most visible + ${b.worstText} (${b.maxBitmaps} bitmaps at most; ${b.live.bitmaps} at the end)`);
   console.log(`      web process memory ${memBefore.toFixed(0)} MB before, ${memAfter.toFixed(0)} MB after`);
-} finally {
-  await app.close();
 }

@@ -11,7 +11,7 @@ import webdriver from 'selenium-webdriver';
 import { FIXTURES, startApp, tempDir, waitUntil, xOrigin, xdotool } from './harness.js';
 import { PASSAGE } from '../fixtures/make-pdfs.js';
 
-const { By, Origin } = webdriver;
+const { By, Key, Origin } = webdriver;
 
 /** Screenshots to look at by eye, kept outside the build folders. */
 const shot = (name) => path.join(os.tmpdir(), 'tramelot-e2e-screens', `${name}.png`);
@@ -127,9 +127,21 @@ describe('PDF pane and work area', () => {
   });
 
   test('opening a document from the rail lays out every page, draws the first and builds its text layer', async () => {
+    // Every scroll height the pane goes through, from the first page container on.
+    await app.exec(() => {
+      const scroll = document.getElementById('pdf-scroll');
+      window.__heights = new Set();
+      new MutationObserver(() => scroll.querySelector('.pdf-page') && window.__heights.add(scroll.scrollHeight)).observe(scroll, {
+        subtree: true,
+        childList: true,
+        attributes: true,
+      });
+    });
     await app.driver.findElement(By.xpath('//li[contains(@class,"doc-item")][.//span[.="Dispensa"]]')).click();
     await waitUntil(async () => (await paneState())[0]?.bitmap > 0, { timeout: 15000, message: 'page 1 drawn' });
     await waitUntil(async () => (await paneState())[0].spans > 0, { message: 'the text layer of page 1' });
+    // All placeholders sized before anything was drawn: the scroll bar never jumped.
+    assert.deepEqual(await app.exec(() => [...window.__heights]), [3 * 792 + 4 * 16]);
     const pages = await paneState();
     assert.deepEqual(pages.map((p) => [p.num, p.width, p.height]), [[1, 612, 792], [2, 612, 792], [3, 612, 792]]);
     assert.equal(await app.exec(() => document.querySelector('#doc-list .doc-item.active .doc-name').textContent), 'Dispensa');
@@ -215,16 +227,21 @@ describe('PDF pane and work area', () => {
       const { state: s } = await window.__mod('main/state.js');
       const docs = await store.documents.listByProject(s.current.id);
       const [a, b] = await Promise.all(docs.map((d) => store.documents.get(d.id)));
+      viewer.setZoom(1.25);
       const results = await Promise.all([viewer.openDoc(a), viewer.openDoc(b), viewer.openDoc(a), viewer.openDoc(b)]);
+      const kept = [viewer.zoom(), document.querySelector('#pdf-scroll .pdf-page').offsetWidth];
+      viewer.setZoom(1);
       return {
         results,
+        kept,
         shown: viewer.currentDocId() === b.id,
         pages: document.querySelectorAll('#pdf-scroll .pdf-page').length,
         columns: document.querySelectorAll('#pdf-scroll .pdf-column').length,
         live: liveDocuments(),
       };
     });
-    assert.deepEqual(state, { results: [false, false, false, true], shown: true, pages: 1, columns: 1, live: 1 });
+    // The zoom carries over to the document opened next.
+    assert.deepEqual(state, { results: [false, false, false, true], kept: [1.25, 765], shown: true, pages: 1, columns: 1, live: 1 });
     // Back to the first document through the rail, as a user would.
     await app.driver.findElement(By.xpath('//li[contains(@class,"doc-item")][.//span[.="Dispensa"]]')).click();
     await waitUntil(async () => (await paneState()).length === 3 && (await paneState())[0].bitmap > 0, { message: 'Dispensa again' });
@@ -359,14 +376,38 @@ describe('PDF pane and work area', () => {
     const splitter = await $('#splitter');
     const before = await app.exec(() => document.getElementById('pdf-pane').getBoundingClientRect().width);
     await actions().move({ origin: splitter }).press().move({ origin: splitter, x: 120, y: 0, duration: 150 }).release().perform();
-    const after = await app.exec(() => document.getElementById('pdf-pane').getBoundingClientRect().width);
+    let after = await app.exec(() => document.getElementById('pdf-pane').getBoundingClientRect().width);
     // The pane's edge jumps to the pointer at the press (the middle of the 6 px line), then follows it.
     assert.ok(Math.abs(after - before - 120) <= 4, `pane ${before} → ${after}`);
-    const ratio = await app.run(async () => (await window.__mod('main/state.js')).state.splitRatio);
+    let ratio = await app.run(async () => (await window.__mod('main/state.js')).state.splitRatio);
     await waitUntil(
       () => JSON.parse(fs.readFileSync(path.join(root, 'Biologia', 'project.json'), 'utf8')).project.splitRatio === ratio,
       { timeout: 5000, message: 'the ratio on disk' },
     );
+    // Keys: Shift+→ moves by 0.1, ← by 0.02, Home back to half; saved once, after the last key.
+    const ratioNow = () => app.run(async () => (await window.__mod('main/state.js')).state.splitRatio);
+    await app.exec(() => document.getElementById('splitter').focus());
+    await actions().keyDown(Key.SHIFT).sendKeys(Key.ARROW_RIGHT).keyUp(Key.SHIFT).perform();
+    assert.ok(Math.abs((await ratioNow()) - (ratio + 0.1)) < 1e-9, 'Shift+→');
+    await actions().sendKeys(Key.ARROW_LEFT).perform();
+    assert.ok(Math.abs((await ratioNow()) - (ratio + 0.08)) < 1e-9, '←');
+    await actions().sendKeys(Key.HOME).perform();
+    assert.equal(await ratioNow(), 0.5);
+    await waitUntil(
+      () => JSON.parse(fs.readFileSync(path.join(root, 'Biologia', 'project.json'), 'utf8')).project.splitRatio === 0.5,
+      { timeout: 5000, message: 'the keyed ratio on disk' },
+    );
+    // Back to the dragged ratio, for the restart below.
+    await actions().move({ origin: splitter }).press().move({ origin: splitter, x: 120, y: 0, duration: 150 }).release().perform();
+    const dragged = await ratioNow();
+    assert.ok(Math.abs(dragged - ratio) < 0.01, `dragged again to ${dragged}`);
+    ratio = dragged;
+    after = await app.exec(() => document.getElementById('pdf-pane').getBoundingClientRect().width);
+    await waitUntil(
+      () => JSON.parse(fs.readFileSync(path.join(root, 'Biologia', 'project.json'), 'utf8')).project.splitRatio === dragged,
+      { timeout: 5000, message: 'the ratio on disk again' },
+    );
+
     await $('#rail-toggle').click();
     assert.equal(await $('#rail-toggle').getAttribute('title'), 'Mostra documenti');
     // Collapsing the rail widens the contested width; the ratio is kept.

@@ -105,19 +105,27 @@ export async function openDoc(record) {
   v.opening = opening;
   const { signal } = opening;
   let doc;
+  let first = null;
+  const entry = (proxy, num) => {
+    const { width, height } = proxy.getViewport({ scale: 1 });
+    const page = newPage(num, proxy, width, height);
+    sizePage(page, v.scale);
+    return page;
+  };
   try {
     v.lib = await pdfjs();
     doc = await loadDocument(record.blob, { signal });
-    // Every page's size before anything is laid out: the scroll height is right from the start.
-    const proxies = await Promise.all(Array.from({ length: doc.numPages }, (_, i) => doc.getPage(i + 1)));
+    // The view opens at the top: page 1 is drawn while the other pages' sizes arrive, and asked
+    // for before them, so the engine does not parse it behind hundreds of other requests.
+    first = entry(await doc.getPage(1), 1);
     if (signal.aborted) throw new DOMException('', 'AbortError');
-    v.pages = proxies.map((proxy, i) => {
-      const { width, height } = proxy.getViewport({ scale: 1 });
-      const page = newPage(i + 1, proxy, width, height);
-      sizePage(page, v.scale);
-      return page;
-    });
+    draw(first, v.scale, space.deviceRatio(window.devicePixelRatio));
+    // Every page's size before anything is laid out: the scroll height is right from the start.
+    const rest = await Promise.all(Array.from({ length: doc.numPages - 1 }, (_, i) => doc.getPage(i + 2)));
+    if (signal.aborted) throw new DOMException('', 'AbortError');
+    v.pages = [first, ...rest.map((proxy, i) => entry(proxy, i + 2))];
   } catch (err) {
+    if (first) unload(first);
     if (doc) await doc.destroy().catch(() => {});
     if (v.opening === opening) v.opening = null;
     if (isCancellation(err) || signal.aborted) return false;
