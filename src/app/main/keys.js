@@ -1,82 +1,97 @@
-// The board's keyboard commands: one table, one listener on the window (capture phase, so a
-// shortcut arrives before the elements below it). A key is taken only when its command can run
-// now; otherwise it stays with the web view. Keys typed into a text field belong to the writer,
-// and in front of a menu, a popover or a dialog the keyboard belongs to them.
+// The board's keyboard commands: the command table in its order, with labels and default keys,
+// bound to their actions. The keymap holds the mechanics (signatures, the user's own keys, the
+// one listener); the shortcut editor shows this same table.
 
 import * as nodeView from '../canvas/node.js';
 import { menuOpen } from '../ui/contextmenu.js';
 import { isTyping } from '../ui/typing.js';
+import { toast } from '../ui/toast.js';
+import { bind, defineCommands, initKeymap, openKeysDialog } from '../keymap.js';
 import { canRedo, canUndo, redo, undo } from './undo.js';
 import { stopConnecting } from './connect.js';
 import { createNoteAtCenter, deleteNodes, duplicateNode, fitToView, selectedRecords } from './edit.js';
 import { run } from './project.js';
+import { focusSearch } from './search.js';
 import { later } from './seams.js';
 import { state } from './state.js';
 
-/**
- * The normalised text of a key combination: modifiers in the order ctrl, alt, shift (Meta counts
- * as Ctrl), then the key; a digit of the top row by its physical key, whatever Shift makes of it
- * on the layout. Null for a modifier alone.
- * @param {{key: string, code?: string, ctrlKey?: boolean, metaKey?: boolean, altKey?: boolean, shiftKey?: boolean}} e
- * @returns {string|null}
- */
-export function signature(e) {
-  const parts = [];
-  if (e.ctrlKey || e.metaKey) parts.push('ctrl');
-  if (e.altKey) parts.push('alt');
-  if (e.shiftKey) parts.push('shift');
-  const digit = /^Digit([0-9])$/.exec(e.code ?? '');
-  const key = e.key === ' ' ? 'space' : digit ? digit[1] : String(e.key).toLowerCase();
-  if (['control', 'shift', 'alt', 'meta'].includes(key)) return null;
-  return [...parts, key].join('+');
-}
+/** The commands in table order, which is also the shortcut editor's order. */
+export const COMMANDS = [
+  { id: 'undo', label: 'Annulla', default: 'ctrl+z' },
+  { id: 'redo', label: 'Ripeti', default: 'ctrl+shift+z' },
+  { id: 'redoAlt', label: 'Ripeti (alternativa)', default: 'ctrl+y' },
+  { id: 'search', label: 'Cerca nella lavagna', default: 'ctrl+f' },
+  { id: 'newNote', label: 'Nuova nota', default: 'ctrl+shift+n' },
+  { id: 'copy', label: 'Copia casella/selezione', default: 'ctrl+c' },
+  { id: 'duplicate', label: 'Duplica la casella selezionata', default: 'ctrl+d' },
+  { id: 'deleteSel', label: 'Elimina le caselle selezionate', default: 'delete' },
+  { id: 'group', label: 'Raggruppa la selezione', default: 'ctrl+g' },
+  { id: 'ungroup', label: 'Sciogli il gruppo', default: 'ctrl+shift+g' },
+  { id: 'selectAll', label: 'Seleziona tutte le caselle', default: 'ctrl+a' },
+  { id: 'fit', label: 'Adatta alla vista', default: 'ctrl+0' },
+  { id: 'exportJson', label: 'Esporta il progetto', default: 'ctrl+e' },
+  { id: 'print', label: 'Stampa il flowchart', default: 'ctrl+p' },
+  { id: 'closeFocus', label: 'Richiudi il gruppo aperto', default: 'escape' },
+  { id: 'keys', label: 'Apri questa finestra', default: 'ctrl+k' },
+];
 
 const open = () => state.current !== null;
-const selectedCount = () => (open() ? nodeView.selectedIds().length : 0);
+const selectedCount = () => (open() ? selectedRecords().length : 0);
+const hasNodes = () => open() && nodeView.allRecords().length > 0;
 
-/** @type {{id: string, key: string, run: () => unknown, enabled: () => boolean}[]} */
-const COMMANDS = [
-  { id: 'undo', key: 'ctrl+z', run: undo, enabled: () => open() && canUndo() },
-  { id: 'redo', key: 'ctrl+shift+z', run: redo, enabled: () => open() && canRedo() },
-  { id: 'redoAlt', key: 'ctrl+y', run: redo, enabled: () => open() && canRedo() },
-  { id: 'newNote', key: 'ctrl+shift+n', run: () => run(createNoteAtCenter), enabled: open },
-  {
-    id: 'duplicate',
-    key: 'ctrl+d',
-    run: () => run(() => duplicateNode(selectedRecords()[0])),
-    enabled: () => selectedCount() === 1,
-  },
-  { id: 'deleteSel', key: 'delete', run: () => run(() => deleteNodes(selectedRecords())), enabled: () => selectedCount() > 0 },
-  { id: 'selectAll', key: 'ctrl+a', run: () => nodeView.selectAll(), enabled: () => open() && nodeView.allRecords().length > 0 },
-  { id: 'fit', key: 'ctrl+0', run: fitToView, enabled: () => open() && nodeView.allRecords().length > 0 },
-  {
-    id: 'closeFocus',
-    key: 'escape',
-    run: () => (state.connectingFrom ? stopConnecting() : later.exitFocus?.()),
-    enabled: () => state.connectingFrom !== null || (state.focusedGroupId !== null && later.exitFocus !== null),
-  },
-];
+/** The group Ctrl+Shift+G dissolves: the open one, else that of the first selected node. */
+function currentGroup() {
+  if (!open()) return null;
+  const groups = state.projectGroups ?? [];
+  if (state.focusedGroupId) return groups.find((g) => g.id === state.focusedGroupId) ?? null;
+  const first = selectedRecords()[0];
+  if (!first) return null;
+  return groups.find((g) => Array.isArray(g.nodeIds) && g.nodeIds.includes(first.id)) ?? null;
+}
 
 /** @returns {boolean} whether a menu, a popover or a modal dialog has the keyboard */
 function blocked() {
   return menuOpen() || document.querySelector('dialog[open]') !== null;
 }
 
-/** @param {KeyboardEvent} e */
-function onKey(e) {
-  const sig = signature(e);
-  if (sig === null) return;
-  const command = COMMANDS.find((c) => c.key === sig);
-  if (!command || isTyping(e.target) || isTyping(document.activeElement) || blocked() || !command.enabled()) return;
-  e.preventDefault();
-  e.stopPropagation();
-  command.run();
+/** The actions and their active tests. Commands of parts not wired yet stay inactive. */
+function bindAll() {
+  bind('undo', undo, () => open() && canUndo());
+  bind('redo', redo, () => open() && canRedo());
+  bind('redoAlt', redo, () => open() && canRedo());
+  bind('search', focusSearch, open);
+  bind('newNote', () => run(createNoteAtCenter), open);
+  bind('copy', () => later.copyNodes?.(selectedRecords()), () => selectedCount() > 0 && later.copyNodes !== null);
+  bind('duplicate', () => run(() => duplicateNode(selectedRecords()[0])), () => selectedCount() === 1);
+  bind('deleteSel', () => run(() => deleteNodes(selectedRecords())), () => selectedCount() > 0);
+  bind('group', () => run(() => later.createGroupFromSelection()), () => selectedCount() >= 2 && later.createGroupFromSelection !== null);
+  bind('ungroup', () => run(() => later.ungroup(currentGroup())), () => later.ungroup !== null && currentGroup() !== null);
+  bind('selectAll', () => nodeView.selectAll(), hasNodes);
+  bind('fit', fitToView, hasNodes);
+  bind('exportJson', () => run(() => later.exportProject()), () => open() && later.exportProject !== null);
+  bind(
+    'print',
+    () => {
+      if (nodeView.allRecords().length === 0) toast('Niente da stampare: la lavagna è vuota');
+      else later.print?.();
+    },
+    open,
+  );
+  bind(
+    'closeFocus',
+    () => (state.connectingFrom ? stopConnecting() : later.exitFocus?.()),
+    () => state.connectingFrom !== null || (state.focusedGroupId !== null && later.exitFocus !== null),
+  );
+  bind('keys', openKeysDialog);
 }
 
 /**
- * Installs the one listener of the board's commands.
+ * Declares the command table, binds every action and installs the one listener.
  * @param {AbortSignal} [signal]
  */
 export function initKeys(signal) {
-  window.addEventListener('keydown', onKey, { capture: true, signal });
+  defineCommands(COMMANDS);
+  bindAll();
+  initKeymap(blocked, { isTyping, signal });
+  later.openKeysDialog = openKeysDialog;
 }
