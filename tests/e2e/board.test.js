@@ -222,7 +222,8 @@ describe('board', () => {
     await openBoard({ nodes: [node('', a, 100, 100, { text: 'A' }), node('', b, 500, 100, { text: 'B' })], edges: [edge('', e, a, b)] });
     const pathOf = () => app.run(async (e) => (await window.__mod('canvas/edge.js')).edgeDrawings().find((x) => x.id === e)?.d ?? null, e);
     const start = (d) => d.match(/M\s*([-\d.]+)[ ,]+([-\d.]+)/).slice(1).map(Number);
-    const before = await pathOf();
+    // Edges are drawn in batches after the nodes: wait for this one.
+    const before = await waitUntil(pathOf, { message: 'the edge drawn' });
 
     await drag(await centre(a), 0, 150);
     await waitUntil(async () => (await byId())[a].y === 250, { message: 'the move' });
@@ -266,7 +267,8 @@ describe('board', () => {
     await nodeMenu(hub, 'Elimina nota');
     await waitUntil(async () => (await records()).length === 3, { message: 'the node gone' });
     assert.deepEqual((await edgeRecords()).map((e) => e.id), [uuid(8)]);
-    assert.deepEqual(await app.run(async () => (await window.__mod('canvas/edge.js')).edgeDrawings().map((e) => e.id)), [uuid(8)]);
+    const drawn = () => app.run(async () => (await window.__mod('canvas/edge.js')).edgeDrawings().map((e) => e.id));
+    await waitUntil(async () => JSON.stringify(await drawn()) === JSON.stringify([uuid(8)]), { message: 'only the fourth edge drawn' });
     await onDisk(dir, (d) => d.nodes.length === 3 && d.edges.length === 1, 'the deletion in project.json');
   });
 
