@@ -24,6 +24,11 @@ if ! CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebIn
   exit 1
 fi
 
+# The targets that touch the disk work in here; removed even when one of them crashes.
+scratch=$(mktemp -d -p /dev/shm tramelot-fuzz-XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export TRAMELOT_FUZZ_TMP=$scratch
+
 passed=0
 failed=0
 mkdir -p "$build/fuzz-crashes"

@@ -1,5 +1,7 @@
 // A private folder for fuzz targets that run commands on the disk: made once, emptied on demand,
-// removed at exit. On /dev/shm where there is one, so that syncs cost nothing.
+// removed at exit. Inside $TRAMELOT_FUZZ_TMP when set (scripts/fuzz.sh sets it and removes it
+// afterwards, so a crash leaves nothing behind), else on /dev/shm where there is one, so that
+// syncs cost nothing.
 #pragma once
 
 #include <stdlib.h>
@@ -14,8 +16,11 @@ class Sandbox {
  public:
   Sandbox() {
     const std::filesystem::path shm = "/dev/shm";
-    const auto parent =
-        std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+    const char* chosen = std::getenv("TRAMELOT_FUZZ_TMP");
+    const auto parent = chosen && *chosen ? std::filesystem::path(chosen)
+                        : std::filesystem::is_directory(shm)
+                            ? shm
+                            : std::filesystem::temp_directory_path();
     std::string pattern = (parent / "tramelot-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
