@@ -4,6 +4,7 @@
 
 import { loadDocument, isCancellation, pdfjs } from './pdfjs.js';
 import { newPage, sizePage, draw, buildText, unload } from './pages.js';
+import { initGestures } from './gestures.js';
 import * as space from './space.js';
 
 /** @typedef {import('./pages.js').Page} Page */
@@ -13,8 +14,6 @@ const v = {
   scroll: null,
   /** @type {(scale: number) => void} */
   onZoom: () => {},
-  /** @type {(x: number, y: number) => boolean} */
-  inSelection: () => false,
   /** The engine library, once a document has been opened. */
   lib: null,
   /** The open engine document. */
@@ -26,16 +25,9 @@ const v = {
   /** @type {{top: number, height: number}[]|null} page extents in scroll-content space */
   layout: null,
   scale: 1,
-  /** @type {{id: number, x: number, y: number, left: number, top: number}|null} */
-  pan: null,
-  spaceHeld: false,
-  pointerOver: false,
-  /** @type {Map<number, {x: number, y: number}>} touch points on the pane */
-  touches: new Map(),
-  /** @type {{dist: number, next: number, anchorY: number, frame: number}|null} */
-  pinch: null,
-  /** One per open (or opening) document: aborting it gives the open up. */
-  /** @type {AbortController|null} */
+  /** Pan, Space, Ctrl+wheel and pinch on the pane. */
+  gestures: { isPinching: () => false, reset: () => {} },
+  /** One per open (or opening) document: aborting it gives the open up. @type {AbortController|null} */
   opening: null,
   /** Requests counted so that the last openDoc wins. */
   requests: 0,
@@ -53,27 +45,17 @@ const v = {
 export function initViewer(scroll, { onZoom, isPointInSelection, signal } = {}) {
   v.scroll = scroll;
   v.onZoom = onZoom ?? (() => {});
-  v.inSelection = isPointInSelection ?? (() => false);
-  const on = (target, type, fn, opts = {}) => target.addEventListener(type, fn, { signal, ...opts });
-
-  on(scroll, 'scroll', () => v.pinch || updateVisible(), { passive: true });
-  on(scroll, 'wheel', onWheel, { passive: false });
-  on(scroll, 'pointerdown', onPointerDown);
-  on(scroll, 'pointermove', onPointerMove);
-  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) on(scroll, type, onPointerEnd);
-  on(scroll, 'pointerenter', () => (v.pointerOver = true));
-  on(scroll, 'pointerleave', () => (v.pointerOver = false));
-  // A second finger must not scroll or zoom the page while the pinch runs.
-  on(scroll, 'touchmove', (e) => e.touches.length > 1 && e.cancelable && e.preventDefault(), { passive: false });
-  on(window, 'keydown', onKeyDown);
-  on(window, 'keyup', (e) => {
-    if (!isSpace(e)) return;
-    // The key was the pan's: it must not also press the focused button on its way up.
-    if (v.spaceHeld) e.preventDefault();
-    releaseSpace();
+  // During a pinch the bitmaps are only stretched: pages are drawn once, when it ends.
+  scroll.addEventListener('scroll', () => v.gestures.isPinching() || updateVisible(), { passive: true, signal });
+  v.gestures = initGestures(scroll, {
+    isOpen: () => v.doc !== null,
+    zoom,
+    setZoom,
+    pageAt,
+    inSelection: isPointInSelection ?? (() => false),
+    updateVisible,
+    signal,
   });
-  // A dialog opening while Space is down would otherwise leave the pan key stuck.
-  on(window, 'blur', releaseSpace);
   // Pages exposed by a wider or taller pane (splitter, window) are drawn without waiting for a scroll.
   const resize = new ResizeObserver(() => updateVisible());
   resize.observe(scroll);
@@ -158,8 +140,7 @@ export async function closeDoc() {
   for (const page of v.pages) unload(page);
   v.pages = [];
   v.layout = null;
-  endPan();
-  endPinch(false);
+  v.gestures.reset();
   v.scroll?.replaceChildren();
   if (doc) await doc.destroy().catch((err) => console.error('Chiusura del PDF non riuscita', err));
 }
@@ -316,125 +297,4 @@ export function liveCounts() {
     if (p.textLayer.firstChild || p.textTask) textLayers++;
   }
   return { pages: v.pages.length, bitmaps, textLayers };
-}
-
-// ---- input
-
-function onWheel(e) {
-  if (!e.ctrlKey || !v.doc) return;
-  e.preventDefault();
-  if (e.deltaY < 0) setZoom(v.scale * space.WHEEL_STEP);
-  else if (e.deltaY > 0) setZoom(v.scale / space.WHEEL_STEP);
-}
-
-const isSpace = (e) => e.code === 'Space' || e.key === ' ';
-
-function isTextField(target) {
-  const el = /** @type {HTMLElement} */ (target);
-  if (!el || el.nodeType !== 1) return false;
-  return el.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(el.tagName);
-}
-
-function onKeyDown(e) {
-  if (!isSpace(e) || !v.pointerOver || isTextField(e.target)) return;
-  // Every repeat too: one suppressed key-down would still let the held key page down.
-  e.preventDefault();
-  if (!v.spaceHeld) {
-    v.spaceHeld = true;
-    v.scroll.classList.add('space-held');
-  }
-}
-
-function releaseSpace() {
-  v.spaceHeld = false;
-  v.scroll?.classList.remove('space-held');
-}
-
-function onPointerDown(e) {
-  if (e.pointerType === 'touch') return touchDown(e);
-  if (v.pan || !v.doc) return;
-  const middle = e.button === 1;
-  const primary = e.button === 0;
-  if (!middle && !primary) return;
-  if (primary) {
-    // Selecting text is the commonest gesture on a PDF: a primary press pans only with Space
-    // held or on the margins, and never inside the selection (that press drags the passage).
-    if (v.inSelection(e.clientX, e.clientY)) return;
-    if (!v.spaceHeld && pageAt(e.clientX, e.clientY) !== null) return;
-  }
-  e.preventDefault();
-  try {
-    v.scroll.setPointerCapture(e.pointerId);
-  } catch {
-    // the pan works without capture too
-  }
-  v.pan = { id: e.pointerId, x: e.clientX, y: e.clientY, left: v.scroll.scrollLeft, top: v.scroll.scrollTop };
-  v.scroll.classList.add('panning');
-}
-
-function onPointerMove(e) {
-  if (e.pointerType === 'touch') return touchMove(e);
-  if (!v.pan || e.pointerId !== v.pan.id) return;
-  v.scroll.scrollLeft = v.pan.left - (e.clientX - v.pan.x);
-  v.scroll.scrollTop = v.pan.top - (e.clientY - v.pan.y);
-}
-
-function onPointerEnd(e) {
-  if (e.pointerType === 'touch') return touchEnd(e);
-  if (v.pan && e.pointerId === v.pan.id) endPan();
-}
-
-function endPan() {
-  if (!v.pan) return;
-  const { id } = v.pan;
-  v.pan = null;
-  v.scroll.classList.remove('panning');
-  if (v.scroll.hasPointerCapture?.(id)) v.scroll.releasePointerCapture(id);
-}
-
-// ---- pinch
-
-const distance = () => {
-  const [a, b] = v.touches.values();
-  return Math.hypot(a.x - b.x, a.y - b.y);
-};
-
-function touchDown(e) {
-  v.touches.set(e.pointerId, { x: e.clientX, y: e.clientY });
-  if (v.touches.size !== 2 || !v.doc) return;
-  e.preventDefault();
-  endPan();
-  v.pinch = { dist: distance(), next: 0, anchorY: 0, frame: 0 };
-}
-
-function touchMove(e) {
-  if (!v.touches.has(e.pointerId)) return;
-  v.touches.set(e.pointerId, { x: e.clientX, y: e.clientY });
-  const pinch = v.pinch;
-  if (!pinch || v.touches.size < 2) return;
-  e.preventDefault();
-  const [a, b] = v.touches.values();
-  pinch.next = distance();
-  pinch.anchorY = (a.y + b.y) / 2 - v.scroll.getBoundingClientRect().top;
-  // One zoom step per display frame, whatever the rate of touch events.
-  pinch.frame ||= requestAnimationFrame(() => {
-    pinch.frame = 0;
-    if (v.pinch !== pinch || !(pinch.dist > 0)) return;
-    setZoom((v.scale * pinch.next) / pinch.dist, pinch.anchorY, true);
-    pinch.dist = pinch.next;
-  });
-}
-
-function touchEnd(e) {
-  v.touches.delete(e.pointerId);
-  if (v.pinch && v.touches.size < 2) endPinch(true);
-}
-
-/** Ends a pinch: a pending step is dropped, and the pages now in view are drawn once. */
-function endPinch(redraw) {
-  const pinch = v.pinch;
-  if (!pinch) return;
-  if (pinch.frame) cancelAnimationFrame(pinch.frame);
-  v.pinch = null;
-  if (redraw) updateVisible();
 }
