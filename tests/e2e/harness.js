@@ -255,12 +255,21 @@ class App {
     for (let attempt = 1; ; attempt++) {
       const driver = WebDriver.createSession(executor, caps);
       try {
-        await driver.getSession();
+        // A browser that exits at once (no display, say) leaves the session request hanging.
+        const timeout = this.sessionTimeout;
+        await (timeout
+          ? Promise.race([
+              driver.getSession(),
+              sleep(timeout).then(() => {
+                throw Object.assign(new Error(`no session within ${timeout} ms`), { noRetry: true });
+              }),
+            ])
+          : driver.getSession());
         this.driver = driver;
         break;
       } catch (e) {
         // Right after a previous session ended the driver may still be releasing the old browser.
-        if (attempt >= 3) throw e;
+        if (e.noRetry || attempt >= 3) throw e;
         await sleep(300);
       }
     }
@@ -387,9 +396,10 @@ class App {
  * @param {boolean} [o.wait=true] wait for the document and its bridge
  * @param {object} [o.env] extra environment for the app
  * @param {string} [o.binary] another program that speaks the same automation (benchmark floors)
+ * @param {number} [o.sessionTimeout] fail (and stop the driver) when no session comes within it
  * @returns {Promise<App>}
  */
-export async function startApp({ wait = true, env: extra = {}, binary = BINARY } = {}) {
+export async function startApp({ wait = true, env: extra = {}, binary = BINARY, sessionTimeout } = {}) {
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build first (make build)`);
   const dir = tempDir();
   const home = path.join(dir, 'home');
@@ -423,7 +433,7 @@ export async function startApp({ wait = true, env: extra = {}, binary = BINARY }
     },
     { timeout: 10000, message: 'WebKitWebDriver' },
   );
-  const app = new App({ dir, env, driverProcess, url, binary: path.resolve(binary) });
+  const app = new App({ dir, env, driverProcess, url, binary: path.resolve(binary), sessionTimeout });
   try {
     return await app.launch({ wait });
   } catch (e) {

@@ -166,6 +166,18 @@ function alive(pid) {
   }
 }
 
+/** A started application; a start that hangs or fails is tried again, twice at most. */
+async function startWithRetries(figures) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startApp({ sessionTimeout: 30000 });
+    } catch (e) {
+      figures.failedStarts += 1;
+      if (attempt >= 3) throw e;
+    }
+  }
+}
+
 describe('kill torture', () => {
   let root;
 
@@ -181,9 +193,10 @@ describe('kill torture', () => {
   test(`${KILLS} SIGKILLs while editing leave a whole, recent state in project.json`, async (t) => {
     const file = path.join(root, SLUG, 'project.json');
     // bounded: kills before which some state had been quiet long enough to have to be on disk
-    const figures = { kills: 0, bounded: 0, losses: 0, maxLostSteps: 0, steps: 0, lastK: 0 };
+    // failedStarts: starts of the application that never came up (the machine's, not the store's)
+    const figures = { kills: 0, bounded: 0, losses: 0, maxLostSteps: 0, steps: 0, lastK: 0, failedStarts: 0 };
     for (let i = 0; i < KILLS; i++) {
-      const app = await startApp();
+      const app = await startWithRetries(figures);
       let pid;
       try {
         const start = await app.run(EDITOR, root, PROJECT_ID);
