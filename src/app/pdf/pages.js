@@ -171,4 +171,7 @@ export function unload(page) {
   page.renderedScale = 0;
   page.textScale = 0;
   page.el.classList.remove('drawn');
+  // The engine keeps a drawn page's operations and fonts until told: a scroll through a long
+  // document would otherwise hold them all.
+  page.proxy.cleanup();
 }
