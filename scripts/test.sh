@@ -111,6 +111,15 @@ else
   broken "fuzz smoke: no summary"
 fi
 
+stage "JS formatting (prettier --check, settings in .prettierrc.json)"
+if npx --no-install prettier --check . >"$logs/prettier.log" 2>&1; then
+  passed=$((passed + 1))
+  echo "test: formatting checked"
+else
+  cat "$logs/prettier.log"
+  broken "JS files not formatted: run npx prettier --write ."
+fi
+
 stage "interface logic (node --test tests/unit/)"
 if [ -d tests/unit ]; then
   run_node_tests unit tests/unit/
