@@ -56,7 +56,9 @@ function board(n, m, seed) {
       w: 220,
       h: 90,
       text,
-      source: fromPdf ? { docId: uuid(0xd0c), page: 1 + (i % 9), rects: [{ x: 50, y: 60, w: 300, h: 12 }], text } : null,
+      source: fromPdf
+        ? { docId: uuid(0xd0c), page: 1 + (i % 9), rects: [{ x: 50, y: 60, w: 300, h: 12 }], text }
+        : null,
       image: null,
       style: {
         bg: 'var(--bg3)',
@@ -98,7 +100,14 @@ function board(n, m, seed) {
     const pick = Math.floor(i / n);
     link(a, [a + 1, a + cols, a + cols + 1, a + cols - 1][pick]);
   }
-  const project = { id: projectId, name: `Bench ${n}`, createdAt: 1, updatedAt: 1, viewport: { panX: 40, panY: 40, zoom: 1 }, splitRatio: 0.3 };
+  const project = {
+    id: projectId,
+    name: `Bench ${n}`,
+    createdAt: 1,
+    updatedAt: 1,
+    viewport: { panX: 40, panY: 40, zoom: 1 },
+    splitRatio: 0.3,
+  };
   return { format: 'tramelot', version: 1, project, documents: [], nodes, edges, groups: [] };
 }
 
@@ -128,7 +137,10 @@ const PAGE = `
   });`;
 
 try {
-  await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 20000, message: 'the splash to go' });
+  await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+    timeout: 20000,
+    message: 'the splash to go',
+  });
   await app.exec(PAGE);
   await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
 
@@ -152,10 +164,14 @@ try {
     const r = await app.run(async (frames) => {
       const vp = await window.__mod('canvas/board.js');
       const base = vp.getViewport();
-      const pan = await window.__frames(frames, (i) => vp.setViewport({ panX: base.panX - i * 6, panY: base.panY - i * 3 }));
+      const pan = await window.__frames(frames, (i) =>
+        vp.setViewport({ panX: base.panX - i * 6, panY: base.panY - i * 3 }),
+      );
       vp.setViewport(base);
       await window.__frame();
-      const zoom = await window.__frames(frames, (i) => vp.setZoom(0.35 + 0.65 * (1 - Math.cos((i / frames) * 2 * Math.PI))));
+      const zoom = await window.__frames(frames, (i) =>
+        vp.setZoom(0.35 + 0.65 * (1 - Math.cos((i / frames) * 2 * Math.PI))),
+      );
       vp.setViewport(base);
       return { pan, zoom };
     }, FRAMES);
@@ -215,7 +231,9 @@ try {
     );
     const o = { n, m, board: median(opened.board), floor: median(opened.floor) };
     results.open.push(o);
-    console.log(`  (a) open ${o.n} nodes / ${o.m} edges: ${ms(o.board)} vs floor ${ms(o.floor)} — ${(o.board / o.floor).toFixed(2)}×`);
+    console.log(
+      `  (a) open ${o.n} nodes / ${o.m} edges: ${ms(o.board)} vs floor ${ms(o.floor)} — ${(o.board / o.floor).toFixed(2)}×`,
+    );
 
     // (b) Frames.
     await app.run(async () => (await window.__mod('main/edit.js')).fitToView());
@@ -235,7 +253,18 @@ try {
         const step = async (id) => {
           const view = document.querySelector(`#board-nodes .node[data-id="${id}"]`);
           const r = view.getBoundingClientRect();
-          const at = (x, y) => ({ bubbles: true, cancelable: true, composed: true, pointerId: 1, pointerType: 'mouse', isPrimary: true, button: 0, buttons: 1, clientX: x, clientY: y });
+          const at = (x, y) => ({
+            bubbles: true,
+            cancelable: true,
+            composed: true,
+            pointerId: 1,
+            pointerType: 'mouse',
+            isPrimary: true,
+            button: 0,
+            buttons: 1,
+            clientX: x,
+            clientY: y,
+          });
           const cx = r.left + 20;
           const cy = r.top + 20;
           view.dispatchEvent(new PointerEvent('pointerdown', at(cx, cy)));
@@ -298,7 +327,9 @@ try {
       20,
     );
     results.drag.push({ n, ...drag });
-    console.log(`  (c) drag at ${n}: one node ${ms(drag.one)} [${ms(drag.oneTotal)}], 200 nodes ${ms(drag.many)} [${ms(drag.manyTotal)}]`);
+    console.log(
+      `  (c) drag at ${n}: one node ${ms(drag.one)} [${ms(drag.oneTotal)}], 200 nodes ${ms(drag.many)} [${ms(drag.manyTotal)}]`,
+    );
   }
 
   // (d) Undo at 5,000 nodes (the board open now).
@@ -317,7 +348,11 @@ try {
     const out = { snapshot: [], clone: [], undoMove: [], redoMove: [], undoDelete: [], redoDelete: [] };
     for (let r = 0; r < 5; r++) {
       out.snapshot.push(await time(() => undo.snapshot()));
-      out.clone.push(await time(() => structuredClone({ nodes: nodes.allRecords(), edges: edges.allRecords(), groups: state.projectGroups })));
+      out.clone.push(
+        await time(() =>
+          structuredClone({ nodes: nodes.allRecords(), edges: edges.allRecords(), groups: state.projectGroups }),
+        ),
+      );
     }
     undo.resetHistory();
     for (let r = 0; r < 3; r++) {
@@ -325,14 +360,30 @@ try {
       rec.x += 50;
       nodes.refresh(rec);
       undo.pushHistory();
-      out.undoMove.push(await time(async () => { await undo.undo(); }));
-      out.redoMove.push(await time(async () => { await undo.redo(); }));
+      out.undoMove.push(
+        await time(async () => {
+          await undo.undo();
+        }),
+      );
+      out.redoMove.push(
+        await time(async () => {
+          await undo.redo();
+        }),
+      );
     }
     // A node from the middle deleted: its return changes the order of the views, so the board
     // is rebuilt.
     await edit.deleteNode(nodes.getRecord(middleId));
-    out.undoDelete.push(await time(async () => { await undo.undo(); }));
-    out.redoDelete.push(await time(async () => { await undo.redo(); }));
+    out.undoDelete.push(
+      await time(async () => {
+        await undo.undo();
+      }),
+    );
+    out.redoDelete.push(
+      await time(async () => {
+        await undo.redo();
+      }),
+    );
     await undo.undo();
 
     // Sixty changes, each a moved node: what the sixty pictures hold.
@@ -372,7 +423,9 @@ try {
 
   console.log('\n(a) open: renderBoard until drawn, vs plain positioned boxes with the same texts');
   for (const o of results.open) {
-    console.log(`  ${o.n} nodes / ${o.m} edges: ${ms(o.board)} vs floor ${ms(o.floor)} — ${(o.board / o.floor).toFixed(2)}×`);
+    console.log(
+      `  ${o.n} nodes / ${o.m} edges: ${ms(o.board)} vs floor ${ms(o.floor)} — ${(o.board / o.floor).toFixed(2)}×`,
+    );
   }
   console.log('\n(c) drag, median per pointer step: script [script + style/layout] vs moving as many plain boxes');
   for (const d of results.drag) {
@@ -385,7 +438,9 @@ try {
   }
   const u = results.undo;
   console.log('\n(d) undo at 5,000 nodes / 7,500 edges');
-  console.log(`  picture of the board ${ms(u.snapshot)} vs structuredClone of the records ${ms(u.clone)} — ${(u.snapshot / u.clone).toFixed(2)}×`);
+  console.log(
+    `  picture of the board ${ms(u.snapshot)} vs structuredClone of the records ${ms(u.clone)} — ${(u.snapshot / u.clone).toFixed(2)}×`,
+  );
   console.log('  (board and store brought back; the drawing of the next frame is the frame cost above)');
   console.log(`  undo / redo of a move (patched):      ${ms(u.undoMove)} / ${ms(u.redoMove)}`);
   console.log(`  undo / redo of a deletion (rebuilt):  ${ms(u.undoDelete)} / ${ms(u.redoDelete)}`);

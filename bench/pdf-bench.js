@@ -29,7 +29,10 @@ function webMemory(app) {
 }
 
 const pdf = makePdf({
-  pages: Array.from({ length: PAGES }, (_, i) => ({ size: [612, 792], lines: proseLines(`Pagina ${i + 1}`, { count: 38 }) })),
+  pages: Array.from({ length: PAGES }, (_, i) => ({
+    size: [612, 792],
+    lines: proseLines(`Pagina ${i + 1}`, { count: 38 }),
+  })),
 });
 
 const app = await startApp();
@@ -98,8 +101,12 @@ try {
   const first = median(a.first);
   const floor = median(a.floor);
   console.log(`PDF pane, ${PAGES}-page text PDF (${(pdf.length / 1e6).toFixed(1)} MB), medians of ${ROUNDS}`);
-  console.log(`  (a) all ${PAGES} placeholders laid out: ${ms(layout)} (scroll height ${a.scrollHeight} px from the start)`);
-  console.log(`      first page drawn: ${ms(first)}; engine floor (open, page 1, draw): ${ms(floor)}; ratio ${(first / floor).toFixed(2)}×`);
+  console.log(
+    `  (a) all ${PAGES} placeholders laid out: ${ms(layout)} (scroll height ${a.scrollHeight} px from the start)`,
+  );
+  console.log(
+    `      first page drawn: ${ms(first)}; engine floor (open, page 1, draw): ${ms(floor)}; ratio ${(first / floor).toFixed(2)}×`,
+  );
 
   if (process.env.PDF_BENCH_PARTS !== 'a') await scrollThrough();
 } finally {
@@ -114,7 +121,10 @@ async function scrollThrough() {
       const { visibleRange } = await import('/app/pdf/space.js');
       const scroll = document.getElementById('pdf-scroll');
       await viewer.openDoc({ id: 'bench-scroll', blob: new Blob([bytes], { type: 'application/pdf' }) });
-      const pages = [...scroll.querySelectorAll('.pdf-page')].map((p) => ({ top: p.offsetTop, height: p.offsetHeight }));
+      const pages = [...scroll.querySelectorAll('.pdf-page')].map((p) => ({
+        top: p.offsetTop,
+        height: p.offsetHeight,
+      }));
       const intervals = [];
       let worst = 0;
       let worstText = 0;
@@ -144,7 +154,11 @@ async function scrollThrough() {
   const memAfter = webMemory(app);
   await app.run(async () => (await import('/app/pdf/viewer.js')).closeDoc());
 
-  console.log(`  (b) scroll through at ${SPEED} px/s: ${b.frames} frames, interval median ${ms(median(b.intervals))}, 95th ${ms(pct(b.intervals, 0.95))}`);
-  console.log(`      live bitmaps at most visible + ${b.worst}, text layers at most visible + ${b.worstText} (${b.maxBitmaps} bitmaps at most; ${b.live.bitmaps} at the end)`);
+  console.log(
+    `  (b) scroll through at ${SPEED} px/s: ${b.frames} frames, interval median ${ms(median(b.intervals))}, 95th ${ms(pct(b.intervals, 0.95))}`,
+  );
+  console.log(
+    `      live bitmaps at most visible + ${b.worst}, text layers at most visible + ${b.worstText} (${b.maxBitmaps} bitmaps at most; ${b.live.bitmaps} at the end)`,
+  );
   console.log(`      web process memory ${memBefore.toFixed(0)} MB before, ${memAfter.toFixed(0)} MB after`);
 }

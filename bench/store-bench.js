@@ -4,7 +4,16 @@
 //
 //   node bench/store-bench.js [runs]
 
-import { mkdtempSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+  mkdtempSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  renameSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -74,18 +83,35 @@ function buildRecords(projectId) {
   for (let i = 0; i < NODES; i++) {
     const source =
       i % 2 === 0
-        ? newSourceRef('6a1d2b3c-4e5f-4a6b-8c7d-9e0f1a2b3c4d', 1 + (i % 40), [
-            { x: 72.5, y: 100 + i * 0.37, w: 410.25, h: 11.8 },
-            { x: 72.5, y: 112 + i * 0.37, w: 233.1, h: 11.8 },
-          ], sentence(i, 18))
+        ? newSourceRef(
+            '6a1d2b3c-4e5f-4a6b-8c7d-9e0f1a2b3c4d',
+            1 + (i % 40),
+            [
+              { x: 72.5, y: 100 + i * 0.37, w: 410.25, h: 11.8 },
+              { x: 72.5, y: 112 + i * 0.37, w: 233.1, h: 11.8 },
+            ],
+            sentence(i, 18),
+          )
         : null;
-    const node = newNode(projectId, { x: (i % 40) * 260.5, y: Math.floor(i / 40) * 130.25, text: sentence(i, 24), source });
+    const node = newNode(projectId, {
+      x: (i % 40) * 260.5,
+      y: Math.floor(i / 40) * 130.25,
+      text: sentence(i, 24),
+      source,
+    });
     nodes.push(node);
   }
   const edges = [];
   for (let i = 0; i < EDGES; i++) edges.push(newEdge(projectId, nodes[i % NODES].id, nodes[(i * 7 + 1) % NODES].id));
   const groups = [];
-  for (let g = 0; g < GROUPS; g++) groups.push(newGroup(projectId, nodes.slice(g * 20, g * 20 + 5).map((n) => n.id), `Gruppo ${g}`));
+  for (let g = 0; g < GROUPS; g++)
+    groups.push(
+      newGroup(
+        projectId,
+        nodes.slice(g * 20, g * 20 + 5).map((n) => n.id),
+        `Gruppo ${g}`,
+      ),
+    );
   return { nodes, edges, groups };
 }
 
@@ -143,9 +169,15 @@ rmSync(root, { recursive: true, force: true });
 
 const ms = (x) => `${x.toFixed(2)} ms`;
 const m = Object.fromEntries(Object.entries(results).map(([k, v]) => [k, median(v)]));
-console.log(`project: ${NODES} nodes, ${EDGES} edges, ${GROUPS} groups; project.json ${(size / 1024).toFixed(1)} KiB (${size} bytes)`);
+console.log(
+  `project: ${NODES} nodes, ${EDGES} edges, ${GROUPS} groups; project.json ${(size / 1024).toFixed(1)} KiB (${size} bytes)`,
+);
 console.log(`medians of ${RUNS} runs:`);
 console.log(`  ${NODES + EDGES + GROUPS} puts into the cache     ${ms(m.put)}`);
 console.log(`  serialise only (text form)      ${ms(m.serialise)}`);
-console.log(`  flushAll: serialise + write     ${ms(m.flush)}   plain write of the same text ${ms(m.plainWrite)}   ratio ${(m.flush / m.plainWrite).toFixed(2)}`);
-console.log(`  load back: list + read + maps   ${ms(m.load)}   plain read + parse           ${ms(m.plainRead)}   ratio ${(m.load / m.plainRead).toFixed(2)}`);
+console.log(
+  `  flushAll: serialise + write     ${ms(m.flush)}   plain write of the same text ${ms(m.plainWrite)}   ratio ${(m.flush / m.plainWrite).toFixed(2)}`,
+);
+console.log(
+  `  load back: list + read + maps   ${ms(m.load)}   plain read + parse           ${ms(m.plainRead)}   ratio ${(m.load / m.plainRead).toFixed(2)}`,
+);

@@ -48,23 +48,34 @@ try {
             for (let k = 0; k < fetches; k++) await (await fetch(ASSET, { cache: 'no-store' })).arrayBuffer();
           })) * floorScale,
         );
-        out.read.push(await t(async () => {
-          bytes = await host.core.invoke('read_pdf', { root, slug: 'Bench', file: 'bench.pdf' });
-        }));
+        out.read.push(
+          await t(async () => {
+            bytes = await host.core.invoke('read_pdf', { root, slug: 'Bench', file: 'bench.pdf' });
+          }),
+        );
         // Upload floor: the same bytes as a request body to the scheme, answered by a small file.
-        out.post.push(await t(async () => {
-          await (await fetch('/vendor/fonts/fonts.css', { method: 'POST', body: bytes, cache: 'no-store' })).arrayBuffer();
-        }));
+        out.post.push(
+          await t(async () => {
+            await (
+              await fetch('/vendor/fonts/fonts.css', { method: 'POST', body: bytes, cache: 'no-store' })
+            ).arrayBuffer();
+          }),
+        );
         out.write.push(await t(() => host.core.invoke('write_pdf', { root, slug: 'Bench', name: `w${i}.pdf`, bytes })));
       }
       // The page's clock ticks in whole milliseconds here: small calls are timed in batches.
       for (let i = 0; i < rounds; i++) {
-        out.small.push((await t(async () => {
-          for (let k = 0; k < smallCalls; k++) await host.core.invoke('list_projects', { root: `${root}/empty` });
-        })) / smallCalls);
-        out.smallFetch.push((await t(async () => {
-          for (let k = 0; k < smallCalls; k++) await (await fetch('/vendor/fonts/fonts.css', { cache: 'no-store' })).text();
-        })) / smallCalls);
+        out.small.push(
+          (await t(async () => {
+            for (let k = 0; k < smallCalls; k++) await host.core.invoke('list_projects', { root: `${root}/empty` });
+          })) / smallCalls,
+        );
+        out.smallFetch.push(
+          (await t(async () => {
+            for (let k = 0; k < smallCalls; k++)
+              await (await fetch('/vendor/fonts/fonts.css', { cache: 'no-store' })).text();
+          })) / smallCalls,
+        );
       }
       return out;
     },
@@ -93,15 +104,21 @@ try {
   const smallFetch = median(r.smallFetch);
   const mb = (r.pdfSize / 1048576).toFixed(1);
   console.log(`bridge: ${mb} MB PDF, median of ${ROUNDS} rounds, timed in the page`);
-  console.log(`  floor: fetch of ${mb} MB from the scheme  ${ms(floor)}  (${r.fetches} × ${(r.assetSize / 1048576).toFixed(2)} MB asset, scaled)`);
-  console.log(`         of which Brotli expansion       ${ms(expansion)}  (timed apart; floor without it ${ms(floor - expansion)})`);
+  console.log(
+    `  floor: fetch of ${mb} MB from the scheme  ${ms(floor)}  (${r.fetches} × ${(r.assetSize / 1048576).toFixed(2)} MB asset, scaled)`,
+  );
+  console.log(
+    `         of which Brotli expansion       ${ms(expansion)}  (timed apart; floor without it ${ms(floor - expansion)})`,
+  );
   const vs = (x) => `ratio ${(x / floor).toFixed(2)}× (${(x / (floor - expansion)).toFixed(2)}× without expansion)`;
   console.log(`  read_pdf                             ${ms(read)}  ${vs(read)}`);
   console.log(`  write_pdf                            ${ms(write)}  ${vs(write)}`);
   console.log(`  POST of the same bytes to the scheme ${ms(post)}  (write_pdf / POST ${(write / post).toFixed(2)}×)`);
   console.log(`bridge: small call, mean of ${SMALL_CALLS} calls, median of ${ROUNDS} batches`);
   const us = (x) => `${(x * 1000).toFixed(0)} µs`;
-  console.log(`  list_projects on an empty folder     ${us(small)}  (fetch of a small asset ${us(smallFetch)}, ratio ${(small / smallFetch).toFixed(2)}×)`);
+  console.log(
+    `  list_projects on an empty folder     ${us(small)}  (fetch of a small asset ${us(smallFetch)}, ratio ${(small / smallFetch).toFixed(2)}×)`,
+  );
 } finally {
   await app.close();
   fs.rmSync(root, { recursive: true, force: true });

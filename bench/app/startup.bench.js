@@ -55,7 +55,12 @@ async function measure(binary) {
       throw new Error(`${binary}: no first contentful paint`);
     })();
     await sleep(SETTLE_MS);
-    const mem = { host: { rss: 0, pss: 0 }, web: { rss: 0, pss: 0 }, network: { rss: 0, pss: 0 }, other: { rss: 0, pss: 0 } };
+    const mem = {
+      host: { rss: 0, pss: 0 },
+      web: { rss: 0, pss: 0 },
+      network: { rss: 0, pss: 0 },
+      other: { rss: 0, pss: 0 },
+    };
     for (const p of [pid, ...descendants(pid)]) {
       try {
         const m = memoryKb(p);
@@ -86,11 +91,18 @@ const mbOf = (kb) => `${(kb / 1024).toFixed(0)} MB`.padStart(7);
 const ratio = (a, b) => `${(a / b).toFixed(2)}×`;
 
 console.log(`start-up: median of ${ROUNDS} starts each, memory ${SETTLE_MS} ms after the first paint`);
-console.log(`  first paint from process start   app ${first('app').toFixed(0)} ms   blank ${first('blank').toFixed(0)} ms   ratio ${ratio(first('app'), first('blank'))}`);
+console.log(
+  `  first paint from process start   app ${first('app').toFixed(0)} ms   blank ${first('blank').toFixed(0)} ms   ratio ${ratio(first('app'), first('blank'))}`,
+);
 for (const role of ['host', 'web', 'network', 'other']) {
   const line = ['rss', 'pss']
-    .map((f) => `${f.toUpperCase()} app ${mbOf(mem('app', role, f))} blank ${mbOf(mem('blank', role, f))} ${ratio(mem('app', role, f), mem('blank', role, f) || 1)}`)
+    .map(
+      (f) =>
+        `${f.toUpperCase()} app ${mbOf(mem('app', role, f))} blank ${mbOf(mem('blank', role, f))} ${ratio(mem('app', role, f), mem('blank', role, f) || 1)}`,
+    )
     .join('   ');
   console.log(`  ${role.padEnd(8)} ${line}`);
 }
-console.log(`  total    RSS app ${mbOf(total('app', 'rss'))} blank ${mbOf(total('blank', 'rss'))} ${ratio(total('app', 'rss'), total('blank', 'rss'))}   PSS app ${mbOf(total('app', 'pss'))} blank ${mbOf(total('blank', 'pss'))} ${ratio(total('app', 'pss'), total('blank', 'pss'))}`);
+console.log(
+  `  total    RSS app ${mbOf(total('app', 'rss'))} blank ${mbOf(total('blank', 'rss'))} ${ratio(total('app', 'rss'), total('blank', 'rss'))}   PSS app ${mbOf(total('app', 'pss'))} blank ${mbOf(total('blank', 'pss'))} ${ratio(total('app', 'pss'), total('blank', 'pss'))}`,
+);

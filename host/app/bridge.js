@@ -53,7 +53,7 @@
       const bytes = new Uint8Array(value.length);
       let i = 0;
       for (; i < value.length; i++) {
-        const n = value[i];  // a hole reads as undefined and is refused
+        const n = value[i]; // a hole reads as undefined and is refused
         if (!Number.isInteger(n) || n < 0 || n > 255) break;
         bytes[i] = n;
       }

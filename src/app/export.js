@@ -5,8 +5,7 @@ import { toJSONText, EXPORT_FORMAT, EXPORT_VERSION } from './serialize.js';
 export { toJSONText, EXPORT_FORMAT, EXPORT_VERSION };
 
 /** Note at the top of every export file. */
-export const EXPORT_NOTE =
-  'I file PDF non sono inclusi: si rimettono nel progetto e le fonti tornano a funzionare.';
+export const EXPORT_NOTE = 'I file PDF non sono inclusi: si rimettono nel progetto e le fonti tornano a funzionare.';
 
 // A download link that is revoked at once is sometimes read after it is gone.
 const REVOKE_DELAY_MS = 1000;

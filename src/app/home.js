@@ -239,7 +239,9 @@ async function importProject(file) {
 export function initHome(onOpen, signal) {
   openHandler = onOpen;
   const input = /** @type {HTMLInputElement} */ (document.getElementById('import-input'));
-  document.getElementById('card-new')?.addEventListener('click', () => createProject().catch(reportFailure), { signal });
+  document
+    .getElementById('card-new')
+    ?.addEventListener('click', () => createProject().catch(reportFailure), { signal });
   // At once, within the click: the web view opens a file chooser only for a user's gesture.
   document.getElementById('card-import')?.addEventListener('click', () => input.click(), { signal });
   input.addEventListener(

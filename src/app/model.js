@@ -27,13 +27,7 @@ export const EDGE_STYLE = Object.freeze({
 });
 
 /** Tints of group frames, as "r,g,b" without spaces. */
-export const GROUP_COLORS = Object.freeze([
-  '200,169,110',
-  '91,141,217',
-  '76,175,130',
-  '155,127,212',
-  '232,168,56',
-]);
+export const GROUP_COLORS = Object.freeze(['200,169,110', '91,141,217', '76,175,130', '155,127,212', '232,168,56']);
 
 /** Border colour of a node made from a PDF passage: a record value, so the inspector can change it. */
 export const FROM_PDF_BORDER = 'rgba(200,169,110,.55)';

@@ -5,7 +5,17 @@
 // load, `segna` schedule a write, `scrivi` write now, `ATTESA` the quiet period.
 
 import * as fsapi from './fsapi.js';
-import { aperti, carica, clearCache, currentIndice, ensureIndice, esigi, newVoce, rebuildIndice, removing } from './store/cache.js';
+import {
+  aperti,
+  carica,
+  clearCache,
+  currentIndice,
+  ensureIndice,
+  esigi,
+  newVoce,
+  rebuildIndice,
+  removing,
+} from './store/cache.js';
 import {
   ATTESA,
   cancelTimer,

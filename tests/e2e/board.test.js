@@ -120,7 +120,9 @@ describe('board', () => {
     );
   const byId = async () => Object.fromEntries((await records()).map((r) => [r.id, r]));
   const edgeRecords = () =>
-    app.run(async () => (await window.__mod('canvas/edge.js')).allRecords().map((e) => ({ id: e.id, from: e.from, to: e.to })));
+    app.run(async () =>
+      (await window.__mod('canvas/edge.js')).allRecords().map((e) => ({ id: e.id, from: e.from, to: e.to })),
+    );
   const editingId = () => app.run(async () => (await window.__mod('canvas/node.js')).editingId());
   const view = () => app.run(async () => (await window.__mod('canvas/board.js')).getViewport());
   const toWorld = (x, y) => app.run(async (x, y) => (await window.__mod('canvas/board.js')).toWorld(x, y), x, y);
@@ -147,19 +149,27 @@ describe('board', () => {
   async function nodeMenu(id, label) {
     const c = await centre(id);
     await xClick(app, c.x, c.y, { button: 3 });
-    const item = await waitUntil(async () => {
-      const found = await app.driver.findElements(By.xpath(`//div[contains(@class,'inspector')]//button[normalize-space()="${label}"]`));
-      return found[0];
-    }, { message: `the entry "${label}"` });
+    const item = await waitUntil(
+      async () => {
+        const found = await app.driver.findElements(
+          By.xpath(`//div[contains(@class,'inspector')]//button[normalize-space()="${label}"]`),
+        );
+        return found[0];
+      },
+      { message: `the entry "${label}"` },
+    );
     await item.click();
   }
 
   /** The project's file on disk once `check` holds for it. */
   const onDisk = (dir, check, message) =>
-    waitUntil(() => {
-      const data = JSON.parse(fs.readFileSync(path.join(dir, 'project.json'), 'utf8'));
-      return check(data) ? data : null;
-    }, { message });
+    waitUntil(
+      () => {
+        const data = JSON.parse(fs.readFileSync(path.join(dir, 'project.json'), 'utf8'));
+        return check(data) ? data : null;
+      },
+      { message },
+    );
 
   /** An empty spot of the board, in screen space. */
   const emptySpot = () =>
@@ -172,7 +182,10 @@ describe('board', () => {
     root = tempDir('tramelot-e2e-board-');
     app = await startApp();
     await app.exec(PAGE_HELPERS);
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash to go' });
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash to go',
+    });
     await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
   });
 
@@ -186,17 +199,24 @@ describe('board', () => {
     const spot = await emptySpot();
     const world = await toWorld(spot.x, spot.y);
     await actions().move({ x: spot.x, y: spot.y, origin: 'viewport' }).doubleClick().perform();
-    const [made] = await waitUntil(async () => {
-      const list = await records();
-      return list.length === 1 ? list : null;
-    }, { message: 'the new note' });
+    const [made] = await waitUntil(
+      async () => {
+        const list = await records();
+        return list.length === 1 ? list : null;
+      },
+      { message: 'the new note' },
+    );
     assert.deepEqual([made.x, made.y, made.w, made.h], [world.x, world.y, 220, 90]);
     await waitUntil(async () => (await editingId()) === made.id, { message: 'its editor' });
 
     await actions().sendKeys('Fotosintesi').perform();
     await actions().sendKeys(Key.ENTER).perform();
     await waitUntil(async () => (await editingId()) === null, { message: 'the editing to close' });
-    const data = await onDisk(dir, (d) => d.nodes.length === 1 && d.nodes[0].text === 'Fotosintesi', 'the text in project.json');
+    const data = await onDisk(
+      dir,
+      (d) => d.nodes.length === 1 && d.nodes[0].text === 'Fotosintesi',
+      'the text in project.json',
+    );
     assert.deepEqual([data.nodes[0].x, data.nodes[0].y], [world.x, world.y]);
   });
 
@@ -219,9 +239,17 @@ describe('board', () => {
 
   test('dragging a connected node redraws its edge; resizing stops at 90 × 40', async () => {
     const [a, b, e] = [uuid(1), uuid(2), uuid(3)];
-    await openBoard({ nodes: [node('', a, 100, 100, { text: 'A' }), node('', b, 500, 100, { text: 'B' })], edges: [edge('', e, a, b)] });
-    const pathOf = () => app.run(async (e) => (await window.__mod('canvas/edge.js')).edgeDrawings().find((x) => x.id === e)?.d ?? null, e);
-    const start = (d) => d.match(/M\s*([-\d.]+)[ ,]+([-\d.]+)/).slice(1).map(Number);
+    await openBoard({
+      nodes: [node('', a, 100, 100, { text: 'A' }), node('', b, 500, 100, { text: 'B' })],
+      edges: [edge('', e, a, b)],
+    });
+    const pathOf = () =>
+      app.run(async (e) => (await window.__mod('canvas/edge.js')).edgeDrawings().find((x) => x.id === e)?.d ?? null, e);
+    const start = (d) =>
+      d
+        .match(/M\s*([-\d.]+)[ ,]+([-\d.]+)/)
+        .slice(1)
+        .map(Number);
     // Edges are drawn in batches after the nodes: wait for this one.
     const before = await waitUntil(pathOf, { message: 'the edge drawn' });
 
@@ -236,39 +264,65 @@ describe('board', () => {
       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
     }, b);
     await drag(grip, -300, -100);
-    await waitUntil(async () => {
-      const r = (await byId())[b];
-      return r.w === 90 && r.h === 40;
-    }, { message: 'the node at its least size' });
+    await waitUntil(
+      async () => {
+        const r = (await byId())[b];
+        return r.w === 90 && r.h === 40;
+      },
+      { message: 'the node at its least size' },
+    );
   });
 
   test('"Crea connessione da qui" then a click on another node makes one edge; a second time none', async () => {
     const [a, b] = [uuid(1), uuid(2)];
-    const { dir } = await openBoard({ nodes: [node('', a, 100, 100, { text: 'A' }), node('', b, 500, 150, { text: 'B' })] });
+    const { dir } = await openBoard({
+      nodes: [node('', a, 100, 100, { text: 'A' }), node('', b, 500, 150, { text: 'B' })],
+    });
     for (let attempt = 0; attempt < 2; attempt++) {
       await nodeMenu(a, 'Crea connessione da qui');
-      await waitUntil(() => app.exec(() => document.getElementById('board').classList.contains('connecting')), { message: 'connect mode' });
+      await waitUntil(() => app.exec(() => document.getElementById('board').classList.contains('connecting')), {
+        message: 'connect mode',
+      });
       const c = await centre(b);
       await actions().move({ x: c.x, y: c.y, origin: 'viewport' }).click().perform();
-      await waitUntil(() => app.exec(() => !document.getElementById('board').classList.contains('connecting')), { message: 'connect mode to end' });
+      await waitUntil(() => app.exec(() => !document.getElementById('board').classList.contains('connecting')), {
+        message: 'connect mode to end',
+      });
       await sleep(100);
-      assert.deepEqual((await edgeRecords()).map((x) => [x.from, x.to]), [[a, b]]);
+      assert.deepEqual(
+        (await edgeRecords()).map((x) => [x.from, x.to]),
+        [[a, b]],
+      );
     }
     assert.equal(await editingId(), null, 'the connecting click opened no editor');
-    await onDisk(dir, (d) => d.edges.length === 1 && d.edges[0].from === a && d.edges[0].to === b, 'the edge in project.json');
+    await onDisk(
+      dir,
+      (d) => d.edges.length === 1 && d.edges[0].from === a && d.edges[0].to === b,
+      'the edge in project.json',
+    );
   });
 
   test('deleting a node with three edges removes the three edges', async () => {
     const [hub, x, y, z] = [uuid(1), uuid(2), uuid(3), uuid(4)];
     const { dir } = await openBoard({
-      nodes: [node('', hub, 300, 300, { text: 'Centro' }), node('', x, 0, 0), node('', y, 700, 0), node('', z, 300, 600)],
+      nodes: [
+        node('', hub, 300, 300, { text: 'Centro' }),
+        node('', x, 0, 0),
+        node('', y, 700, 0),
+        node('', z, 300, 600),
+      ],
       edges: [edge('', uuid(5), hub, x), edge('', uuid(6), y, hub), edge('', uuid(7), hub, z), edge('', uuid(8), x, y)],
     });
     await nodeMenu(hub, 'Elimina nota');
     await waitUntil(async () => (await records()).length === 3, { message: 'the node gone' });
-    assert.deepEqual((await edgeRecords()).map((e) => e.id), [uuid(8)]);
+    assert.deepEqual(
+      (await edgeRecords()).map((e) => e.id),
+      [uuid(8)],
+    );
     const drawn = () => app.run(async () => (await window.__mod('canvas/edge.js')).edgeDrawings().map((e) => e.id));
-    await waitUntil(async () => JSON.stringify(await drawn()) === JSON.stringify([uuid(8)]), { message: 'only the fourth edge drawn' });
+    await waitUntil(async () => JSON.stringify(await drawn()) === JSON.stringify([uuid(8)]), {
+      message: 'only the fourth edge drawn',
+    });
     await onDisk(dir, (d) => d.nodes.length === 3 && d.edges.length === 1, 'the deletion in project.json');
   });
 
@@ -276,17 +330,25 @@ describe('board', () => {
     const [a, b, c, d] = [1, 2, 3, 4].map(uuid);
     const group = { id: uuid(20), projectId: '', name: 'Trio', nodeIds: [a, b, c], color: '91,141,217', createdAt: 1 };
     const { dir } = await openBoard({
-      nodes: [node('', a, 40, 40, { text: 'A' }), node('', b, 320, 40, { text: 'B' }), node('', c, 600, 40, { text: 'C' }), node('', d, 320, 260)],
+      nodes: [
+        node('', a, 40, 40, { text: 'A' }),
+        node('', b, 320, 40, { text: 'B' }),
+        node('', c, 600, 40, { text: 'C' }),
+        node('', d, 320, 260),
+      ],
       edges: [edge('', uuid(10), a, b), edge('', uuid(11), b, c), edge('', uuid(12), d, b)],
       groups: [group],
     });
-    const groupIds = () => app.run(async () => (await window.__mod('main/state.js')).state.projectGroups.map((g) => g.nodeIds));
+    const groupIds = () =>
+      app.run(async () => (await window.__mod('main/state.js')).state.projectGroups.map((g) => g.nodeIds));
 
     // B is selected by a click in select mode, then Delete.
     await app.driver.findElement(By.id('mode-select')).click();
     const cb = await centre(b);
     await actions().move({ x: cb.x, y: cb.y, origin: 'viewport' }).click().perform();
-    await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 1), { message: 'B selected' });
+    await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 1), {
+      message: 'B selected',
+    });
     await actions().sendKeys(Key.DELETE).perform();
     await waitUntil(async () => (await records()).length === 3, { message: 'B deleted' });
     assert.deepEqual(await edgeRecords(), []);
@@ -294,17 +356,34 @@ describe('board', () => {
 
     await actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
     await waitUntil(async () => (await records()).length === 4, { message: 'B back' });
-    assert.deepEqual((await records()).map((r) => r.id), [a, b, c, d], 'in its place among the views');
-    assert.deepEqual((await edgeRecords()).map((e) => e.id), [uuid(10), uuid(11), uuid(12)]);
+    assert.deepEqual(
+      (await records()).map((r) => r.id),
+      [a, b, c, d],
+      'in its place among the views',
+    );
+    assert.deepEqual(
+      (await edgeRecords()).map((e) => e.id),
+      [uuid(10), uuid(11), uuid(12)],
+    );
     assert.deepEqual(await groupIds(), [[a, b, c]]);
-    assert.equal(await app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length), 0, 'the selection is emptied');
-    await onDisk(dir, (x) => x.nodes.length === 4 && x.edges.length === 3 && x.groups[0].nodeIds.length === 3, 'the restore in project.json');
+    assert.equal(
+      await app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length),
+      0,
+      'the selection is emptied',
+    );
+    await onDisk(
+      dir,
+      (x) => x.nodes.length === 4 && x.edges.length === 3 && x.groups[0].nodeIds.length === 3,
+      'the restore in project.json',
+    );
     await app.driver.findElement(By.id('mode-edit')).click();
   });
 
   test('six selected nodes moved together come back with one Ctrl+Z, and go again with Ctrl+Shift+Z', async () => {
     const ids = [1, 2, 3, 4, 5, 6].map(uuid);
-    await openBoard({ nodes: ids.map((id, i) => node('', id, 40 + (i % 3) * 250, 40 + Math.floor(i / 3) * 150, { text: `N${i}` })) });
+    await openBoard({
+      nodes: ids.map((id, i) => node('', id, 40 + (i % 3) * 250, 40 + Math.floor(i / 3) * 150, { text: `N${i}` })),
+    });
     const start = await byId();
     let chain = actions().keyDown(Key.SHIFT);
     for (const id of ids) {
@@ -312,25 +391,36 @@ describe('board', () => {
       chain = chain.move({ x: c.x, y: c.y, origin: 'viewport' }).click();
     }
     await chain.keyUp(Key.SHIFT).perform();
-    await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 6), { message: 'six selected' });
+    await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 6), {
+      message: 'six selected',
+    });
 
     await drag(await centre(ids[0]), 60, 40);
-    await waitUntil(async () => Object.values(await byId()).every((r) => r.x === start[r.id].x + 60 && r.y === start[r.id].y + 40), {
-      message: 'all six moved',
-    });
+    await waitUntil(
+      async () => Object.values(await byId()).every((r) => r.x === start[r.id].x + 60 && r.y === start[r.id].y + 40),
+      {
+        message: 'all six moved',
+      },
+    );
     const moved = await byId();
 
     await actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
-    await waitUntil(async () => {
-      const now = await byId();
-      return ids.every((id) => now[id].x === start[id].x && now[id].y === start[id].y);
-    }, { message: 'all six back in one step' });
+    await waitUntil(
+      async () => {
+        const now = await byId();
+        return ids.every((id) => now[id].x === start[id].x && now[id].y === start[id].y);
+      },
+      { message: 'all six back in one step' },
+    );
 
     await actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys('z').keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
-    await waitUntil(async () => {
-      const now = await byId();
-      return ids.every((id) => now[id].x === moved[id].x && now[id].y === moved[id].y);
-    }, { message: 'all six moved again' });
+    await waitUntil(
+      async () => {
+        const now = await byId();
+        return ids.every((id) => now[id].x === moved[id].x && now[id].y === moved[id].y);
+      },
+      { message: 'all six moved again' },
+    );
   });
 
   test('a change followed by Ctrl+Z within 100 ms undoes exactly that change; Ctrl+Shift+Z brings it back', async () => {
@@ -352,29 +442,41 @@ describe('board', () => {
       .sendKeys('z')
       .keyUp(Key.CONTROL)
       .perform();
-    await waitUntil(async () => {
-      const r = (await byId())[a];
-      return r.x === 150 && r.y === 100;
-    }, { message: 'the board after the first move' });
+    await waitUntil(
+      async () => {
+        const r = (await byId())[a];
+        return r.x === 150 && r.y === 100;
+      },
+      { message: 'the board after the first move' },
+    );
 
     await actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys('z').keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
-    await waitUntil(async () => {
-      const r = (await byId())[a];
-      return r.x === 150 && r.y === 180;
-    }, { message: 'the second move back' });
+    await waitUntil(
+      async () => {
+        const r = (await byId())[a];
+        return r.x === 150 && r.y === 180;
+      },
+      { message: 'the second move back' },
+    );
   });
 
   test('a bulk font-size change keeps the gold border of a node from a PDF', async () => {
     const [a, b, p] = [uuid(1), uuid(2), uuid(3)];
     const source = { docId: uuid(9), page: 1, rects: [{ x: 10, y: 10, w: 100, h: 12 }], text: 'Dal PDF' };
     await openBoard({
-      nodes: [node('', a, 60, 60, { text: 'Uno' }), node('', b, 360, 60, { text: 'Due' }), node('', p, 60, 260, { text: 'Dal PDF', source })],
+      nodes: [
+        node('', a, 60, 60, { text: 'Uno' }),
+        node('', b, 360, 60, { text: 'Due' }),
+        node('', p, 60, 260, { text: 'Dal PDF', source }),
+      ],
     });
     // Ctrl+A selects every node; the board has the keyboard after a press on its background.
     const spot = await emptySpot();
     await actions().move({ x: spot.x, y: spot.y, origin: 'viewport' }).click().perform();
     await actions().keyDown(Key.CONTROL).sendKeys('a').keyUp(Key.CONTROL).perform();
-    await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 3), { message: 'three selected' });
+    await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 3), {
+      message: 'three selected',
+    });
 
     const c = await centre(a);
     await xClick(app, c.x, c.y, { button: 3 });
@@ -382,9 +484,13 @@ describe('board', () => {
       message: 'the bulk inspector',
     });
     assert.equal(title, '3 caselle selezionate');
-    await find(`//div[contains(@class,'insp-row')][.//*[normalize-space()='Carattere']]//button[normalize-space()='L']`).click();
+    await find(
+      `//div[contains(@class,'insp-row')][.//*[normalize-space()='Carattere']]//button[normalize-space()='L']`,
+    ).click();
 
-    await waitUntil(async () => Object.values(await byId()).every((r) => r.style.fontSize === 18), { message: 'all three at 18' });
+    await waitUntil(async () => Object.values(await byId()).every((r) => r.style.fontSize === 18), {
+      message: 'all three at 18',
+    });
     const now = await byId();
     assert.equal(now[p].style.borderColor, GOLD);
     assert.equal(now[a].style.borderColor, 'var(--border)');
@@ -398,10 +504,13 @@ describe('board', () => {
   async function wheelUntil(at, notches, mods, moved, message) {
     for (let attempt = 0; attempt < 5; attempt++) {
       await xWheel(app, at.x, at.y, notches, mods);
-      const v = await waitUntil(async () => {
-        const now = await view();
-        return moved(now) ? now : null;
-      }, { timeout: 800, message }).catch(() => null);
+      const v = await waitUntil(
+        async () => {
+          const now = await view();
+          return moved(now) ? now : null;
+        },
+        { timeout: 800, message },
+      ).catch(() => null);
       if (v) return v;
     }
     throw new Error(`timed out waiting for ${message}`);
@@ -422,8 +531,14 @@ describe('board', () => {
     assert.ok(v2.zoom > v1.zoom, 'a wheel up with Ctrl zooms in');
     await sleep(400);
     const still = await toWorld(spot.x, spot.y);
-    assert.ok(Math.abs(still.x - under.x) < 0.5 && Math.abs(still.y - under.y) < 0.5, 'the point under the pointer stays');
+    assert.ok(
+      Math.abs(still.x - under.x) < 0.5 && Math.abs(still.y - under.y) < 0.5,
+      'the point under the pointer stays',
+    );
     const zoom = (await view()).zoom;
-    assert.equal(await app.exec(() => document.getElementById('board-zoom-value').textContent), `${Math.round(zoom * 100)}%`);
+    assert.equal(
+      await app.exec(() => document.getElementById('board-zoom-value').textContent),
+      `${Math.round(zoom * 100)}%`,
+    );
   });
 });

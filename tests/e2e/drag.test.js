@@ -56,7 +56,14 @@ describe('dragging passages from the PDF onto the board', () => {
   const lineBox = (i) =>
     app.exec((n) => {
       const r = document.querySelectorAll('.pdf-page[data-page="2"] .pdf-text span')[n].getBoundingClientRect();
-      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, x: Math.round((r.left + r.right) / 2), y: Math.round((r.top + r.bottom) / 2) };
+      return {
+        left: r.left,
+        top: r.top,
+        right: r.right,
+        bottom: r.bottom,
+        x: Math.round((r.left + r.right) / 2),
+        y: Math.round((r.top + r.bottom) / 2),
+      };
     }, i);
 
   /** Selects line `i` of the passage by dragging across it, as a user does. */
@@ -78,7 +85,12 @@ describe('dragging passages from the PDF onto the board', () => {
   async function dragPassage(from, to, { hold = 0 } = {}) {
     let chain = actions().move({ x: from.x, y: from.y, origin: Origin.VIEWPORT }).press();
     for (const f of [0.05, 0.3, 0.6, 0.9, 1]) {
-      chain = chain.move({ x: Math.round(from.x + (to.x - from.x) * f), y: Math.round(from.y + (to.y - from.y) * f), origin: Origin.VIEWPORT, duration: 60 });
+      chain = chain.move({
+        x: Math.round(from.x + (to.x - from.x) * f),
+        y: Math.round(from.y + (to.y - from.y) * f),
+        origin: Origin.VIEWPORT,
+        duration: 60,
+      });
     }
     if (hold) chain = chain.pause(hold).move({ x: to.x + 2, y: to.y + 1, origin: Origin.VIEWPORT, duration: 20 });
     await chain.release().perform();
@@ -86,10 +98,14 @@ describe('dragging passages from the PDF onto the board', () => {
 
   /** A point on the board at a fraction of its box. */
   const boardPoint = (fx, fy) =>
-    app.exec((a, b) => {
-      const r = document.getElementById('board').getBoundingClientRect();
-      return { x: Math.round(r.left + r.width * a), y: Math.round(r.top + r.height * b) };
-    }, fx, fy);
+    app.exec(
+      (a, b) => {
+        const r = document.getElementById('board').getBoundingClientRect();
+        return { x: Math.round(r.left + r.width * a), y: Math.round(r.top + r.height * b) };
+      },
+      fx,
+      fy,
+    );
 
   /** The screen centre of a node's view. */
   const nodeCentre = (id) =>
@@ -104,7 +120,10 @@ describe('dragging passages from the PDF onto the board', () => {
     const file = path.join(inbox, 'Dispensa.pdf');
     fs.copyFileSync(path.join(FIXTURES, 'lines.pdf'), file);
     app = await startApp();
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash to go' });
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash to go',
+    });
     await app.exec(PAGE_HELPERS);
     await app.run(async (dir) => {
       localStorage.setItem('tramelot.projectsDir', dir);
@@ -124,10 +143,13 @@ describe('dragging passages from the PDF onto the board', () => {
       message: 'page 1 drawn',
     });
     await app.run(async () => (await window.__mod('pdf/viewer.js')).scrollToRect(2, { x: 72, y: 100, w: 100, h: 50 }));
-    await waitUntil(() => app.exec(() => document.querySelectorAll('.pdf-page[data-page="2"] .pdf-text span').length >= 3), {
-      timeout: 15000,
-      message: 'the text layer of page 2',
-    });
+    await waitUntil(
+      () => app.exec(() => document.querySelectorAll('.pdf-page[data-page="2"] .pdf-text span').length >= 3),
+      {
+        timeout: 15000,
+        message: 'the text layer of page 2',
+      },
+    );
   });
 
   after(async () => {
@@ -146,17 +168,24 @@ describe('dragging passages from the PDF onto the board', () => {
     assert.equal(await app.exec(() => document.querySelector('.drag-ghost')), null, 'the ghost is gone');
 
     // 4 px of movement is a click, not a drag.
-    await actions().move({ x: from.x, y: from.y, origin: Origin.VIEWPORT }).press()
-      .move({ x: from.x + 4, y: from.y, origin: Origin.VIEWPORT, duration: 50 }).release().perform();
+    await actions()
+      .move({ x: from.x, y: from.y, origin: Origin.VIEWPORT })
+      .press()
+      .move({ x: from.x + 4, y: from.y, origin: Origin.VIEWPORT, duration: 50 })
+      .release()
+      .perform();
     assert.deepEqual(await boardNodes(), []);
 
     const drop = await boardPoint(0.5, 0.5);
     const world = await app.run(async (p) => (await window.__mod('canvas/board.js')).toWorld(p.x, p.y), drop);
     await dragPassage(from, drop);
-    const nodes = await waitUntil(async () => {
-      const list = await boardNodes();
-      return list.length === 1 && list;
-    }, { message: 'the new node' });
+    const nodes = await waitUntil(
+      async () => {
+        const list = await boardNodes();
+        return list.length === 1 && list;
+      },
+      { message: 'the new node' },
+    );
     first = nodes[0];
     assert.equal(first.text, PASSAGE[0].text);
     const docId = await app.run(async () => (await window.__mod('pdf/viewer.js')).currentDocId());
@@ -165,18 +194,39 @@ describe('dragging passages from the PDF onto the board', () => {
     assert.equal(first.source.text, PASSAGE[0].text);
     assert.equal(first.source.rects.length, 1);
     const r = first.source.rects[0];
-    assert.ok(Math.abs(r.x - PASSAGE[0].x) < 3 && r.y < PASSAGE[0].y && r.y + r.h > PASSAGE[0].y - 4, JSON.stringify(r));
+    assert.ok(
+      Math.abs(r.x - PASSAGE[0].x) < 3 && r.y < PASSAGE[0].y && r.y + r.h > PASSAGE[0].y - 4,
+      JSON.stringify(r),
+    );
     // Centred on the drop point, 60 high.
-    assert.ok(Math.abs(first.x + first.w / 2 - world.x) < 1 && Math.abs(first.y + 30 - world.y) < 1, JSON.stringify([first, world]));
+    assert.ok(
+      Math.abs(first.x + first.w / 2 - world.x) < 1 && Math.abs(first.y + 30 - world.y) < 1,
+      JSON.stringify([first, world]),
+    );
     // The gold border of a passage, drawn.
     assert.equal(first.style.borderColor, 'rgba(200,169,110,.55)');
-    const border = await app.exec((id) => getComputedStyle(document.querySelector(`.node[data-id="${id}"]`)).borderTopColor, first.id);
+    const border = await app.exec(
+      (id) => getComputedStyle(document.querySelector(`.node[data-id="${id}"]`)).borderTopColor,
+      first.id,
+    );
     assert.equal(border.replace(/\s/g, ''), 'rgba(200,169,110,0.55)');
     // The ghost said what was dragged, above the page and out of the pointer's way, with the window
     // in its dragging state; all of it gone after the drop, the selection too.
     const ghosts = await app.exec(() => window.__ghosts);
-    assert.deepEqual(ghosts.at(-1), { text: PASSAGE[0].text, pointerEvents: 'none', position: 'fixed', dragging: true });
-    assert.equal(await app.exec(() => document.querySelector('.drag-ghost') === null && !document.documentElement.classList.contains('dragging-note')), true);
+    assert.deepEqual(ghosts.at(-1), {
+      text: PASSAGE[0].text,
+      pointerEvents: 'none',
+      position: 'fixed',
+      dragging: true,
+    });
+    assert.equal(
+      await app.exec(
+        () =>
+          document.querySelector('.drag-ghost') === null &&
+          !document.documentElement.classList.contains('dragging-note'),
+      ),
+      true,
+    );
     assert.equal(await selectionText(), '');
   });
 
@@ -184,10 +234,13 @@ describe('dragging passages from the PDF onto the board', () => {
     const line = await selectLine(2);
     await app.exec(() => (window.__lit = []));
     await dragPassage({ x: line.x, y: line.y }, await nodeCentre(first.id), { hold: 900 });
-    const nodes = await waitUntil(async () => {
-      const list = await boardNodes();
-      return list.length === 2 && list;
-    }, { message: 'the second node' });
+    const nodes = await waitUntil(
+      async () => {
+        const list = await boardNodes();
+        return list.length === 2 && list;
+      },
+      { message: 'the second node' },
+    );
     const second = nodes.find((n) => n.id !== first.id);
     assert.equal(second.text, PASSAGE[2].text);
     assert.equal(second.source.page, 2);
@@ -195,7 +248,12 @@ describe('dragging passages from the PDF onto the board', () => {
     assert.equal(await app.exec(() => document.querySelectorAll('.node.dwell').length), 0, 'and went out');
     await waitUntil(async () => (await boardEdges()).length === 1, { message: 'the edge' });
     assert.deepEqual(await boardEdges(), [{ from: first.id, to: second.id }]);
-    const overlap = !(second.x >= first.x + first.w || second.x + second.w <= first.x || second.y >= first.y + first.h || second.y + second.h <= first.y);
+    const overlap = !(
+      second.x >= first.x + first.w ||
+      second.x + second.w <= first.x ||
+      second.y >= first.y + first.h ||
+      second.y + second.h <= first.y
+    );
     assert.equal(overlap, false, 'placed beside, not on top');
 
     // One undo step takes back both the node and its edge; redo brings both.
@@ -206,7 +264,9 @@ describe('dragging passages from the PDF onto the board', () => {
     await waitUntil(async () => (await boardNodes()).length === 1, { message: 'the undo' });
     assert.deepEqual(await boardEdges(), []);
     await actions().keyDown(Key.CONTROL).sendKeys('y').keyUp(Key.CONTROL).perform();
-    await waitUntil(async () => (await boardNodes()).length === 2 && (await boardEdges()).length === 1, { message: 'the redo' });
+    await waitUntil(async () => (await boardNodes()).length === 2 && (await boardEdges()).length === 1, {
+      message: 'the redo',
+    });
   });
 
   test('double-clicking the node brings its passage into view and flashes it', async () => {
@@ -214,30 +274,52 @@ describe('dragging passages from the PDF onto the board', () => {
     const away = await app.exec(() => document.getElementById('pdf-scroll').scrollTop);
     const at = await nodeCentre(first.id);
     await actions().move({ x: at.x, y: at.y, origin: Origin.VIEWPORT }).doubleClick().perform();
-    await waitUntil(() => app.exec(() => document.querySelectorAll('.pdf-page[data-page="2"] .pdf-highlight-box').length === 1), {
-      message: 'the flash on page 2',
-    });
+    await waitUntil(
+      () => app.exec(() => document.querySelectorAll('.pdf-page[data-page="2"] .pdf-highlight-box').length === 1),
+      {
+        message: 'the flash on page 2',
+      },
+    );
     const seen = await app.exec(() => {
       const box = document.querySelector('.pdf-highlight-box').getBoundingClientRect();
       const pane = document.getElementById('pdf-scroll').getBoundingClientRect();
-      return { top: box.top, bottom: box.bottom, paneTop: pane.top, paneBottom: pane.bottom, scrollTop: document.getElementById('pdf-scroll').scrollTop };
+      return {
+        top: box.top,
+        bottom: box.bottom,
+        paneTop: pane.top,
+        paneBottom: pane.bottom,
+        scrollTop: document.getElementById('pdf-scroll').scrollTop,
+      };
     });
     assert.notEqual(seen.scrollTop, away, 'the pane scrolled');
     assert.ok(seen.top > seen.paneTop && seen.bottom < seen.paneBottom, JSON.stringify(seen));
     // It goes out by itself.
-    await waitUntil(() => app.exec(() => document.querySelector('.pdf-highlight') === null), { timeout: 4000, message: 'the flash to end' });
-    assert.deepEqual((await toasts()).filter((t) => t.error), []);
+    await waitUntil(() => app.exec(() => document.querySelector('.pdf-highlight') === null), {
+      timeout: 4000,
+      message: 'the flash to end',
+    });
+    assert.deepEqual(
+      (await toasts()).filter((t) => t.error),
+      [],
+    );
   });
 
   test('once the PDF is removed, the node\'s double click says "La fonte non è più nel progetto"', async () => {
     await app.exec(() => document.querySelector('#doc-list .doc-item.active .doc-remove').click());
-    await waitUntil(() => app.exec(() => document.querySelector('dialog.prompt[open]') !== null), { message: 'the confirmation' });
+    await waitUntil(() => app.exec(() => document.querySelector('dialog.prompt[open]') !== null), {
+      message: 'the confirmation',
+    });
     await app.driver.findElement(By.css('dialog.prompt .btn.danger')).click();
-    await waitUntil(() => app.exec(() => document.querySelectorAll('#doc-list .doc-item').length === 0), { message: 'the rail without it' });
+    await waitUntil(() => app.exec(() => document.querySelectorAll('#doc-list .doc-item').length === 0), {
+      message: 'the rail without it',
+    });
     const at = await nodeCentre(first.id);
     await actions().move({ x: at.x, y: at.y, origin: Origin.VIEWPORT }).doubleClick().perform();
     await waitUntil(async () => (await toasts()).some((t) => t.error), { message: 'the toast' });
-    assert.deepEqual((await toasts()).filter((t) => t.error), [{ text: 'La fonte non è più nel progetto', error: true }]);
+    assert.deepEqual(
+      (await toasts()).filter((t) => t.error),
+      [{ text: 'La fonte non è più nel progetto', error: true }],
+    );
     assert.equal((await boardNodes()).find((n) => n.id === first.id).text, PASSAGE[0].text, 'the note keeps its text');
   });
 });

@@ -13,7 +13,15 @@ const { By } = webdriver;
 const ZOOM = 2;
 const box = (id, x, y, w = 160, h = 60) => ({ id, x, y, w, h });
 const style = (o = {}) => ({ dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow', ...o });
-const edge = (id, from, to, s = {}, extra = {}) => ({ id, from, to, style: style(s), anchorFrom: null, anchorTo: null, ...extra });
+const edge = (id, from, to, s = {}, extra = {}) => ({
+  id,
+  from,
+  to,
+  style: style(s),
+  anchorFrom: null,
+  anchorTo: null,
+  ...extra,
+});
 
 // World layout (zoom 2 on screen): a and b side by side, c under a, d far right.
 const NODES = [box('a', 60, 60), box('b', 400, 60), box('c', 60, 260), box('d', 560, 260)];
@@ -43,7 +51,8 @@ function mount(app, { nodes = NODES, edges, zoom = ZOOM }) {
       }
       const log = [];
       // What reaches the board under the edges: presses and double clicks that were not stopped.
-      for (const type of ['pointerdown', 'dblclick', 'contextmenu']) host.addEventListener(type, () => log.push([type]));
+      for (const type of ['pointerdown', 'dblclick', 'contextmenu'])
+        host.addEventListener(type, () => log.push([type]));
       const abort = new AbortController();
       window.__fx = { mod, byId, log, abort };
       mod.initEdges(host.querySelector('svg'), (id) => byId.get(id) ?? null, {
@@ -80,7 +89,10 @@ describe('edges', () => {
 
   before(async () => {
     app = await startApp();
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash gone' });
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash gone',
+    });
   });
   after(() => app?.close());
 
@@ -123,10 +135,15 @@ describe('edges', () => {
     const look = () =>
       app.exec(() => {
         const { mod } = window.__fx;
-        const [hotCaps, hotHandles] = ['.edge-caps', '.edge-handles.hot'].map((css) => document.querySelector(`#fx svg > ${css}`));
+        const [hotCaps, hotHandles] = ['.edge-caps', '.edge-handles.hot'].map((css) =>
+          document.querySelector(`#fx svg > ${css}`),
+        );
         return mod.edgeDrawings().map((e) => {
           const line = document.querySelector(`.edge-line[data-id="${e.id}"]`);
-          const discs = e.d.match(/^M(\S+) (\S+)/).slice(1).map(Number);
+          const discs = e.d
+            .match(/^M(\S+) (\S+)/)
+            .slice(1)
+            .map(Number);
           return [
             getComputedStyle(line).strokeWidth,
             getComputedStyle(line.nextElementSibling).cursor,
@@ -138,16 +155,29 @@ describe('edges', () => {
     const arrow = (w) => `M400 90L${400 - 5 * w} ${90 + 2.5 * w}L${400 - 5 * w} ${90 - 2.5 * w}Z`;
     const acIdle = ['2px', 'pointer', false];
     const mid = at(310, 90);
-    await actions().move({ x: mid.x, y: mid.y + 8, origin: 'viewport' }).perform(); // inside the 20-wide hit line
-    assert.deepEqual(await look(), [['3px', 'pointer', true, arrow(3)], [...acIdle, arrow(3)]]);
+    await actions()
+      .move({ x: mid.x, y: mid.y + 8, origin: 'viewport' })
+      .perform(); // inside the 20-wide hit line
+    assert.deepEqual(await look(), [
+      ['3px', 'pointer', true, arrow(3)],
+      [...acIdle, arrow(3)],
+    ]);
     // On a handle the edge lights its handles with an open hand, and the line keeps its width.
     const handle = at(398, 90);
     await actions().move({ x: handle.x, y: handle.y, origin: 'viewport' }).perform();
-    assert.deepEqual(await look(), [['4px', 'grab', true, null], [...acIdle, null]]);
+    assert.deepEqual(await look(), [
+      ['4px', 'grab', true, null],
+      [...acIdle, null],
+    ]);
     await actions().move({ x: 5, y: 790, origin: 'viewport' }).perform();
-    assert.deepEqual(await look(), [['4px', 'pointer', false, null], [...acIdle, null]]);
+    assert.deepEqual(await look(), [
+      ['4px', 'pointer', false, null],
+      [...acIdle, null],
+    ]);
     // The caps of an edge not under the pointer stay in their batch, at its own width.
-    const batched = await app.exec(() => [...document.querySelectorAll('#fx .edge-caps-layer path')].map((p) => p.getAttribute('d')).join(''));
+    const batched = await app.exec(() =>
+      [...document.querySelectorAll('#fx .edge-caps-layer path')].map((p) => p.getAttribute('d')).join(''),
+    );
     assert.ok(batched.includes(arrow(4)) && batched.includes('M140 260L135 250L145 250Z'), batched);
   });
 
@@ -157,11 +187,17 @@ describe('edges', () => {
     await actions().move({ x: mid.x, y: mid.y, origin: 'viewport' }).press().release().perform();
     assert.deepEqual(await log(), [['pointerdown']]);
     await xClick(app, mid.x, mid.y + 5, { button: 3 });
-    const seen = await waitUntil(async () => {
-      const l = await log();
-      return l.length ? l : null;
-    }, { message: 'the context menu hook' });
-    assert.deepEqual(seen.filter(([type]) => type !== 'pointerdown'), [['menu', 'ab', mid.x, mid.y + 5]]);
+    const seen = await waitUntil(
+      async () => {
+        const l = await log();
+        return l.length ? l : null;
+      },
+      { message: 'the context menu hook' },
+    );
+    assert.deepEqual(
+      seen.filter(([type]) => type !== 'pointerdown'),
+      [['menu', 'ab', mid.x, mid.y + 5]],
+    );
     assert.equal(await app.exec(() => document.querySelector('.menu, .inspector')), null, 'no platform or other menu');
   });
 
@@ -211,7 +247,11 @@ describe('edges', () => {
     ];
     await mount(app, { edges });
     const drawn = await app.exec(() =>
-      [...document.querySelectorAll('#fx .edge-line')].map((line) => [line.dataset.id, line.hasAttribute('d'), getComputedStyle(line).stroke]),
+      [...document.querySelectorAll('#fx .edge-line')].map((line) => [
+        line.dataset.id,
+        line.hasAttribute('d'),
+        getComputedStyle(line).stroke,
+      ]),
     );
     const grey = 'rgb(90, 100, 128)'; // the default colour, var(--text3) of the dark theme
     assert.deepEqual(drawn, [
@@ -221,14 +261,18 @@ describe('edges', () => {
       ['x3', true, grey],
       ['x4', true, grey],
     ]);
-    const looks = await app.exec(() => window.__fx.mod.edgeDrawings().map((e) => [e.id, e.color, e.width, e.dash, e.capStart, e.capEnd]));
+    const looks = await app.exec(() =>
+      window.__fx.mod.edgeDrawings().map((e) => [e.id, e.color, e.width, e.dash, e.capStart, e.capEnd]),
+    );
     assert.deepEqual(looks, [
       ['x1', 'var(--text3)', 2, 'solid', 'none', 'arrow'],
       ['x3', 'var(--text3)', 2, 'solid', 'none', 'arrow'],
       ['x3', 'var(--text3)', 2, 'solid', 'none', 'arrow'],
       ['x4', 'var(--text3)', 2, 'solid', 'none', 'arrow'],
     ]);
-    const kept = await app.exec(() => window.__fx.mod.allRecords().map((r) => [r.id, r.anchorFrom ?? null, r.style?.color ?? null]));
+    const kept = await app.exec(() =>
+      window.__fx.mod.allRecords().map((r) => [r.id, r.anchorFrom ?? null, r.style?.color ?? null]),
+    );
     assert.deepEqual(kept, [
       ['x1', null, 'url(https://example.org/p.svg#x)'],
       ['x2', null, 'var(--text3)'],
@@ -246,10 +290,15 @@ describe('edges', () => {
     const caps = () =>
       app.exec(() => {
         const { caps } = window.__fx.mod.edgeDrawings()[0];
-        const paths = [...document.querySelectorAll('#fx .edge-caps-layer path')].filter((p) => p.getAttribute('d').includes(caps));
+        const paths = [...document.querySelectorAll('#fx .edge-caps-layer path')].filter((p) =>
+          p.getAttribute('d').includes(caps),
+        );
         return [caps, paths.map((p) => getComputedStyle(p).fill)];
       });
-    assert.deepEqual(await caps(), ['M220 90L230 85L230 95Z' + 'M396.8 90a3.2 3.2 0 1 1 6.4 0a3.2 3.2 0 1 1 -6.4 0Z', ['rgb(91, 141, 217)']]);
+    assert.deepEqual(await caps(), [
+      'M220 90L230 85L230 95Z' + 'M396.8 90a3.2 3.2 0 1 1 6.4 0a3.2 3.2 0 1 1 -6.4 0Z',
+      ['rgb(91, 141, 217)'],
+    ]);
     await app.exec(() => {
       const r = window.__fx.mod.getRecord('ab');
       Object.assign(r.style, { color: 'var(--text)', capStart: 'none', capEnd: 'square', width: 1 });
@@ -257,7 +306,11 @@ describe('edges', () => {
     });
     const lineColor = await app.exec(() => getComputedStyle(document.querySelector('.edge-line[data-id="ab"]')).stroke);
     assert.deepEqual(await caps(), ['M401.44 91.44L398.56 91.44L398.56 88.56L401.44 88.56Z', [lineColor]]);
-    assert.equal(await app.exec(() => document.querySelectorAll('#fx .edge-caps-layer path').length), 1, 'the old caps are gone');
+    assert.equal(
+      await app.exec(() => document.querySelectorAll('#fx .edge-caps-layer path').length),
+      1,
+      'the old caps are gone',
+    );
   });
 
   test('the ghost runs from the side facing the pointer to the pointer', async () => {
@@ -311,7 +364,11 @@ describe('inspector', () => {
           onList: (r, type) => log.push(['list', type]),
           listType: () => 'bullet',
           title: opts.title,
-          actions: (opts.actions ?? []).map(([label, danger]) => ({ label, danger, action: () => log.push(['action', label, !!document.querySelector('.inspector')]) })),
+          actions: (opts.actions ?? []).map(([label, danger]) => ({
+            label,
+            danger,
+            action: () => log.push(['action', label, !!document.querySelector('.inspector')]),
+          })),
         };
         if (opts.bulk) {
           options.onAlign = (v) => log.push(['align', v]);
@@ -327,15 +384,33 @@ describe('inspector', () => {
       opts,
     );
   const nodeStyle = (o = {}) => ({
-    bg: 'var(--bg3)', fg: 'var(--text)', borderColor: 'var(--border)', borderWidth: 1, radius: 8, fontSize: 13,
-    bold: false, italic: false, underline: false, strike: false, align: 'left', verticalAlign: 'center', ...o,
+    bg: 'var(--bg3)',
+    fg: 'var(--text)',
+    borderColor: 'var(--border)',
+    borderWidth: 1,
+    radius: 8,
+    fontSize: 13,
+    bold: false,
+    italic: false,
+    underline: false,
+    strike: false,
+    align: 'left',
+    verticalAlign: 'center',
+    ...o,
   });
   const labels = () =>
-    app.exec(() => [...document.querySelectorAll('.inspector .insp-label, .inspector .insp-action, .inspector .insp-title')].map((e) => e.textContent));
+    app.exec(() =>
+      [...document.querySelectorAll('.inspector .insp-label, .inspector .insp-action, .inspector .insp-title')].map(
+        (e) => e.textContent,
+      ),
+    );
 
   before(async () => {
     app = await startApp();
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash gone' });
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash gone',
+    });
   });
   after(() => app?.close());
 
@@ -357,7 +432,14 @@ describe('inspector', () => {
     await swatches[2].click();
     s = await state();
     assert.equal(s.style.bg, 'rgba(91,141,217,.16)');
-    assert.deepEqual(s.log, [['style', 'bg'], ['style', 'bg']], 'picking the ringed swatch again calls again');
+    assert.deepEqual(
+      s.log,
+      [
+        ['style', 'bg'],
+        ['style', 'bg'],
+      ],
+      'picking the ringed swatch again calls again',
+    );
     assert.equal(s.ringed[0], 'rgba(91, 141, 217, 0.16)');
 
     await click('.inspector .tog-b');
@@ -371,15 +453,41 @@ describe('inspector', () => {
     s = await state();
     assert.deepEqual(s.log, [['list', 'none']], 'the list is no style property');
     assert.equal(s.style.list, undefined);
-    assert.deepEqual(await labels(), ['Sfondo', 'Testo', 'Bordo', 'Spessore', 'Carattere', 'Elenco', 'Allinea', 'Allinea vert.']);
+    assert.deepEqual(await labels(), [
+      'Sfondo',
+      'Testo',
+      'Bordo',
+      'Spessore',
+      'Carattere',
+      'Elenco',
+      'Allinea',
+      'Allinea vert.',
+    ]);
   });
 
   test('the bulk form adds its title and command rows, distribution only from three nodes', async () => {
-    await open('node', { style: nodeStyle() }, { bulk: 2, title: '2 caselle selezionate', actions: [['Raggruppa 2 note'], ['Elimina 2 note', true]] });
+    await open(
+      'node',
+      { style: nodeStyle() },
+      { bulk: 2, title: '2 caselle selezionate', actions: [['Raggruppa 2 note'], ['Elimina 2 note', true]] },
+    );
     const two = await labels();
     assert.deepEqual(two, [
-      '2 caselle selezionate', 'Sfondo', 'Testo', 'Bordo', 'Spessore', 'Carattere', 'Elenco', 'Allinea', 'Allinea vert.',
-      'Allinea orizz.', 'Allinea vert.', 'Stessa largh.', 'Stessa alt.', 'Raggruppa 2 note', 'Elimina 2 note',
+      '2 caselle selezionate',
+      'Sfondo',
+      'Testo',
+      'Bordo',
+      'Spessore',
+      'Carattere',
+      'Elenco',
+      'Allinea',
+      'Allinea vert.',
+      'Allinea orizz.',
+      'Allinea vert.',
+      'Stessa largh.',
+      'Stessa alt.',
+      'Raggruppa 2 note',
+      'Elimina 2 note',
     ]);
     assert.equal((await state()).lit.includes('Sx'), false, 'commands are never lit as a state');
     await open('node', { style: nodeStyle() }, { bulk: 3, title: '3 caselle selezionate' });
@@ -392,12 +500,19 @@ describe('inspector', () => {
     await (await byText('Metà')).click();
     await (await byText('Vert.')).click();
     const s = await state();
-    assert.deepEqual(s.log, [['align', 'middle'], ['distribute', 'y']]);
+    assert.deepEqual(s.log, [
+      ['align', 'middle'],
+      ['distribute', 'y'],
+    ]);
     assert.equal(await app.exec(() => document.querySelector('.inspector .insp-actions')), null, 'no actions, no rule');
   });
 
   test('the edge inspector of a default edge lights its values; an action closes the panel first', async () => {
-    await open('edge', { style: { dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' } }, { actions: [['Elimina freccia', true]] });
+    await open(
+      'edge',
+      { style: { dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' } },
+      { actions: [['Elimina freccia', true]] },
+    );
     let s = await state();
     assert.deepEqual(s.lit, ['Continuo', '2', 'Niente', 'Freccia']);
     assert.deepEqual(s.ringed, ['var(--text3)']);

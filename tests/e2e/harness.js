@@ -361,9 +361,10 @@ class App {
       this.driver = null;
     }
     if (pid) await waitUntil(() => !alive(pid), { timeout: 10000, message: 'the app to exit' });
-    await waitUntil(() => family.every((p) => !alive(p)), { timeout: 5000, message: "WebKit's processes to exit" }).catch(
-      () => family.forEach((p) => alive(p) && process.kill(p, 'SIGKILL')),
-    );
+    await waitUntil(() => family.every((p) => !alive(p)), {
+      timeout: 5000,
+      message: "WebKit's processes to exit",
+    }).catch(() => family.forEach((p) => alive(p) && process.kill(p, 'SIGKILL')));
   }
 
   /** Closes the app and starts it again on the same data folder. */
@@ -451,7 +452,10 @@ import { execFileSync } from 'node:child_process';
 
 /** Runs xdotool on the display of `app`; returns its output. */
 export function xdotool(app, ...args) {
-  return execFileSync('xdotool', args.map(String), { env: { ...process.env, DISPLAY: app.env.DISPLAY }, encoding: 'utf8' });
+  return execFileSync('xdotool', args.map(String), {
+    env: { ...process.env, DISPLAY: app.env.DISPLAY },
+    encoding: 'utf8',
+  });
 }
 
 /**

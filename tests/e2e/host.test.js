@@ -49,16 +49,24 @@ describe('host', () => {
 
   test('list_projects returns the summaries of a seeded folder, newest first', async () => {
     const root = path.join(scratch, 'list');
-    seedProject(root, 'Biologia', { id: 'b-1', name: 'Biologia', updatedAt: 1700000000000 }, {
-      documents: [{}, {}],
-      nodes: [{}, {}, {}],
-    });
+    seedProject(
+      root,
+      'Biologia',
+      { id: 'b-1', name: 'Biologia', updatedAt: 1700000000000 },
+      {
+        documents: [{}, {}],
+        nodes: [{}, {}, {}],
+      },
+    );
     seedProject(root, 'Chimica', { id: 'c-1', name: 'Chimica', updatedAt: 1800000000000 });
     seedProject(root, 'senza-nome', { id: 's-1', updatedAt: 1750000000000 }, { nodes: [{}] });
     fs.mkdirSync(path.join(root, 'non-un-progetto')); // no project.json: not listed
 
     // Turned into text in the page, so that the key order of each summary counts too.
-    const list = await app.run(async (r) => JSON.stringify(await window.tramelotHost.core.invoke('list_projects', { root: r })), root);
+    const list = await app.run(
+      async (r) => JSON.stringify(await window.tramelotHost.core.invoke('list_projects', { root: r })),
+      root,
+    );
     assert.equal(
       list,
       JSON.stringify([
@@ -77,7 +85,11 @@ describe('host', () => {
       { command: 'list_projects', args: { root: 42 }, names: ['list_projects', 'root'] },
       { command: 'read_project', args: { root }, names: ['read_project', 'slug'] },
       { command: 'write_project', args: { root, slug: 'p', json: { not: 'text' } }, names: ['write_project', 'json'] },
-      { command: 'write_pdf', args: { root, slug: 'p', name: 'a.pdf', bytes: [1, 256] }, names: ['write_pdf', 'bytes'] },
+      {
+        command: 'write_pdf',
+        args: { root, slug: 'p', name: 'a.pdf', bytes: [1, 256] },
+        names: ['write_pdf', 'bytes'],
+      },
       { command: 'write_pdf', args: { root, slug: 'p', name: 'a.pdf', bytes: [1, -1] }, names: ['write_pdf', 'bytes'] },
       { command: 'write_pdf', args: { root, slug: 'p', name: 'a.pdf', bytes: [0.5] }, names: ['write_pdf', 'bytes'] },
       { command: 'write_pdf', args: { root, slug: 'p', name: 'a.pdf', bytes: 'abc' }, names: ['write_pdf', 'bytes'] },
@@ -85,7 +97,8 @@ describe('host', () => {
     ];
     for (const { command, args, names } of cases) {
       await assert.rejects(app.invoke(command, args), (e) => {
-        for (const n of names) assert.ok(e.message.includes(n), `${command} ${JSON.stringify(args)}: "${e.message}" lacks ${n}`);
+        for (const n of names)
+          assert.ok(e.message.includes(n), `${command} ${JSON.stringify(args)}: "${e.message}" lacks ${n}`);
         return true;
       });
     }
@@ -104,17 +117,29 @@ describe('host', () => {
     assert.ok(fs.readFileSync(path.join(root, 'Fisica', 'pdf', file)).equals(bytes), 'bytes on disk');
 
     // A plain list of numbers is accepted as well, and the name is not reused.
-    const second = await app.invoke('write_pdf', { root, slug: 'Fisica', name: 'Dispensa.pdf', bytes: [37, 80, 68, 70] });
+    const second = await app.invoke('write_pdf', {
+      root,
+      slug: 'Fisica',
+      name: 'Dispensa.pdf',
+      bytes: [37, 80, 68, 70],
+    });
     assert.equal(second, 'Dispensa (2).pdf');
 
-    const back = await app.run(async (r, f) => {
-      const b = await window.tramelotHost.core.invoke('read_pdf', { root: r, slug: 'Fisica', file: f });
-      return { isBytes: b instanceof Uint8Array, b };
-    }, root, file);
+    const back = await app.run(
+      async (r, f) => {
+        const b = await window.tramelotHost.core.invoke('read_pdf', { root: r, slug: 'Fisica', file: f });
+        return { isBytes: b instanceof Uint8Array, b };
+      },
+      root,
+      file,
+    );
     assert.equal(back.isBytes, true);
     assert.ok(back.b.equals(bytes), 'bytes read back');
 
-    await assert.rejects(app.invoke('read_pdf', { root, slug: 'Fisica', file: 'manca.pdf' }), /Impossibile leggere il PDF manca\.pdf: /);
+    await assert.rejects(
+      app.invoke('read_pdf', { root, slug: 'Fisica', file: 'manca.pdf' }),
+      /Impossibile leggere il PDF manca\.pdf: /,
+    );
   });
 
   test('the PDF engine and its module worker load from the embedded scheme', async () => {
@@ -148,7 +173,10 @@ describe('host', () => {
       await doc.destroy();
       return { pages, realWorker, text, inked };
     }, fixture);
-    assert.deepEqual({ pages: r.pages, realWorker: r.realWorker, text: r.text }, { pages: 3, realWorker: true, text: 'Pagina 2' });
+    assert.deepEqual(
+      { pages: r.pages, realWorker: r.realWorker, text: r.text },
+      { pages: 3, realWorker: true, text: 'Pagina 2' },
+    );
     assert.ok(r.inked > 50, `the page drew its text (${r.inked} pixels)`);
   });
 
@@ -175,7 +203,10 @@ describe('host', () => {
     assert.deepEqual(untokened, { error: "bridge: ammesso solo dal documento dell'applicazione" });
 
     await app.exec(() => {
-      for (const [id, sandbox] of [['probe-sandboxed', 'allow-scripts'], ['probe-same-origin', null]]) {
+      for (const [id, sandbox] of [
+        ['probe-sandboxed', 'allow-scripts'],
+        ['probe-same-origin', null],
+      ]) {
         const frame = document.createElement('iframe');
         frame.id = id;
         if (sandbox) frame.setAttribute('sandbox', sandbox);
@@ -184,10 +215,16 @@ describe('host', () => {
       }
     });
     try {
-      for (const [id, origin] of [['probe-sandboxed', 'null'], ['probe-same-origin', 'tramelot://app']]) {
-        await waitUntil(() => app.exec((i) => document.getElementById(i).contentDocument?.readyState !== 'loading' , id), {
-          message: `${id} to load`,
-        });
+      for (const [id, origin] of [
+        ['probe-sandboxed', 'null'],
+        ['probe-same-origin', 'tramelot://app'],
+      ]) {
+        await waitUntil(
+          () => app.exec((i) => document.getElementById(i).contentDocument?.readyState !== 'loading', id),
+          {
+            message: `${id} to load`,
+          },
+        );
         await app.driver.switchTo().frame(await app.driver.findElement(By.id(id)));
         const r = await app.run(async (rt) => {
           const message = await window.webkit.messageHandlers.tramelot.postMessage(
@@ -223,21 +260,33 @@ describe('host', () => {
     // listing takes next to nothing, unless it has to wait for the other to end.
     const many = path.join(scratch, 'many');
     const count = 3000;
-    const body = JSON.stringify({ format: 'tramelot', version: 1, project: { id: 'x', name: 'P' }, documents: [], nodes: [{ text: 'x'.repeat(2000) }], edges: [], groups: [] });
+    const body = JSON.stringify({
+      format: 'tramelot',
+      version: 1,
+      project: { id: 'x', name: 'P' },
+      documents: [],
+      nodes: [{ text: 'x'.repeat(2000) }],
+      edges: [],
+      groups: [],
+    });
     for (let i = 0; i < count; i++) {
       fs.mkdirSync(path.join(many, `p${i}`), { recursive: true });
       fs.writeFileSync(path.join(many, `p${i}`, 'project.json'), body);
     }
     const empty = path.join(scratch, 'empty');
     fs.mkdirSync(empty);
-    const r = await app.run(async (slowRoot, emptyRoot) => {
-      const { invoke } = window.tramelotHost.core;
-      const order = [];
-      const slow = invoke('list_projects', { root: slowRoot }).then((list) => order.push(`slow ${list.length}`));
-      const small = invoke('list_projects', { root: emptyRoot }).then((list) => order.push(`small ${list.length}`));
-      await Promise.all([slow, small]);
-      return order;
-    }, many, empty);
+    const r = await app.run(
+      async (slowRoot, emptyRoot) => {
+        const { invoke } = window.tramelotHost.core;
+        const order = [];
+        const slow = invoke('list_projects', { root: slowRoot }).then((list) => order.push(`slow ${list.length}`));
+        const small = invoke('list_projects', { root: emptyRoot }).then((list) => order.push(`small ${list.length}`));
+        await Promise.all([slow, small]);
+        return order;
+      },
+      many,
+      empty,
+    );
     assert.deepEqual(r, ['small 0', `slow ${count}`]);
   });
 
@@ -245,15 +294,46 @@ describe('host', () => {
     // Port 9 of this machine (discard): even a policy that let it through would send nothing out.
     const away = 'http://127.0.0.1:9/';
     const attempts = [
-      ['location', (u) => { location.href = u; }],
-      ['link click', (u) => { const a = document.createElement('a'); a.href = u; document.body.append(a); a.click(); a.remove(); }],
-      ['window.open', (u) => { window.open(u); }],
-      ['file address', () => { location.href = 'file:///etc/hostname'; }],
+      [
+        'location',
+        (u) => {
+          location.href = u;
+        },
+      ],
+      [
+        'link click',
+        (u) => {
+          const a = document.createElement('a');
+          a.href = u;
+          document.body.append(a);
+          a.click();
+          a.remove();
+        },
+      ],
+      [
+        'window.open',
+        (u) => {
+          window.open(u);
+        },
+      ],
+      [
+        'file address',
+        () => {
+          location.href = 'file:///etc/hostname';
+        },
+      ],
       // The application's host spelt with an escape is another origin, not the application.
-      ['escaped host', () => { location.href = 'tramelot://a%70p/index.html'; }],
+      [
+        'escaped host',
+        () => {
+          location.href = 'tramelot://a%70p/index.html';
+        },
+      ],
     ];
     for (const [label, go] of attempts) {
-      await app.exec(() => { window.__stillHere = true; });
+      await app.exec(() => {
+        window.__stillHere = true;
+      });
       await app.exec(`(${go})(arguments[0])`, away);
       // Give a navigation time to start; a refused one leaves nothing to wait for.
       await new Promise((r) => setTimeout(r, 700));

@@ -107,8 +107,19 @@ async function tryEverything(base) {
 // What reaches a server when neither wall stands (the navigation guard alone stops the iframe,
 // and a cross-origin worker or ftp never starts).
 const REACHED_WITHOUT_WALLS = [
-  '/beacon', '/css-url', '/eventsource', '/fetch', '/font', '/img', '/import', '/link', '/script',
-  '/svgimage', '/video', '/xhr', 'upgrade /ws',
+  '/beacon',
+  '/css-url',
+  '/eventsource',
+  '/fetch',
+  '/font',
+  '/img',
+  '/import',
+  '/link',
+  '/script',
+  '/svgimage',
+  '/video',
+  '/xhr',
+  'upgrade /ws',
 ];
 
 /** A folder with a fake default browser that appends each address it is given to a file. */
@@ -282,7 +293,9 @@ describe('network', () => {
         document.body.append(a);
       }, 'https://example.org/guida');
       await app.driver.findElement(By.id('probe-link')).click();
-      await waitUntil(() => browser.opened().includes('https://example.org/guida'), { message: 'the link in the browser' });
+      await waitUntil(() => browser.opened().includes('https://example.org/guida'), {
+        message: 'the link in the browser',
+      });
       assert.equal(await app.exec(() => location.href), APP_URL);
       await app.exec(() => document.getElementById('probe-link').remove());
     });

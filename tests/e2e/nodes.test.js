@@ -57,8 +57,10 @@ async function wireRecorder(app) {
     window.__calls = [];
     window.__siblings = {};
     window.__selectMode = false;
-    const log = (name) => (record, ...rest) =>
-      window.__calls.push([name, record?.id ?? null, ...rest.map((r) => (r && typeof r === 'object' ? r.id : r))]);
+    const log =
+      (name) =>
+      (record, ...rest) =>
+        window.__calls.push([name, record?.id ?? null, ...rest.map((r) => (r && typeof r === 'object' ? r.id : r))]);
     nodes.initNodes(document.getElementById('board-nodes'), {
       onChange: log('change'),
       onMove: log('move'),
@@ -82,15 +84,19 @@ describe('nodes', () => {
 
   /** Puts records on an empty board at zoom 1 and clears what the hooks recorded. */
   async function place(records, viewport = { panX: 0, panY: 0, zoom: 1 }) {
-    await app.run(async (records, viewport) => {
-      const board = await import(new URL('app/canvas/board.js', location.href).href);
-      window.__nodes.commitEdit();
-      window.__nodes.clearNodes();
-      board.setViewport(viewport);
-      window.__nodes.addNodes(records);
-      window.__siblings = {};
-      window.__selectMode = false;
-    }, records, viewport);
+    await app.run(
+      async (records, viewport) => {
+        const board = await import(new URL('app/canvas/board.js', location.href).href);
+        window.__nodes.commitEdit();
+        window.__nodes.clearNodes();
+        board.setViewport(viewport);
+        window.__nodes.addNodes(records);
+        window.__siblings = {};
+        window.__selectMode = false;
+      },
+      records,
+      viewport,
+    );
     await app.nextFrame();
     await app.exec(() => (window.__calls = []));
   }
@@ -111,7 +117,12 @@ describe('nodes', () => {
   async function drag(from, dx, dy, { steps = 2, hold = 0 } = {}) {
     let chain = actions().move({ x: from.x, y: from.y, origin: 'viewport' }).press();
     for (let i = 1; i <= steps; i++) {
-      chain = chain.move({ x: from.x + Math.round((dx * i) / steps), y: from.y + Math.round((dy * i) / steps), origin: 'viewport', duration: 20 });
+      chain = chain.move({
+        x: from.x + Math.round((dx * i) / steps),
+        y: from.y + Math.round((dy * i) / steps),
+        origin: 'viewport',
+        duration: 20,
+      });
     }
     if (hold) chain = chain.pause(hold);
     await chain.release().perform();
@@ -130,7 +141,18 @@ describe('nodes', () => {
   // shiftKey): Shift+click goes through real X input instead.
   async function shiftClick(p) {
     const o = await xOrigin(app);
-    xdotool(app, 'mousemove', Math.round(o.x + p.x), Math.round(o.y + p.y), 'keydown', 'shift', 'click', '1', 'keyup', 'shift');
+    xdotool(
+      app,
+      'mousemove',
+      Math.round(o.x + p.x),
+      Math.round(o.y + p.y),
+      'keydown',
+      'shift',
+      'click',
+      '1',
+      'keyup',
+      'shift',
+    );
     await app.nextFrame();
   }
 
@@ -138,13 +160,23 @@ describe('nodes', () => {
     root = tempDir('tramelot-e2e-nodes-');
     const dir = path.join(root, 'Nodi');
     fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-    const project = { id: PROJECT, name: 'Nodi', createdAt: 1, updatedAt: 1, viewport: { panX: 0, panY: 0, zoom: 1 }, splitRatio: 0.3 };
+    const project = {
+      id: PROJECT,
+      name: 'Nodi',
+      createdAt: 1,
+      updatedAt: 1,
+      viewport: { panX: 0, panY: 0, zoom: 1 },
+      splitRatio: 0.3,
+    };
     fs.writeFileSync(
       path.join(dir, 'project.json'),
       JSON.stringify({ format: 'tramelot', version: 1, project, documents: [], nodes: [], edges: [], groups: [] }),
     );
     app = await startApp();
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash to go' });
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash to go',
+    });
     await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
     await app.run(async (id) => {
       const mod = (n) => import(new URL('app/' + n, location.href).href);
@@ -200,7 +232,14 @@ describe('nodes', () => {
     };
 
     await edit('a');
-    await actions().sendKeys(' e').keyDown(Key.SHIFT).sendKeys(Key.ENTER).keyUp(Key.SHIFT).sendKeys('tre').sendKeys(Key.ESCAPE).perform();
+    await actions()
+      .sendKeys(' e')
+      .keyDown(Key.SHIFT)
+      .sendKeys(Key.ENTER)
+      .keyUp(Key.SHIFT)
+      .sendKeys('tre')
+      .sendKeys(Key.ESCAPE)
+      .perform();
     await waitUntil(async () => (await editingId()) === null, { message: 'Esc to commit' });
     assert.equal((await record('a')).text, 'uno e\ntre');
     assert.deepEqual(await calls('change'), [['change', 'a']]);
@@ -254,10 +293,20 @@ describe('nodes', () => {
       const t = f.lastChild;
       getSelection().setBaseAndExtent(t, t.length, t, t.length);
     });
-    await actions().keyDown(Key.SHIFT).sendKeys(Key.ENTER).keyUp(Key.SHIFT).sendKeys('7. delta').sendKeys(Key.ENTER).perform();
+    await actions()
+      .keyDown(Key.SHIFT)
+      .sendKeys(Key.ENTER)
+      .keyUp(Key.SHIFT)
+      .sendKeys('7. delta')
+      .sendKeys(Key.ENTER)
+      .perform();
     await waitUntil(async () => (await editingId()) === null, { message: 'the commit' });
     assert.equal((await record('a')).text, 'alfa\n1. beta\n2. gamma\n3. delta');
-    assert.equal(await app.exec(() => document.querySelector('.node[data-id="a"]').dataset.list), '1', 'hanging indent');
+    assert.equal(
+      await app.exec(() => document.querySelector('.node[data-id="a"]').dataset.list),
+      '1',
+      'hanging indent',
+    );
   });
 
   test('a press outside commits before it acts; a click on another node within 250 ms is no double click', async () => {
@@ -277,8 +326,14 @@ describe('nodes', () => {
 
     await app.exec(() => (window.__calls = []));
     const [pa, pb] = [await at('a'), await at('b')];
-    await actions().move({ x: pa.x, y: pa.y, origin: 'viewport' }).press().release()
-      .move({ x: pb.x, y: pb.y, origin: 'viewport' }).press().release().perform();
+    await actions()
+      .move({ x: pa.x, y: pa.y, origin: 'viewport' })
+      .press()
+      .release()
+      .move({ x: pb.x, y: pb.y, origin: 'viewport' })
+      .press()
+      .release()
+      .perform();
     await waitUntil(async () => (await editingId()) === 'b', { message: 'B in editing' });
     assert.deepEqual(await calls('source'), []);
     await actions().sendKeys(Key.ENTER).perform();
@@ -287,19 +342,37 @@ describe('nodes', () => {
   test('two clicks on a node go to its source once and open no editor', async () => {
     await place([note('a', 100, 100, { text: 'fonte' })]);
     const p = await at('a');
-    await actions().move({ x: p.x, y: p.y, origin: 'viewport' }).press().release().pause(80).press().release().perform();
+    await actions()
+      .move({ x: p.x, y: p.y, origin: 'viewport' })
+      .press()
+      .release()
+      .pause(80)
+      .press()
+      .release()
+      .perform();
     await sleep(400);
     assert.deepEqual(await calls('source'), [['source', 'a']]);
     assert.equal(await editingId(), null);
   });
 
   test('Shift+click toggles the selection and opens no editor; a plain click clears it; in select mode a click selects alone', async () => {
-    await place([note('a', 100, 100, { text: 'A' }), note('b', 400, 100, { text: 'B' }), note('c', 100, 300, { text: 'C' })]);
-    const selected = () => app.exec(() => [window.__nodes.selectedIds(), [...document.querySelectorAll('.node.selected')].map((v) => v.dataset.id)]);
+    await place([
+      note('a', 100, 100, { text: 'A' }),
+      note('b', 400, 100, { text: 'B' }),
+      note('c', 100, 300, { text: 'C' }),
+    ]);
+    const selected = () =>
+      app.exec(() => [
+        window.__nodes.selectedIds(),
+        [...document.querySelectorAll('.node.selected')].map((v) => v.dataset.id),
+      ]);
     await shiftClick(await at('a'));
     await shiftClick(await at('b'));
     await sleep(350);
-    assert.deepEqual(await selected(), [['a', 'b'], ['a', 'b']]);
+    assert.deepEqual(await selected(), [
+      ['a', 'b'],
+      ['a', 'b'],
+    ]);
     assert.equal(await editingId(), null);
     await shiftClick(await at('a'));
     assert.deepEqual(await selected(), [['b'], ['b']]);
@@ -312,7 +385,11 @@ describe('nodes', () => {
   });
 
   test('a lone node held on another for 600 ms drops on it; before that it only moves; a group member moves its group and never dwells', async () => {
-    await place([note('a', 100, 100, { text: 'A' }), note('b', 450, 100, { text: 'B' }), note('c', 100, 350, { text: 'C' })]);
+    await place([
+      note('a', 100, 100, { text: 'A' }),
+      note('b', 450, 100, { text: 'B' }),
+      note('c', 100, 350, { text: 'C' }),
+    ]);
     const [pa, pb] = [await at('a'), await at('b')];
 
     // Over B, released within 600 ms: a plain move.
@@ -340,11 +417,18 @@ describe('nodes', () => {
     assert.equal(await app.exec(() => document.querySelectorAll('.node.dwell').length), 0, 'the light goes out');
 
     // A moves with C: both move by the same offset, and holding over B arms nothing.
-    await place([note('a', 100, 100, { text: 'A' }), note('b', 450, 100, { text: 'B' }), note('c', 100, 350, { text: 'C' })]);
+    await place([
+      note('a', 100, 100, { text: 'A' }),
+      note('b', 450, 100, { text: 'B' }),
+      note('c', 100, 350, { text: 'C' }),
+    ]);
     await app.exec(() => (window.__siblings = { a: ['c'] }));
     await drag(pa, pb.x - pa.x, pb.y - pa.y, { steps: 3, hold: 900 });
     assert.deepEqual(await calls('drop'), []);
-    assert.deepEqual(await calls('change'), [['change', 'a'], ['change', 'c']]);
+    assert.deepEqual(await calls('change'), [
+      ['change', 'a'],
+      ['change', 'c'],
+    ]);
     const [a, c] = [await record('a'), await record('c')];
     assert.deepEqual([a.x - 100, a.y - 100], [c.x - 100, c.y - 350]);
     assert.ok(a.x !== 100);
@@ -373,9 +457,13 @@ describe('nodes', () => {
     });
     const p = await at('a', 0.3, 0.5);
     await xClick(app, p.x, p.y, { button: 3 });
-    const [menu] = await waitUntil(() => calls('menu').then((c) => (c.length ? c : null)), { message: 'the menu hook' });
+    const [menu] = await waitUntil(() => calls('menu').then((c) => (c.length ? c : null)), {
+      message: 'the menu hook',
+    });
     assert.deepEqual(menu, ['menu', 'a', p.x, p.y]);
-    const range = await app.run(async () => (await import(new URL('app/canvas/lists.js', location.href).href)).capturedRange());
+    const range = await app.run(async () =>
+      (await import(new URL('app/canvas/lists.js', location.href).href)).capturedRange(),
+    );
     assert.deepEqual(range, { id: 'a', from: 1, to: 1 });
     await actions().sendKeys(Key.ENTER).perform();
   });
@@ -383,9 +471,35 @@ describe('nodes', () => {
   test('odd records draw what they can: no foreign colour or picture, text as text, fallback sizes', async () => {
     const odd = [
       { id: 'o1', x: 'a', y: null, w: -40, h: 'tall', text: '<img src=x onerror="window.__pwned=1">' },
-      note('o2', 300, 0, { text: 'colori', style: { bg: 'url(http://127.0.0.1:9/x.png)', fg: 'red;background:url(x)', borderColor: '#ff0000', borderWidth: 'x', fontSize: -3 } }),
-      { id: 'o3', x: 600, y: 0, w: 200, h: 100, text: 12, style: 'bold', image: { dataUrl: 'http://127.0.0.1:9/p.png', w: 200, h: 100 } },
-      note('o4', 0, 300, { image: { dataUrl: 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', w: 100, h: 100 }, text: '  ' }),
+      note('o2', 300, 0, {
+        text: 'colori',
+        style: {
+          bg: 'url(http://127.0.0.1:9/x.png)',
+          fg: 'red;background:url(x)',
+          borderColor: '#ff0000',
+          borderWidth: 'x',
+          fontSize: -3,
+        },
+      }),
+      {
+        id: 'o3',
+        x: 600,
+        y: 0,
+        w: 200,
+        h: 100,
+        text: 12,
+        style: 'bold',
+        image: { dataUrl: 'http://127.0.0.1:9/p.png', w: 200, h: 100 },
+      },
+      note('o4', 0, 300, {
+        image: {
+          dataUrl:
+            'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
+          w: 100,
+          h: 100,
+        },
+        text: '  ',
+      }),
       note('o2', 900, 900, { text: 'doppione' }),
     ];
     await place(odd);
@@ -394,10 +508,24 @@ describe('nodes', () => {
       const cs = (id) => getComputedStyle(v(id));
       return {
         count: document.querySelectorAll('#board-nodes .node').length,
-        o1: [[new DOMMatrix(cs('o1').transform).e, new DOMMatrix(cs('o1').transform).f], v('o1').offsetWidth, v('o1').querySelector('.node-text').textContent, v('o1').querySelectorAll('img').length],
-        o2: [cs('o2').backgroundImage, cs('o2').color, cs('o2').borderTopColor, cs('o2').borderTopWidth, cs('o2').fontSize],
+        o1: [
+          [new DOMMatrix(cs('o1').transform).e, new DOMMatrix(cs('o1').transform).f],
+          v('o1').offsetWidth,
+          v('o1').querySelector('.node-text').textContent,
+          v('o1').querySelectorAll('img').length,
+        ],
+        o2: [
+          cs('o2').backgroundImage,
+          cs('o2').color,
+          cs('o2').borderTopColor,
+          cs('o2').borderTopWidth,
+          cs('o2').fontSize,
+        ],
         o3: [v('o3').querySelector('img').getAttribute('src'), v('o3').querySelector('.node-text').textContent],
-        o4: [v('o4').querySelector('img').getAttribute('src')?.slice(0, 15), getComputedStyle(v('o4').querySelector('.node-caption')).display],
+        o4: [
+          v('o4').querySelector('img').getAttribute('src')?.slice(0, 15),
+          getComputedStyle(v('o4').querySelector('.node-caption')).display,
+        ],
         pwned: window.__pwned ?? null,
       };
     });
@@ -417,10 +545,19 @@ describe('nodes', () => {
   test('nodeAt looks through excluded nodes to the one below, and setMatches/setDwell mark exactly their views', async () => {
     await place([note('low', 100, 100, { text: 'sotto' }), note('high', 150, 120, { text: 'sopra' })]);
     const p = await at('high', 0.2, 0.4);
-    const hits = await app.exec((x, y) => {
-      const n = window.__nodes;
-      return [n.nodeAt(x, y)?.id, n.nodeAt(x, y, 'high')?.id, n.nodeAt(x, y, new Set(['high', 'low'])) ?? null, n.nodeAt(5, 5) ?? null];
-    }, p.x, p.y);
+    const hits = await app.exec(
+      (x, y) => {
+        const n = window.__nodes;
+        return [
+          n.nodeAt(x, y)?.id,
+          n.nodeAt(x, y, 'high')?.id,
+          n.nodeAt(x, y, new Set(['high', 'low'])) ?? null,
+          n.nodeAt(5, 5) ?? null,
+        ];
+      },
+      p.x,
+      p.y,
+    );
     assert.deepEqual(hits, ['high', 'low', null, null]);
 
     const marks = await app.exec(() => {
@@ -428,7 +565,10 @@ describe('nodes', () => {
       n.setMatches(['low', 'high', 'gone'], 'high');
       n.setMatches(['low'], 'low');
       n.setDwell(n.getRecord('high'));
-      const cls = (id) => ['match', 'match-current', 'dwell'].filter((c) => document.querySelector(`.node[data-id="${id}"]`).classList.contains(c));
+      const cls = (id) =>
+        ['match', 'match-current', 'dwell'].filter((c) =>
+          document.querySelector(`.node[data-id="${id}"]`).classList.contains(c),
+        );
       return [cls('low'), cls('high')];
     });
     assert.deepEqual(marks, [['match', 'match-current'], ['dwell']]);
@@ -447,20 +587,46 @@ describe('nodes', () => {
       return c.toDataURL('image/png');
     });
     const long = 'Una parola lunghissima: precipitevolissimevolmente-senza-spazi-che-va-spezzata';
-    await place([
-      note('bold', 40, 40, { text: 'Grassetto, corsivo, sottolineato e barrato', style: { bold: true, italic: true, underline: true, strike: true, align: 'center', verticalAlign: 'top', bg: '#2b4a6f', fg: 'white', borderWidth: 3, fontSize: 18 } }),
-      note('right', 300, 40, { text: long, style: { align: 'right', verticalAlign: 'bottom' } }),
-      note('bullets', 560, 40, { text: '• primo punto di un elenco che va a capo su due righe\n• secondo punto' }),
-      note('numbers', 40, 200, { text: '1. prima voce abbastanza lunga da andare a capo\n2. seconda voce' }),
-      note('pdf', 300, 200, { text: 'Passaggio dal PDF', source: { docId: 'd', page: 1, rects: [], text: 'x' }, style: { borderColor: 'rgba(200,169,110,.55)' } }),
-      note('picture', 560, 200, { w: 160, h: 90, image: { dataUrl: png, w: 160, h: 90 }, text: 'Didascalia della figura' }),
-      note('selected', 40, 360, { text: 'Selezionata' }),
-      note('match', 300, 360, { text: 'Risultato' }),
-      note('current', 560, 360, { text: 'Risultato corrente' }),
-      note('dwell', 40, 500, { text: 'In attesa di collegamento' }),
-      note('both', 300, 500, { text: 'Attesa e risultato' }),
-      note('editing', 560, 500, { text: 'In modifica' }),
-    ], { panX: 20, panY: 10, zoom: 1 });
+    await place(
+      [
+        note('bold', 40, 40, {
+          text: 'Grassetto, corsivo, sottolineato e barrato',
+          style: {
+            bold: true,
+            italic: true,
+            underline: true,
+            strike: true,
+            align: 'center',
+            verticalAlign: 'top',
+            bg: '#2b4a6f',
+            fg: 'white',
+            borderWidth: 3,
+            fontSize: 18,
+          },
+        }),
+        note('right', 300, 40, { text: long, style: { align: 'right', verticalAlign: 'bottom' } }),
+        note('bullets', 560, 40, { text: '• primo punto di un elenco che va a capo su due righe\n• secondo punto' }),
+        note('numbers', 40, 200, { text: '1. prima voce abbastanza lunga da andare a capo\n2. seconda voce' }),
+        note('pdf', 300, 200, {
+          text: 'Passaggio dal PDF',
+          source: { docId: 'd', page: 1, rects: [], text: 'x' },
+          style: { borderColor: 'rgba(200,169,110,.55)' },
+        }),
+        note('picture', 560, 200, {
+          w: 160,
+          h: 90,
+          image: { dataUrl: png, w: 160, h: 90 },
+          text: 'Didascalia della figura',
+        }),
+        note('selected', 40, 360, { text: 'Selezionata' }),
+        note('match', 300, 360, { text: 'Risultato' }),
+        note('current', 560, 360, { text: 'Risultato corrente' }),
+        note('dwell', 40, 500, { text: 'In attesa di collegamento' }),
+        note('both', 300, 500, { text: 'Attesa e risultato' }),
+        note('editing', 560, 500, { text: 'In modifica' }),
+      ],
+      { panX: 20, panY: 10, zoom: 1 },
+    );
     await app.exec(() => {
       // The shadows' fade would make the computed values depend on the frame rate.
       const still = document.createElement('style');
@@ -481,20 +647,41 @@ describe('nodes', () => {
         const cs = (id, el = '') => getComputedStyle(document.querySelector(`.node[data-id="${id}"] ${el}`.trim()));
         return {
           both: cs('both').boxShadow,
-          current: [cs('current').boxShadow, cs('current').outlineStyle, cs('current').outlineWidth, cs('current').outlineOffset],
+          current: [
+            cs('current').boxShadow,
+            cs('current').outlineStyle,
+            cs('current').outlineWidth,
+            cs('current').outlineOffset,
+          ],
           indent: [cs('bullets', '.node-text').textIndent, cs('bullets', '.node-text').paddingLeft],
-          caption: [cs('picture', '.node-caption').fontSize, cs('picture', '.node-caption').color, cs('picture', '.node-caption').marginTop],
+          caption: [
+            cs('picture', '.node-caption').fontSize,
+            cs('picture', '.node-caption').color,
+            cs('picture', '.node-caption').marginTop,
+          ],
           grip: [cs('selected', '.node-grip').opacity, cs('editing', '.node-grip').display],
           pdfBorder: cs('pdf').borderTopColor,
-          bold: [cs('bold').fontWeight, cs('bold').fontStyle, cs('bold').textDecorationLine, cs('bold').justifyContent, cs('bold').textAlign],
+          bold: [
+            cs('bold').fontWeight,
+            cs('bold').fontStyle,
+            cs('bold').textDecorationLine,
+            cs('bold').justifyContent,
+            cs('bold').textAlign,
+          ],
         };
       });
     const dark = await css();
     assert.match(dark.both, /rgba\(91, 141, 217, 0\.55\)/, 'match wins over dwell');
-    assert.match(dark.current[0], /rgb\(200, 169, 110\).*rgba\(0, 0, 0, 0\.5\)|rgba\(0, 0, 0, 0\.5\).*rgb\(200, 169, 110\)/);
+    assert.match(
+      dark.current[0],
+      /rgb\(200, 169, 110\).*rgba\(0, 0, 0, 0\.5\)|rgba\(0, 0, 0, 0\.5\).*rgb\(200, 169, 110\)/,
+    );
     assert.deepEqual(dark.current.slice(1), ['solid', '2px', '2px'], 'the selection outline coexists with the shadow');
     // 1.35 em at 13 px, hanging on every line of the text, not only its first.
-    assert.deepEqual(dark.indent.map((v) => Math.round(parseFloat(v) * 100) / 100), [-17.55, 17.55]);
+    assert.deepEqual(
+      dark.indent.map((v) => Math.round(parseFloat(v) * 100) / 100),
+      [-17.55, 17.55],
+    );
     assert.match(dark.indent[0], /each-line/);
     assert.deepEqual(dark.caption, ['12px', 'rgb(139, 150, 176)', '5px']);
     assert.deepEqual(dark.grip, ['0.25', 'none']);
@@ -508,7 +695,11 @@ describe('nodes', () => {
       document.querySelector('.node[data-id="current"]').classList.add('dragging');
     });
     const light = await css();
-    assert.match(light.current[0], /^rgba\(0, 0, 0, 0\.18\) 0px 8px 24px 0px$/, 'in the light theme the drag shadow wins over all');
+    assert.match(
+      light.current[0],
+      /^rgba\(0, 0, 0, 0\.18\) 0px 8px 24px 0px$/,
+      'in the light theme the drag shadow wins over all',
+    );
     assert.equal(light.caption[1], 'rgb(72, 80, 112)', 'the caption follows the theme');
     await app.screenshot(path.join(dir, 'nodes-light.png'));
     await app.exec(() => {

@@ -36,15 +36,26 @@ export function makePdf({ pages = 3, padBytes = 0 } = {}) {
   const kids = [];
   for (const spec of specs) {
     const [w, h] = spec.size ?? [300, 400];
-    const ops = spec.lines.map(({ x, y, text, size = 12 }) => `BT /F1 ${size} Tf ${x} ${h - y} Td (${escape(text)}) Tj ET`);
+    const ops = spec.lines.map(
+      ({ x, y, text, size = 12 }) => `BT /F1 ${size} Tf ${x} ${h - y} Td (${escape(text)}) Tj ET`,
+    );
     const body = Buffer.from(ops.join('\n'), 'latin1');
-    const content = add(Buffer.concat([Buffer.from(`<< /Length ${body.length} >>\nstream\n`), body, Buffer.from('\nendstream')]));
-    kids.push(add(Buffer.from(
-      `<< /Type /Page /Parent ${pagesObj} 0 R /MediaBox [0 0 ${w} ${h}] ` +
-      `/Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R >>`)));
+    const content = add(
+      Buffer.concat([Buffer.from(`<< /Length ${body.length} >>\nstream\n`), body, Buffer.from('\nendstream')]),
+    );
+    kids.push(
+      add(
+        Buffer.from(
+          `<< /Type /Page /Parent ${pagesObj} 0 R /MediaBox [0 0 ${w} ${h}] ` +
+            `/Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R >>`,
+        ),
+      ),
+    );
   }
   objs[catalog - 1] = Buffer.from(`<< /Type /Catalog /Pages ${pagesObj} 0 R >>`);
-  objs[pagesObj - 1] = Buffer.from(`<< /Type /Pages /Kids [${kids.map((k) => `${k} 0 R`).join(' ')}] /Count ${specs.length} >>`);
+  objs[pagesObj - 1] = Buffer.from(
+    `<< /Type /Pages /Kids [${kids.map((k) => `${k} 0 R`).join(' ')}] /Count ${specs.length} >>`,
+  );
   if (padBytes > 0) {
     const pad = randomBytes(padBytes);
     add(Buffer.concat([Buffer.from(`<< /Length ${pad.length} >>\nstream\n`), pad, Buffer.from('\nendstream')]));
@@ -59,9 +70,15 @@ export function makePdf({ pages = 3, padBytes = 0 } = {}) {
     parts.push(obj);
     offset += obj.length;
   });
-  const xref = ['xref', `0 ${objs.length + 1}`, '0000000000 65535 f ',
-    ...offsets.map((o) => `${String(o).padStart(10, '0')} 00000 n `)].join('\n');
-  parts.push(Buffer.from(`${xref}\ntrailer\n<< /Size ${objs.length + 1} /Root ${catalog} 0 R >>\nstartxref\n${offset}\n%%EOF\n`));
+  const xref = [
+    'xref',
+    `0 ${objs.length + 1}`,
+    '0000000000 65535 f ',
+    ...offsets.map((o) => `${String(o).padStart(10, '0')} 00000 n `),
+  ].join('\n');
+  parts.push(
+    Buffer.from(`${xref}\ntrailer\n<< /Size ${objs.length + 1} /Root ${catalog} 0 R >>\nstartxref\n${offset}\n%%EOF\n`),
+  );
   return Buffer.concat(parts);
 }
 
@@ -73,5 +90,9 @@ export function makePdf({ pages = 3, padBytes = 0 } = {}) {
  * @returns {Line[]}
  */
 export function proseLines(label, { count = 20, x = 56, top = 72 } = {}) {
-  return Array.from({ length: count }, (_, i) => ({ x, y: top + i * 18, text: `${label} riga ${i + 1}: il testo scorre sulla pagina` }));
+  return Array.from({ length: count }, (_, i) => ({
+    x,
+    y: top + i * 18,
+    text: `${label} riga ${i + 1}: il testo scorre sulla pagina`,
+  }));
 }

@@ -40,11 +40,15 @@ describe('PDF pane and work area', () => {
 
   const $ = (css) => app.driver.findElement(By.css(css));
   const toasts = () => app.exec(() => window.__toasts.slice());
-  const railNames = () => app.exec(() => [...document.querySelectorAll('#doc-list .doc-name')].map((e) => e.textContent));
+  const railNames = () =>
+    app.exec(() => [...document.querySelectorAll('#doc-list .doc-name')].map((e) => e.textContent));
   const actions = () => app.driver.actions({ async: true });
 
   async function settled() {
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash to go' });
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash to go',
+    });
     await app.exec(PAGE_HELPERS);
   }
 
@@ -115,15 +119,31 @@ describe('PDF pane and work area', () => {
       'Importazione 3 di 3 · Appunti.pdf',
     ]);
     assert.equal(await app.exec(() => document.getElementById('rail-progress')), null, 'the progress line is gone');
-    assert.equal(await app.run(async () => (await window.__mod('pdf/pdfjs.js')).liveDocuments()), 0, 'page counting leaves no document open');
+    assert.equal(
+      await app.run(async () => (await window.__mod('pdf/pdfjs.js')).liveDocuments()),
+      0,
+      'page counting leaves no document open',
+    );
     // Imported, not opened; both on disk.
     assert.equal(await app.exec(() => document.getElementById('pdf-scroll').hidden), true);
-    const onDisk = await waitUntil(() => {
-      const data = JSON.parse(fs.readFileSync(path.join(root, 'Biologia', 'project.json'), 'utf8'));
-      return data.documents.length === 2 && data;
-    }, { timeout: 5000, message: 'the documents on disk' });
-    assert.deepEqual(onDisk.documents.map((d) => [d.name, d.pageCount]), [['Dispensa', 3], ['Colonne', 1]]);
-    assert.deepEqual(fs.readFileSync(path.join(root, 'Biologia', 'pdf', onDisk.documents[0].file)), fs.readFileSync(files.lines));
+    const onDisk = await waitUntil(
+      () => {
+        const data = JSON.parse(fs.readFileSync(path.join(root, 'Biologia', 'project.json'), 'utf8'));
+        return data.documents.length === 2 && data;
+      },
+      { timeout: 5000, message: 'the documents on disk' },
+    );
+    assert.deepEqual(
+      onDisk.documents.map((d) => [d.name, d.pageCount]),
+      [
+        ['Dispensa', 3],
+        ['Colonne', 1],
+      ],
+    );
+    assert.deepEqual(
+      fs.readFileSync(path.join(root, 'Biologia', 'pdf', onDisk.documents[0].file)),
+      fs.readFileSync(files.lines),
+    );
   });
 
   test('opening a document from the rail lays out every page, draws the first and builds its text layer', async () => {
@@ -131,7 +151,9 @@ describe('PDF pane and work area', () => {
     await app.exec(() => {
       const scroll = document.getElementById('pdf-scroll');
       window.__heights = new Set();
-      new MutationObserver(() => scroll.querySelector('.pdf-page') && window.__heights.add(scroll.scrollHeight)).observe(scroll, {
+      new MutationObserver(
+        () => scroll.querySelector('.pdf-page') && window.__heights.add(scroll.scrollHeight),
+      ).observe(scroll, {
         subtree: true,
         childList: true,
         attributes: true,
@@ -143,8 +165,18 @@ describe('PDF pane and work area', () => {
     // All placeholders sized before anything was drawn: the scroll bar never jumped.
     assert.deepEqual(await app.exec(() => [...window.__heights]), [3 * 792 + 4 * 16]);
     const pages = await paneState();
-    assert.deepEqual(pages.map((p) => [p.num, p.width, p.height]), [[1, 612, 792], [2, 612, 792], [3, 612, 792]]);
-    assert.equal(await app.exec(() => document.querySelector('#doc-list .doc-item.active .doc-name').textContent), 'Dispensa');
+    assert.deepEqual(
+      pages.map((p) => [p.num, p.width, p.height]),
+      [
+        [1, 612, 792],
+        [2, 612, 792],
+        [3, 612, 792],
+      ],
+    );
+    assert.equal(
+      await app.exec(() => document.querySelector('#doc-list .doc-item.active .doc-name').textContent),
+      'Dispensa',
+    );
     assert.equal(await app.exec(() => document.getElementById('pdf-placeholder').hidden), true);
     const text = await app.exec(() => document.querySelector('.pdf-page[data-page="1"] .pdf-text').textContent);
     assert.match(text, /Capitolo primo/);
@@ -154,9 +186,12 @@ describe('PDF pane and work area', () => {
   test('dragging across the text layer selects a passage whose SourceRef points at it', async () => {
     // Bring page 2's passage into view, then drag from the start of its first line to the end of its third.
     await app.run(async () => (await window.__mod('pdf/viewer.js')).scrollToRect(2, { x: 72, y: 100, w: 100, h: 50 }));
-    await waitUntil(() => app.exec(() => document.querySelectorAll('.pdf-page[data-page="2"] .pdf-text span').length >= 3), {
-      message: 'the text layer of page 2',
-    });
+    await waitUntil(
+      () => app.exec(() => document.querySelectorAll('.pdf-page[data-page="2"] .pdf-text span').length >= 3),
+      {
+        message: 'the text layer of page 2',
+      },
+    );
     const runs = await app.exec(() =>
       [...document.querySelectorAll('.pdf-page[data-page="2"] .pdf-text span')].slice(0, 3).map((s) => {
         const r = s.getBoundingClientRect();
@@ -168,7 +203,12 @@ describe('PDF pane and work area', () => {
     await actions()
       .move({ x: from.x, y: from.y, origin: Origin.VIEWPORT })
       .press()
-      .move({ x: Math.round((from.x + to.x) / 2), y: Math.round((from.y + to.y) / 2), origin: Origin.VIEWPORT, duration: 100 })
+      .move({
+        x: Math.round((from.x + to.x) / 2),
+        y: Math.round((from.y + to.y) / 2),
+        origin: Origin.VIEWPORT,
+        duration: 100,
+      })
       .move({ x: to.x, y: to.y, origin: Origin.VIEWPORT, duration: 100 })
       .release()
       .perform();
@@ -184,7 +224,10 @@ describe('PDF pane and work area', () => {
       assert.ok(r.y < PASSAGE[i].y && r.y + r.h > PASSAGE[i].y - 4, `line ${i + 1} y ${r.y}..${r.y + r.h}`);
       assert.ok(r.w > 150 && r.w < 400, `line ${i + 1} w ${r.w}`);
     });
-    assert.match(ref.text, /^La cellula e l unita fondamentale della vita\.\s+Ogni organismo vivente e fatto di cellule\.\s+Le cellule nascono/);
+    assert.match(
+      ref.text,
+      /^La cellula e l unita fondamentale della vita\.\s+Ogni organismo vivente e fatto di cellule\.\s+Le cellule nascono/,
+    );
     // At another zoom the text layer is laid out again in place: the selection survives, and
     // its rectangles stay the same in PDF space. (The zoom is set directly: a click on a button
     // takes the selection away, as anywhere in a page.)
@@ -196,7 +239,8 @@ describe('PDF pane and work area', () => {
     assert.ok(again, 'the selection survives the zoom');
     assert.equal(await $('#pdf-zoom-value').getText(), '125%');
     again.rects.forEach((r, i) => {
-      for (const k of ['x', 'y', 'w', 'h']) assert.ok(Math.abs(r[k] - ref.rects[i][k]) < 1, `${k} of line ${i + 1} at 125%`);
+      for (const k of ['x', 'y', 'w', 'h'])
+        assert.ok(Math.abs(r[k] - ref.rects[i][k]) < 1, `${k} of line ${i + 1} at 125%`);
     });
     await app.screenshot(shot('pdf-selection'));
   });
@@ -212,7 +256,18 @@ describe('PDF pane and work area', () => {
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
     });
     const o = await xOrigin(app);
-    xdotool(app, 'mousemove', Math.round(o.x + at.x), Math.round(o.y + at.y), 'keydown', 'ctrl', 'click', 4, 'keyup', 'ctrl');
+    xdotool(
+      app,
+      'mousemove',
+      Math.round(o.x + at.x),
+      Math.round(o.y + at.y),
+      'keydown',
+      'ctrl',
+      'click',
+      4,
+      'keyup',
+      'ctrl',
+    );
     await waitUntil(async () => (await $('#pdf-zoom-value').getText()) === '110%', { message: 'the wheel zoom' });
     await $('#pdf-zoom-out').click();
     assert.equal(await $('#pdf-zoom-value').getText(), '88%');
@@ -241,10 +296,19 @@ describe('PDF pane and work area', () => {
       };
     });
     // The zoom carries over to the document opened next.
-    assert.deepEqual(state, { results: [false, false, false, true], kept: [1.25, 765], shown: true, pages: 1, columns: 1, live: 1 });
+    assert.deepEqual(state, {
+      results: [false, false, false, true],
+      kept: [1.25, 765],
+      shown: true,
+      pages: 1,
+      columns: 1,
+      live: 1,
+    });
     // Back to the first document through the rail, as a user would.
     await app.driver.findElement(By.xpath('//li[contains(@class,"doc-item")][.//span[.="Dispensa"]]')).click();
-    await waitUntil(async () => (await paneState()).length === 3 && (await paneState())[0].bitmap > 0, { message: 'Dispensa again' });
+    await waitUntil(async () => (await paneState()).length === 3 && (await paneState())[0].bitmap > 0, {
+      message: 'Dispensa again',
+    });
     assert.equal(await app.run(async () => (await window.__mod('pdf/pdfjs.js')).liveDocuments()), 1);
   });
 
@@ -268,7 +332,12 @@ describe('PDF pane and work area', () => {
       viewer.setZoom(2);
       const b = document.querySelector('.pdf-highlight-box').getBoundingClientRect();
       const e = viewer.pdfToScreen(2, source.rects[0]);
-      const zoomed = Math.max(Math.abs(b.left - e.x), Math.abs(b.top - e.y), Math.abs(b.width - e.w), Math.abs(b.height - e.h));
+      const zoomed = Math.max(
+        Math.abs(b.left - e.x),
+        Math.abs(b.top - e.y),
+        Math.abs(b.width - e.w),
+        Math.abs(b.height - e.h),
+      );
       viewer.setZoom(1);
       return { ok, boxes, expected, inView: boxes[0].y > pane.top && boxes[0].y < pane.bottom, zoomed };
     }, ref);
@@ -279,7 +348,10 @@ describe('PDF pane and work area', () => {
     });
     assert.ok(shown.inView, 'the passage is in the pane');
     assert.ok(shown.zoomed < 1, `off by ${shown.zoomed} px at 200 %`);
-    await waitUntil(() => app.exec(() => !document.querySelector('.pdf-highlight')), { timeout: 2500, message: 'the highlight to go' });
+    await waitUntil(() => app.exec(() => !document.querySelector('.pdf-highlight')), {
+      timeout: 2500,
+      message: 'the highlight to go',
+    });
 
     const edge = await app.run(async () => {
       const { showSource } = await window.__mod('pdf/highlight.js');
@@ -289,8 +361,16 @@ describe('PDF pane and work area', () => {
       const missing = showSource({ page: 12, rects: [{ x: 0, y: 0, w: 10, h: 10 }] });
       const stayed = scroll.scrollTop;
       const bare = showSource({ page: 3, rects: [] });
-      const page3 = document.querySelector('.pdf-page[data-page="3"]').getBoundingClientRect().top - scroll.getBoundingClientRect().top;
-      return { missing, stayed, bare, page3: Math.round(page3), layers: document.querySelectorAll('.pdf-highlight').length };
+      const page3 =
+        document.querySelector('.pdf-page[data-page="3"]').getBoundingClientRect().top -
+        scroll.getBoundingClientRect().top;
+      return {
+        missing,
+        stayed,
+        bare,
+        page3: Math.round(page3),
+        layers: document.querySelectorAll('.pdf-highlight').length,
+      };
     });
     assert.deepEqual(edge, { missing: false, stayed: 300, bare: true, page3: 8, layers: 0 });
   });
@@ -305,7 +385,11 @@ describe('PDF pane and work area', () => {
       const r = scroll.getBoundingClientRect();
       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
     });
-    const scrollPos = () => app.exec(() => [document.getElementById('pdf-scroll').scrollLeft, document.getElementById('pdf-scroll').scrollTop]);
+    const scrollPos = () =>
+      app.exec(() => [
+        document.getElementById('pdf-scroll').scrollLeft,
+        document.getElementById('pdf-scroll').scrollTop,
+      ]);
     const X = (x, y) => [Math.round(o.x + x), Math.round(o.y + y)];
     // Middle button: WebDriver's middle press arrives as a primary one here, so X does it.
     xdotool(app, 'mousemove', ...X(at.x, at.y), 'mousedown', 2, 'mousemove', ...X(at.x - 40, at.y - 100), 'mouseup', 2);
@@ -318,9 +402,33 @@ describe('PDF pane and work area', () => {
     await app.exec(() => {
       const scroll = document.getElementById('pdf-scroll');
       window.__openHand = false;
-      new MutationObserver(() => (window.__openHand ||= scroll.classList.contains('space-held'))).observe(scroll, { attributes: true });
+      new MutationObserver(() => (window.__openHand ||= scroll.classList.contains('space-held'))).observe(scroll, {
+        attributes: true,
+      });
     });
-    xdotool(app, 'mousemove', ...X(at.x, at.y), 'keydown', 'space', 'sleep', 0.1, 'mousedown', 1, 'sleep', 0.05, 'mousemove', ...X(at.x, at.y + 50), 'sleep', 0.05, 'mouseup', 1, 'sleep', 0.15, 'keyup', 'space');
+    xdotool(
+      app,
+      'mousemove',
+      ...X(at.x, at.y),
+      'keydown',
+      'space',
+      'sleep',
+      0.1,
+      'mousedown',
+      1,
+      'sleep',
+      0.05,
+      'mousemove',
+      ...X(at.x, at.y + 50),
+      'sleep',
+      0.05,
+      'mouseup',
+      1,
+      'sleep',
+      0.15,
+      'keyup',
+      'space',
+    );
     await waitUntil(async () => (await scrollPos())[1] === 650, { message: 'the Space pan' });
     assert.equal(await app.exec(() => window.__openHand), true, 'the open hand showed');
     assert.equal(await app.exec(() => document.getElementById('pdf-scroll').classList.contains('space-held')), false);
@@ -343,7 +451,17 @@ describe('PDF pane and work area', () => {
       const cx = r.left + r.width / 2;
       const cy = r.top + r.height / 2;
       const finger = (type, id, x, y) =>
-        scroll.dispatchEvent(new PointerEvent(type, { pointerId: id, pointerType: 'touch', clientX: x, clientY: y, bubbles: true, cancelable: true, isPrimary: id === 11 }));
+        scroll.dispatchEvent(
+          new PointerEvent(type, {
+            pointerId: id,
+            pointerType: 'touch',
+            clientX: x,
+            clientY: y,
+            bubbles: true,
+            cancelable: true,
+            isPrimary: id === 11,
+          }),
+        );
       const frame = () => new Promise((ok) => requestAnimationFrame(() => ok()));
       const drawnAt = () => [...scroll.querySelectorAll('canvas')].map((c) => c.width).join();
       // Start from pages drawn at 100 %.
@@ -366,7 +484,12 @@ describe('PDF pane and work area', () => {
     assert.equal(result.after, 1.5);
     assert.equal(await $('#pdf-zoom-value').getText(), '150%');
     await waitUntil(
-      () => app.exec(() => [...document.querySelectorAll('#pdf-scroll .pdf-page')].some((p) => p.querySelector('canvas').width >= p.offsetWidth * 0.99 && p.offsetWidth > 900)),
+      () =>
+        app.exec(() =>
+          [...document.querySelectorAll('#pdf-scroll .pdf-page')].some(
+            (p) => p.querySelector('canvas').width >= p.offsetWidth * 0.99 && p.offsetWidth > 900,
+          ),
+        ),
       { message: 'a page drawn again at 150 %' },
     );
     await app.run(async () => (await window.__mod('pdf/viewer.js')).setZoom(1));
@@ -375,13 +498,19 @@ describe('PDF pane and work area', () => {
   test('the splitter and the collapsed panels survive reopening the project', async () => {
     const splitter = await $('#splitter');
     const before = await app.exec(() => document.getElementById('pdf-pane').getBoundingClientRect().width);
-    await actions().move({ origin: splitter }).press().move({ origin: splitter, x: 120, y: 0, duration: 150 }).release().perform();
+    await actions()
+      .move({ origin: splitter })
+      .press()
+      .move({ origin: splitter, x: 120, y: 0, duration: 150 })
+      .release()
+      .perform();
     let after = await app.exec(() => document.getElementById('pdf-pane').getBoundingClientRect().width);
     // The pane's edge jumps to the pointer at the press (the middle of the 6 px line), then follows it.
     assert.ok(Math.abs(after - before - 120) <= 4, `pane ${before} → ${after}`);
     let ratio = await app.run(async () => (await window.__mod('main/state.js')).state.splitRatio);
     await waitUntil(
-      () => JSON.parse(fs.readFileSync(path.join(root, 'Biologia', 'project.json'), 'utf8')).project.splitRatio === ratio,
+      () =>
+        JSON.parse(fs.readFileSync(path.join(root, 'Biologia', 'project.json'), 'utf8')).project.splitRatio === ratio,
       { timeout: 5000, message: 'the ratio on disk' },
     );
     // Keys: Shift+→ moves by 0.1, ← by 0.02, Home back to half; saved once, after the last key.
@@ -398,13 +527,19 @@ describe('PDF pane and work area', () => {
       { timeout: 5000, message: 'the keyed ratio on disk' },
     );
     // Back to the dragged ratio, for the restart below.
-    await actions().move({ origin: splitter }).press().move({ origin: splitter, x: 120, y: 0, duration: 150 }).release().perform();
+    await actions()
+      .move({ origin: splitter })
+      .press()
+      .move({ origin: splitter, x: 120, y: 0, duration: 150 })
+      .release()
+      .perform();
     const dragged = await ratioNow();
     assert.ok(Math.abs(dragged - ratio) < 0.01, `dragged again to ${dragged}`);
     ratio = dragged;
     after = await app.exec(() => document.getElementById('pdf-pane').getBoundingClientRect().width);
     await waitUntil(
-      () => JSON.parse(fs.readFileSync(path.join(root, 'Biologia', 'project.json'), 'utf8')).project.splitRatio === dragged,
+      () =>
+        JSON.parse(fs.readFileSync(path.join(root, 'Biologia', 'project.json'), 'utf8')).project.splitRatio === dragged,
       { timeout: 5000, message: 'the ratio on disk again' },
     );
 
@@ -413,7 +548,8 @@ describe('PDF pane and work area', () => {
     // Collapsing the rail widens the contested width; the ratio is kept.
     const kept = await app.exec(() => {
       const body = document.getElementById('work-body').clientWidth;
-      const usable = body - document.getElementById('rail').offsetWidth - document.getElementById('splitter').offsetWidth;
+      const usable =
+        body - document.getElementById('rail').offsetWidth - document.getElementById('splitter').offsetWidth;
       return document.getElementById('pdf-pane').offsetWidth / usable;
     });
     assert.ok(Math.abs(kept - ratio) < 0.01, `ratio ${ratio} → ${kept}`);
@@ -430,22 +566,38 @@ describe('PDF pane and work area', () => {
     await $('#rail-toggle').click();
     // The rail widens over 0.15 s; the pane follows it to the same ratio.
     const paneWidth = () => app.exec(() => document.getElementById('pdf-pane').getBoundingClientRect().width);
-    await waitUntil(async () => Math.abs((await paneWidth()) - after) <= 2, { timeout: 3000, message: `the pane back at ${after} px` }).catch(
-      async (e) => {
-        const seen = await app.run(async () => ({ width: document.getElementById('pdf-pane').getBoundingClientRect().width, body: document.getElementById('work-body').clientWidth, rail: document.getElementById('rail').offsetWidth, ratio: (await window.__mod('main/state.js')).state.splitRatio, disk: (await (await window.__mod('store.js')).projects.get((await window.__mod('main/state.js')).state.current.id)).splitRatio }));
-        throw new Error(`${e.message}: ${JSON.stringify(seen)} (ratio before ${ratio})`);
-      },
-    );
+    await waitUntil(async () => Math.abs((await paneWidth()) - after) <= 2, {
+      timeout: 3000,
+      message: `the pane back at ${after} px`,
+    }).catch(async (e) => {
+      const seen = await app.run(async () => ({
+        width: document.getElementById('pdf-pane').getBoundingClientRect().width,
+        body: document.getElementById('work-body').clientWidth,
+        rail: document.getElementById('rail').offsetWidth,
+        ratio: (await window.__mod('main/state.js')).state.splitRatio,
+        disk: (
+          await (await window.__mod('store.js')).projects.get((await window.__mod('main/state.js')).state.current.id)
+        ).splitRatio,
+      }));
+      throw new Error(`${e.message}: ${JSON.stringify(seen)} (ratio before ${ratio})`);
+    });
     assert.equal(await app.run(async () => (await window.__mod('main/state.js')).state.splitRatio), ratio);
   });
 
   test('removing the open document asks first, then empties the pane', async () => {
     await waitUntil(async () => (await railNames()).length === 2, { message: 'the rail' });
     // The first document was reopened with the project.
-    await waitUntil(() => app.exec(() => document.querySelector('#doc-list .doc-item.active') !== null), { message: 'an open document' });
+    await waitUntil(() => app.exec(() => document.querySelector('#doc-list .doc-item.active') !== null), {
+      message: 'an open document',
+    });
     await app.exec(() => document.querySelector('#doc-list .doc-item.active .doc-remove').click());
-    await waitUntil(() => app.exec(() => document.querySelector('dialog.prompt[open]') !== null), { message: 'the confirmation' });
-    assert.equal(await app.exec(() => document.querySelector('dialog.prompt .prompt-message').textContent), 'Rimuovere "Dispensa" dal progetto?');
+    await waitUntil(() => app.exec(() => document.querySelector('dialog.prompt[open]') !== null), {
+      message: 'the confirmation',
+    });
+    assert.equal(
+      await app.exec(() => document.querySelector('dialog.prompt .prompt-message').textContent),
+      'Rimuovere "Dispensa" dal progetto?',
+    );
     assert.equal(await app.exec(() => document.activeElement.textContent), 'Annulla');
     await $('dialog.prompt .btn.danger').click();
     await waitUntil(async () => (await railNames()).length === 1, { message: 'the rail without it' });
@@ -480,10 +632,13 @@ describe('PDF pane and work area', () => {
       { text: '1 PDF importato', error: false },
       { text: 'Fonti riagganciate: 1 PDF ritrovato', error: false },
     ]);
-    const disk = await waitUntil(() => {
-      const data = JSON.parse(fs.readFileSync(path.join(root, 'Riagganciato', 'project.json'), 'utf8'));
-      return data.documents.length === 1 && data;
-    }, { timeout: 5000, message: 'the document on disk' });
+    const disk = await waitUntil(
+      () => {
+        const data = JSON.parse(fs.readFileSync(path.join(root, 'Riagganciato', 'project.json'), 'utf8'));
+        return data.documents.length === 1 && data;
+      },
+      { timeout: 5000, message: 'the document on disk' },
+    );
     assert.equal(disk.documents[0].id, waitingId);
     assert.equal(disk.documents[0].name, 'DISPENSA');
     assert.deepEqual(disk.project.pendingDocs, []);

@@ -21,7 +21,10 @@ describe('board search', () => {
   before(async () => {
     root = tempDir('tramelot-e2e-search-');
     app = await startApp();
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash to go' });
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash to go',
+    });
     await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
   });
 
@@ -39,7 +42,14 @@ describe('board search', () => {
       node(uuid(12), -900, -300, 'PERCHÉ?'), // first
       node(uuid(13), 100, 100, 'Fotosintesi'), // no match
     ].map((n) => ({ ...n, projectId: id }));
-    const project = { id, name: 'Ricerca', createdAt: 1, updatedAt: 1, viewport: { panX: 0, panY: 0, zoom: 0.8 }, splitRatio: 0.3 };
+    const project = {
+      id,
+      name: 'Ricerca',
+      createdAt: 1,
+      updatedAt: 1,
+      viewport: { panX: 0, panY: 0, zoom: 0.8 },
+      splitRatio: 0.3,
+    };
     fs.writeFileSync(
       path.join(dir, 'project.json'),
       JSON.stringify({ format: 'tramelot', version: 1, project, documents: [], nodes, edges: [], groups: [] }),
@@ -64,7 +74,10 @@ describe('board search', () => {
           current: current?.dataset.id ?? null,
           zoom: document.getElementById('board-zoom-value').textContent,
           offCentre: r
-            ? Math.hypot(r.left + r.width / 2 - (board.left + board.width / 2), r.top + r.height / 2 - (board.top + board.height / 2))
+            ? Math.hypot(
+                r.left + r.width / 2 - (board.left + board.width / 2),
+                r.top + r.height / 2 - (board.top + board.height / 2),
+              )
             : null,
           next: document.getElementById('search-next').disabled,
         };
@@ -73,28 +86,37 @@ describe('board search', () => {
     const field = await app.driver.findElement(By.id('search-field'));
     await field.click();
     await app.driver.actions().sendKeys('perche').perform();
-    let s = await waitUntil(async () => {
-      const now = await state();
-      return now.count === '1/2' ? now : null;
-    }, { message: 'two matches counted' });
+    let s = await waitUntil(
+      async () => {
+        const now = await state();
+        return now.count === '1/2' ? now : null;
+      },
+      { message: 'two matches counted' },
+    );
     assert.deepEqual(s.marked, [uuid(11), uuid(12)].sort());
     assert.equal(s.current, uuid(12), 'the top one first');
     assert.ok(s.offCentre < 2, `the first match is brought to the centre (${s.offCentre} px off)`);
     assert.equal(s.zoom, '80%');
 
     await app.driver.actions().sendKeys(Key.ENTER).perform();
-    s = await waitUntil(async () => ((await state()).count === '2/2' ? state() : null), { message: 'the second match' });
+    s = await waitUntil(async () => ((await state()).count === '2/2' ? state() : null), {
+      message: 'the second match',
+    });
     assert.equal(s.current, uuid(11));
     assert.ok(s.offCentre < 2, `centred on the second (${s.offCentre} px off)`);
     assert.equal(s.zoom, '80%', 'the zoom stays');
 
     await app.driver.actions().sendKeys(Key.ENTER).perform();
-    s = await waitUntil(async () => ((await state()).count === '1/2' ? state() : null), { message: 'wrapped to the first' });
+    s = await waitUntil(async () => ((await state()).count === '1/2' ? state() : null), {
+      message: 'wrapped to the first',
+    });
     assert.equal(s.current, uuid(12));
 
     // Ctrl+Z inside the field is the field's, and Esc clears every mark.
     await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-    s = await waitUntil(async () => ((await state()).marked.length === 0 ? state() : null), { message: 'the marks cleared' });
+    s = await waitUntil(async () => ((await state()).marked.length === 0 ? state() : null), {
+      message: 'the marks cleared',
+    });
     assert.equal(s.count, '');
     assert.equal(s.next, true);
     assert.equal(await field.getAttribute('value'), '');

@@ -33,13 +33,27 @@ function seedStoria(root) {
       viewport: { panX: 30, panY: -15, zoom: 0.75 },
       splitRatio: 0.4,
     },
-    documents: [{ id: 'doc-1', projectId: P, name: 'Dispensa', pageCount: 3, addedAt: 1700000000000, file: 'Dispensa.pdf' }],
+    documents: [
+      { id: 'doc-1', projectId: P, name: 'Dispensa', pageCount: 3, addedAt: 1700000000000, file: 'Dispensa.pdf' },
+    ],
     nodes: [
-      { id: 'n-1', projectId: P, x: 0, y: 0, w: 220, h: 60, text: 'Roma', image: null, style,
-        source: { docId: 'doc-1', page: 1, rects: [{ x: 1, y: 2, w: 3, h: 4 }], text: 'Roma' } },
+      {
+        id: 'n-1',
+        projectId: P,
+        x: 0,
+        y: 0,
+        w: 220,
+        h: 60,
+        text: 'Roma',
+        image: null,
+        style,
+        source: { docId: 'doc-1', page: 1, rects: [{ x: 1, y: 2, w: 3, h: 4 }], text: 'Roma' },
+      },
       { id: 'n-2', projectId: P, x: 300, y: 0, w: 220, h: 90, text: 'Impero', source: null, image: null, style },
     ],
-    edges: [{ id: 'e-1', projectId: P, from: 'n-1', to: 'n-2', style: { dash: 'solid' }, anchorFrom: null, anchorTo: null }],
+    edges: [
+      { id: 'e-1', projectId: P, from: 'n-1', to: 'n-2', style: { dash: 'solid' }, anchorFrom: null, anchorTo: null },
+    ],
     groups: [{ id: 'g-1', projectId: P, name: 'Antichità', nodeIds: ['n-1', 'n-2'], color: '1,2,3', createdAt: 1 }],
   };
   fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(json, null, 2));
@@ -88,16 +102,24 @@ describe('interface shell', () => {
   let root;
 
   const $ = (css) => app.driver.findElement(By.css(css));
-  const keys = (...k) => app.driver.actions().sendKeys(...k).perform();
+  const keys = (...k) =>
+    app.driver
+      .actions()
+      .sendKeys(...k)
+      .perform();
   const toasts = () => app.exec(() => window.__toasts.slice());
-  const cardNames = () => app.exec(() => [...document.querySelectorAll('.project-card .card-name')].map((e) => e.textContent));
+  const cardNames = () =>
+    app.exec(() => [...document.querySelectorAll('.project-card .card-name')].map((e) => e.textContent));
   const screen = () => app.exec(() => (document.getElementById('work').hidden ? 'home' : 'work'));
   const openPrompt = () => app.exec(() => document.querySelector('dialog.prompt[open]') !== null);
 
   /** Installs the page helpers, then waits for the splash to be gone. */
   async function settled() {
     await app.exec(PAGE_HELPERS);
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash to go' });
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash to go',
+    });
   }
 
   /**
@@ -126,13 +148,18 @@ describe('interface shell', () => {
   async function cardMenu(name, label) {
     // A secondary click from the page: after a WebDriver context click, WebKitWebDriver types
     // every later capital letter and '?' without Shift.
-    await app.exec((card) => {
-      const r = card.getBoundingClientRect();
-      const at = { bubbles: true, cancelable: true, button: 2, clientX: r.left + 20, clientY: r.top + 20 };
-      card.dispatchEvent(new PointerEvent('pointerdown', at));
-      card.dispatchEvent(new MouseEvent('contextmenu', at));
-    }, await cardByName(name));
-    const labels = await app.exec(() => [...document.querySelectorAll('.menu [role=menuitem]')].map((b) => b.textContent));
+    await app.exec(
+      (card) => {
+        const r = card.getBoundingClientRect();
+        const at = { bubbles: true, cancelable: true, button: 2, clientX: r.left + 20, clientY: r.top + 20 };
+        card.dispatchEvent(new PointerEvent('pointerdown', at));
+        card.dispatchEvent(new MouseEvent('contextmenu', at));
+      },
+      await cardByName(name),
+    );
+    const labels = await app.exec(() =>
+      [...document.querySelectorAll('.menu [role=menuitem]')].map((b) => b.textContent),
+    );
     assert.deepEqual(labels, ['Apri', 'Rinomina…', 'Duplica', 'Elimina…']);
     await app.driver.findElement(By.xpath(`//button[@role="menuitem"][.="${label}"]`)).click();
   }
@@ -170,7 +197,10 @@ describe('interface shell', () => {
       return [fade, await until(() => !splash.isConnected), await toast];
     });
     assert.ok(fadeAt >= 4000, `faded at ${fadeAt} ms`);
-    assert.ok(toastAt >= fadeAt - 20, `a notice shown at ${toastAt} ms, under the splash that began to leave at ${fadeAt} ms`);
+    assert.ok(
+      toastAt >= fadeAt - 20,
+      `a notice shown at ${toastAt} ms, under the splash that began to leave at ${fadeAt} ms`,
+    );
     assert.ok(goneAt - fadeAt >= 1900 && goneAt - fadeAt < 3000, `removed ${goneAt - fadeAt} ms after the fade began`);
     assert.equal(await app.exec(() => document.querySelector('.splash-version')), null);
     await settled();
@@ -178,20 +208,35 @@ describe('interface shell', () => {
 
   test('first start, folder dialog cancelled: the notice, only the fixed cards, and "Nuovo progetto" asks again', async () => {
     await waitUntil(async () => (await toasts()).includes(NO_FOLDER), { message: 'the first-start notice' });
-    assert.deepEqual(await app.exec(() => [...document.querySelectorAll('#project-grid > *')].map((c) => c.id)), ['card-new', 'card-import']);
+    assert.deepEqual(await app.exec(() => [...document.querySelectorAll('#project-grid > *')].map((c) => c.id)), [
+      'card-new',
+      'card-import',
+    ]);
     assert.equal(await app.exec(() => document.documentElement.dataset.theme), 'dark');
     assert.equal(await app.exec(() => localStorage.getItem('tramelot.theme')), 'dark');
 
     const before = (await toasts()).filter((t) => t === NO_FOLDER).length;
     await $('#card-new').click();
-    await waitUntil(async () => (await toasts()).filter((t) => t === NO_FOLDER).length === before + 1, { message: 'the notice again' });
+    await waitUntil(async () => (await toasts()).filter((t) => t === NO_FOLDER).length === before + 1, {
+      message: 'the notice again',
+    });
     assert.equal(await openPrompt(), false, 'no name is asked without a folder');
   });
 
   test('the import card opens the file chooser within its click; the folder is asked after the file', async () => {
     const chosen = path.join(tempDir('tramelot-e2e-choose-'), 'scelto.json');
-    const project = { id: 'x', name: 'Scelto', createdAt: 1, updatedAt: 1, viewport: { panX: 0, panY: 0, zoom: 1 }, splitRatio: 0.5 };
-    fs.writeFileSync(chosen, JSON.stringify({ format: 'tramelot', version: 1, project, documents: [], nodes: [], edges: [], groups: [] }));
+    const project = {
+      id: 'x',
+      name: 'Scelto',
+      createdAt: 1,
+      updatedAt: 1,
+      viewport: { panX: 0, panY: 0, zoom: 1 },
+      splitRatio: 0.5,
+    };
+    fs.writeFileSync(
+      chosen,
+      JSON.stringify({ format: 'tramelot', version: 1, project, documents: [], nodes: [], edges: [], groups: [] }),
+    );
     // Under WebDriver the web view answers a file chooser itself: it is dismissed at once (a
     // 'cancel' event), or given the files that WebDriver sends to the input. A chooser that was
     // never opened, for want of a user's gesture, gives no event at all.
@@ -202,10 +247,16 @@ describe('interface shell', () => {
     app.setDialogAnswer(root);
     await $('#card-import').click();
     await waitUntil(() => app.exec(() => window.__chooser.includes('cancel')), { message: 'the file chooser' });
-    assert.equal(await app.exec(() => localStorage.getItem('tramelot.projectsDir')), null, 'no folder asked before a file');
+    assert.equal(
+      await app.exec(() => localStorage.getItem('tramelot.projectsDir')),
+      null,
+      'no folder asked before a file',
+    );
 
     await $('#import-input').sendKeys(chosen);
-    await waitUntil(async () => (await app.driver.getTitle()) === 'Scelto (importato) — TRAMELOT', { message: 'the chosen project open' });
+    await waitUntil(async () => (await app.driver.getTitle()) === 'Scelto (importato) — TRAMELOT', {
+      message: 'the chosen project open',
+    });
     assert.equal(await app.exec(() => localStorage.getItem('tramelot.projectsDir')), root);
 
     // Out of the way of the library that the next tests count.
@@ -217,7 +268,10 @@ describe('interface shell', () => {
   test('a new project opens on the work screen, is on disk, and is listed at home', async () => {
     app.setDialogAnswer(root);
     await $('#card-new').click();
-    await waitUntil(() => app.exec(() => document.querySelector('dialog.prompt input')?.value === 'Progetto senza nome'), { message: 'the name prompt' });
+    await waitUntil(
+      () => app.exec(() => document.querySelector('dialog.prompt input')?.value === 'Progetto senza nome'),
+      { message: 'the name prompt' },
+    );
     await answerPrompt('Biologia');
 
     await waitUntil(async () => (await app.driver.getTitle()) === 'Biologia — TRAMELOT', { message: 'the work title' });
@@ -230,7 +284,9 @@ describe('interface shell', () => {
     await waitUntil(async () => (await cardNames()).includes('Biologia'), { message: 'the Biologia card' });
     assert.equal(await app.driver.getTitle(), 'TRAMELOT');
     const card = await app.exec(() => {
-      const c = [...document.querySelectorAll('.project-card')].find((e) => e.querySelector('.card-name').textContent === 'Biologia');
+      const c = [...document.querySelectorAll('.project-card')].find(
+        (e) => e.querySelector('.card-name').textContent === 'Biologia',
+      );
       return [c.querySelector('.card-details').textContent, c.querySelector('.card-date').textContent];
     });
     assert.deepEqual(card, ['0 PDF · 0 note', todayText()]);
@@ -239,7 +295,9 @@ describe('interface shell', () => {
 
   test('rename, duplicate with its own PDFs, delete after confirmation', async () => {
     await cardMenu('Biologia', 'Rinomina…');
-    await waitUntil(() => app.exec(() => document.querySelector('dialog.prompt input')?.value === 'Biologia'), { message: 'the rename prompt' });
+    await waitUntil(() => app.exec(() => document.querySelector('dialog.prompt input')?.value === 'Biologia'), {
+      message: 'the rename prompt',
+    });
     await answerPrompt('Chimica');
     await waitUntil(async () => (await cardNames()).includes('Chimica'), { message: 'the renamed card' });
     assert.ok(projectsOnDisk(root).Chimica, 'the file holds the new name');
@@ -247,10 +305,13 @@ describe('interface shell', () => {
     await cardMenu('Storia', 'Duplica');
     await waitUntil(async () => (await cardNames())[0] === 'Storia (copia)', { message: 'the copy at the top' });
     assert.equal(await screen(), 'home', 'the copy is not opened');
-    const copy = await waitUntil(() => {
-      const p = projectsOnDisk(root)['Storia (copia)'];
-      return p && p.data.nodes.length === 2 && p.data.groups.length === 1 ? p : null;
-    }, { message: 'the copy written' });
+    const copy = await waitUntil(
+      () => {
+        const p = projectsOnDisk(root)['Storia (copia)'];
+        return p && p.data.nodes.length === 2 && p.data.groups.length === 1 ? p : null;
+      },
+      { message: 'the copy written' },
+    );
     const { data } = copy;
     assert.deepEqual([data.project.viewport, data.project.splitRatio], [{ panX: 30, panY: -15, zoom: 0.75 }, 0.4]);
     const [doc] = data.documents;
@@ -267,7 +328,10 @@ describe('interface shell', () => {
     await cardMenu('Chimica', 'Elimina…');
     await waitUntil(openPrompt, { message: 'the confirmation' });
     const message = await app.exec(() => document.querySelector('dialog.prompt .prompt-message').textContent);
-    assert.equal(message, '"Chimica" e tutto il suo contenuto — PDF, note e collegamenti — verranno eliminati. L\'operazione non è annullabile.');
+    assert.equal(
+      message,
+      '"Chimica" e tutto il suo contenuto — PDF, note e collegamenti — verranno eliminati. L\'operazione non è annullabile.',
+    );
     await $('dialog.prompt .btn.danger').click();
     await waitUntil(async () => !(await cardNames()).includes('Chimica'), { message: 'the card gone' });
     assert.equal(fs.existsSync(path.join(root, chimica)), false, 'its folder is gone');
@@ -275,29 +339,47 @@ describe('interface shell', () => {
 
   test('import: a project file opens as a new project waiting for its PDFs; a file that is not one creates nothing', async () => {
     const choose = (name, text) =>
-      app.exec((n, t) => {
-        const input = document.getElementById('import-input');
-        const files = new DataTransfer();
-        files.items.add(new File([t], n, { type: 'application/json' }));
-        input.files = files.files;
-        input.dispatchEvent(new Event('change'));
-      }, name, text);
+      app.exec(
+        (n, t) => {
+          const input = document.getElementById('import-input');
+          const files = new DataTransfer();
+          files.items.add(new File([t], n, { type: 'application/json' }));
+          input.files = files.files;
+          input.dispatchEvent(new Event('change'));
+        },
+        name,
+        text,
+      );
 
     await choose('appunti.json', '{"hello": 1}');
-    await waitUntil(async () => (await toasts()).includes('"appunti.json" non è un progetto TRAMELOT'), { message: 'the refusal' });
+    await waitUntil(async () => (await toasts()).includes('"appunti.json" non è un progetto TRAMELOT'), {
+      message: 'the refusal',
+    });
     assert.equal(Object.keys(projectsOnDisk(root)).length, 2);
 
     await choose('atlante.json', EXPORT_FILE);
-    await waitUntil(async () => (await app.driver.getTitle()) === 'Atlante (importato) — TRAMELOT', { message: 'the imported project open' });
+    await waitUntil(async () => (await app.driver.getTitle()) === 'Atlante (importato) — TRAMELOT', {
+      message: 'the imported project open',
+    });
     assert.ok((await toasts()).includes('Progetto importato — mancano 3 PDF: riaggiungili per riattivare le fonti'));
-    const { data } = await waitUntil(() => {
-      const p = projectsOnDisk(root)['Atlante (importato)'];
-      return p && p.data.groups.length === 1 ? p : null;
-    }, { message: 'the import written' });
-    assert.deepEqual(data.project.pendingDocs.map((d) => d.name), ['Dispensa', 'Mappe', 'Esercizi']);
+    const { data } = await waitUntil(
+      () => {
+        const p = projectsOnDisk(root)['Atlante (importato)'];
+        return p && p.data.groups.length === 1 ? p : null;
+      },
+      { message: 'the import written' },
+    );
+    assert.deepEqual(
+      data.project.pendingDocs.map((d) => d.name),
+      ['Dispensa', 'Mappe', 'Esercizi'],
+    );
     assert.equal(data.nodes.length, 2);
     assert.equal(data.edges.length, 1, 'the arrow to a missing node is dropped');
-    assert.deepEqual(data.groups.map((g) => g.name), ['Acque'], 'the group left with one member is dropped');
+    assert.deepEqual(
+      data.groups.map((g) => g.name),
+      ['Acque'],
+      'the group left with one member is dropped',
+    );
   });
 
   test('keys: v and e switch the mode on the work screen, not inside a prompt; ? and F1 toggle the help', async () => {
@@ -361,12 +443,16 @@ describe('interface shell', () => {
     // A failing store operation reaches the user with the host's message.
     fs.rmSync(path.join(root, projectsOnDisk(root)['Storia (copia)'].slug), { recursive: true });
     await cardMenu('Storia (copia)', 'Duplica');
-    await waitUntil(async () => (await toasts()).some((t) => t.startsWith('Impossibile leggere il progetto')), { message: 'the failure toast' });
+    await waitUntil(async () => (await toasts()).some((t) => t.startsWith('Impossibile leggere il progetto')), {
+      message: 'the failure toast',
+    });
   });
 
   test('a projects folder that cannot be reached at start says so once and keeps the remembered project', async () => {
     await (await cardByName('Atlante (importato)')).click();
-    await waitUntil(async () => (await app.driver.getTitle()) === 'Atlante (importato) — TRAMELOT', { message: 'Atlante open' });
+    await waitUntil(async () => (await app.driver.getTitle()) === 'Atlante (importato) — TRAMELOT', {
+      message: 'Atlante open',
+    });
     const id = await app.exec(() => localStorage.getItem('tramelot.lastProjectId'));
     const away = `${root}-altrove`;
     await relaunch(() => fs.renameSync(root, away));

@@ -16,7 +16,10 @@ describe('store', () => {
     root = tempDir('tramelot-e2e-store-');
     app = await startApp();
     // Notices raised under the splash wait for it to leave: start once it has.
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash to go' });
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash to go',
+    });
   });
 
   after(async () => {
@@ -70,11 +73,16 @@ describe('store', () => {
       await store.nodes.put(newNode(projectId, { x: 0, y: 0, text: 'da salvare' }));
     }, id);
     const failures = () =>
-      app.exec(() => [...document.querySelectorAll('.toast.error')].map((t) => t.textContent).filter((t) => /riuscit/.test(t)));
-    const shown = await waitUntil(async () => {
-      const t = await failures();
-      return t.length > 0 && t;
-    }, { timeout: 5000, message: 'the failure toast' });
+      app.exec(() =>
+        [...document.querySelectorAll('.toast.error')].map((t) => t.textContent).filter((t) => /riuscit/.test(t)),
+      );
+    const shown = await waitUntil(
+      async () => {
+        const t = await failures();
+        return t.length > 0 && t;
+      },
+      { timeout: 5000, message: 'the failure toast' },
+    );
     assert.equal(shown.length, 1);
     assert.match(shown[0], /^(Scrittura|Salvataggio) non riuscit[ao]: /);
     assert.equal(shown[0].match(/non riuscit/g).length, 1, `the host's message once: ${shown[0]}`);

@@ -40,8 +40,16 @@ function step(s, k) {
   const op = rnd(0) % 12;
   if (ids.length < 4 || (op < 3 && ids.length < 40)) {
     s.nodes.set(`n${k}`, {
-      id: `n${k}`, projectId: P, x: rnd(1) % 2000, y: rnd(2) % 1400, w: 220, h: 90,
-      text: `nota ${k}`, source: null, image: null, style: { bg: 'var(--bg3)', bold: rnd(3) % 2 === 0 },
+      id: `n${k}`,
+      projectId: P,
+      x: rnd(1) % 2000,
+      y: rnd(2) % 1400,
+      w: 220,
+      h: 90,
+      text: `nota ${k}`,
+      source: null,
+      image: null,
+      style: { bg: 'var(--bg3)', bold: rnd(3) % 2 === 0 },
     });
   } else if (op < 6) {
     const id = pick(4);
@@ -61,8 +69,13 @@ function step(s, k) {
     const to = pick(9);
     if (from !== to) {
       s.edges.set(`e${k}`, {
-        id: `e${k}`, projectId: P, from, to, style: { dash: 'solid', width: 1 + (rnd(10) % 4) },
-        anchorFrom: null, anchorTo: null,
+        id: `e${k}`,
+        projectId: P,
+        from,
+        to,
+        style: { dash: 'solid', width: 1 + (rnd(10) % 4) },
+        anchorFrom: null,
+        anchorTo: null,
       });
     }
   } else if (op < 11) {
@@ -73,14 +86,32 @@ function step(s, k) {
     const b = pick(13);
     const grouped = new Set([...s.groups.values()].flatMap((g) => g.nodeIds));
     if (a !== b && !grouped.has(a) && !grouped.has(b)) {
-      s.groups.set(`g${k}`, { id: `g${k}`, projectId: P, name: `Gruppo ${k}`, nodeIds: [a, b], color: '91,141,217', createdAt: k });
+      s.groups.set(`g${k}`, {
+        id: `g${k}`,
+        projectId: P,
+        name: `Gruppo ${k}`,
+        nodeIds: [a, b],
+        color: '91,141,217',
+        createdAt: k,
+      });
     }
   }
   s.nodes.set('marker', { ...s.nodes.get('marker'), text: String(k) });
 }
 
 function initialState() {
-  const marker = { id: 'marker', projectId: PROJECT_ID, x: 0, y: 0, w: 220, h: 90, text: '0', source: null, image: null, style: {} };
+  const marker = {
+    id: 'marker',
+    projectId: PROJECT_ID,
+    x: 0,
+    y: 0,
+    w: 220,
+    h: 90,
+    text: '0',
+    source: null,
+    image: null,
+    style: {},
+  };
   return { projectId: PROJECT_ID, nodes: new Map([['marker', marker]]), edges: new Map(), groups: new Map() };
 }
 
@@ -90,7 +121,12 @@ function listsAt(k) {
   if (states.length === 0) states.push(initialState());
   while (states.length <= k) {
     const prev = states.at(-1);
-    const next = { projectId: prev.projectId, nodes: new Map(prev.nodes), edges: new Map(prev.edges), groups: new Map(prev.groups) };
+    const next = {
+      projectId: prev.projectId,
+      nodes: new Map(prev.nodes),
+      edges: new Map(prev.edges),
+      groups: new Map(prev.groups),
+    };
     step(next, states.length);
     states.push(next);
     // Only the lists are compared: keep the memory of a long run small.
@@ -109,8 +145,18 @@ function seedProject(root) {
   const dir = path.join(root, SLUG);
   fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
   const s = listsAt(0);
-  const project = { id: PROJECT_ID, name: SLUG, createdAt: 1, updatedAt: 1, viewport: { panX: 0, panY: 0, zoom: 1 }, splitRatio: 0.5 };
-  fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify({ format: 'tramelot', version: 1, project, documents: [], ...s }, null, 2));
+  const project = {
+    id: PROJECT_ID,
+    name: SLUG,
+    createdAt: 1,
+    updatedAt: 1,
+    viewport: { panX: 0, panY: 0, zoom: 1 },
+    splitRatio: 0.5,
+  };
+  fs.writeFileSync(
+    path.join(dir, 'project.json'),
+    JSON.stringify({ format: 'tramelot', version: 1, project, documents: [], ...s }, null, 2),
+  );
 }
 
 // In the page: load the project through the store, then edit it for ever in bursts of steps
@@ -223,7 +269,11 @@ describe('kill torture', () => {
         const data = JSON.parse(fs.readFileSync(file, 'utf8'));
         const k = Number(data.nodes.find((n) => n.id === 'marker').text);
         const expected = listsAt(k);
-        assert.deepEqual({ nodes: data.nodes, edges: data.edges, groups: data.groups }, expected, `kill ${i}: state ${k} is whole`);
+        assert.deepEqual(
+          { nodes: data.nodes, edges: data.edges, groups: data.groups },
+          expected,
+          `kill ${i}: state ${k} is whole`,
+        );
         assert.ok(k >= start, `kill ${i}: the file went back from ${start} to ${k}`);
 
         // Every state followed by a quiet period that had ended, with one write's time, before the
@@ -248,6 +298,10 @@ describe('kill torture', () => {
       }
     }
     t.diagnostic(`kill torture: ${JSON.stringify(figures)}`);
-    assert.equal(figures.losses, 0, `states lost in ${figures.losses} of ${figures.kills} kills (at most ${figures.maxLostSteps} steps)`);
+    assert.equal(
+      figures.losses,
+      0,
+      `states lost in ${figures.losses} of ${figures.kills} kills (at most ${figures.maxLostSteps} steps)`,
+    );
   });
 });

@@ -17,7 +17,14 @@ const P = '33333333-3333-4333-8333-333333333333';
 function seedProject(root) {
   const dir = path.join(root, 'Vista');
   fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-  const project = { id: P, name: 'Vista', createdAt: 1, updatedAt: 1, viewport: { panX: 0, panY: 0, zoom: 1 }, splitRatio: 0.4 };
+  const project = {
+    id: P,
+    name: 'Vista',
+    createdAt: 1,
+    updatedAt: 1,
+    viewport: { panX: 0, panY: 0, zoom: 1 },
+    splitRatio: 0.4,
+  };
   const data = { format: 'tramelot', version: 1, project, documents: [], nodes: [], edges: [], groups: [] };
   fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(data));
 }
@@ -26,19 +33,26 @@ describe('board viewport', () => {
   let app;
   let root;
 
-  const board = () => app.run(async () => {
-    const b = await import(new URL('app/canvas/board.js', location.href).href);
-    return { view: b.getViewport(), rect: document.getElementById('board').getBoundingClientRect().toJSON() };
-  });
-  const setView = (v) => app.run(async (next) => {
-    const b = await import(new URL('app/canvas/board.js', location.href).href);
-    b.setViewport(next);
-    return true;
-  }, v);
-  const toWorld = (x, y) => app.run(async (cx, cy) => {
-    const b = await import(new URL('app/canvas/board.js', location.href).href);
-    return b.toWorld(cx, cy);
-  }, x, y);
+  const board = () =>
+    app.run(async () => {
+      const b = await import(new URL('app/canvas/board.js', location.href).href);
+      return { view: b.getViewport(), rect: document.getElementById('board').getBoundingClientRect().toJSON() };
+    });
+  const setView = (v) =>
+    app.run(async (next) => {
+      const b = await import(new URL('app/canvas/board.js', location.href).href);
+      b.setViewport(next);
+      return true;
+    }, v);
+  const toWorld = (x, y) =>
+    app.run(
+      async (cx, cy) => {
+        const b = await import(new URL('app/canvas/board.js', location.href).href);
+        return b.toWorld(cx, cy);
+      },
+      x,
+      y,
+    );
   const close = (a, b, msg) => assert.ok(Math.abs(a - b) < 1e-6, `${msg}: ${a} vs ${b}`);
 
   /** A point of the empty board, in page coordinates, away from the floating toolbar. */
@@ -52,13 +66,20 @@ describe('board viewport', () => {
     seedProject(root);
     app = await startApp();
     app.setDialogAnswer(root);
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000, message: 'the splash to go' });
-    await app.run(async (id, dir) => {
-      localStorage.setItem('tramelot.projectsDir', dir);
-      const { openProject } = await import(new URL('app/main/screens.js', location.href).href);
-      await openProject(id);
-      return true;
-    }, P, root);
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash to go',
+    });
+    await app.run(
+      async (id, dir) => {
+        localStorage.setItem('tramelot.projectsDir', dir);
+        const { openProject } = await import(new URL('app/main/screens.js', location.href).href);
+        await openProject(id);
+        return true;
+      },
+      P,
+      root,
+    );
     await waitUntil(() => app.exec(() => !document.getElementById('work').hidden), { message: 'the work screen' });
     // The board's controller wires the viewport at start-up; until it does, the test does.
     await app.run(async () => {
@@ -122,7 +143,9 @@ describe('board viewport', () => {
       const t = new DOMMatrix(getComputedStyle(document.getElementById('board-world')).transform);
       return [t.a, t.d, t.e, t.f];
     });
-    [view.zoom, view.zoom, view.panX, view.panY].forEach((v, i) => assert.ok(Math.abs(m[i] - v) < 1e-3, `${m} vs ${JSON.stringify(view)}`));
+    [view.zoom, view.zoom, view.panX, view.panY].forEach((v, i) =>
+      assert.ok(Math.abs(m[i] - v) < 1e-3, `${m} vs ${JSON.stringify(view)}`),
+    );
     await wheel(p, 5, 'ctrl');
     await waitUntil(async () => (await board()).view.zoom !== view.zoom, { message: 'a zoom step out' });
     close((await board()).view.zoom, 1, 'back to 1');
@@ -168,7 +191,9 @@ describe('board viewport', () => {
     assert.equal(await app.exec(() => document.getElementById('board').classList.contains('panning')), false);
 
     // A drag that starts on the floating toolbar is not a pan.
-    const t = await app.exec(() => document.getElementById('help-btn').closest('.board-toolbar').getBoundingClientRect().toJSON());
+    const t = await app.exec(() =>
+      document.getElementById('help-btn').closest('.board-toolbar').getBoundingClientRect().toJSON(),
+    );
     await app.driver
       .actions()
       .move({ x: Math.round(t.left + 2), y: Math.round(t.top + 2), origin: Origin.VIEWPORT })
@@ -193,38 +218,52 @@ describe('board viewport', () => {
     // from the page as touch pointer events with their own ids.
     await setView({ panX: 0, panY: 0, zoom: 1 });
     const p = await spot(0.5, 0.5);
-    const result = await app.run(async (cx, cy) => {
-      const b = await import(new URL('app/canvas/board.js', location.href).href);
-      const el = document.getElementById('board');
-      const fire = (type, id, x, y) =>
-        el.dispatchEvent(
-          new PointerEvent(type, { bubbles: true, cancelable: true, pointerId: id, pointerType: 'touch', isPrimary: id === 11, button: type === 'pointermove' ? -1 : 0, buttons: type === 'pointerup' ? 0 : 1, clientX: x, clientY: y }),
-        );
-      const out = {};
-      const mid = b.toWorld(cx, cy);
-      fire('pointerdown', 11, cx - 50, cy);
-      fire('pointerdown', 12, cx + 50, cy);
-      // Spread to three times the distance: zoom 3, the midpoint's world point stays.
-      fire('pointermove', 11, cx - 150, cy);
-      fire('pointermove', 12, cx + 150, cy);
-      out.spread = b.getViewport();
-      out.midAfter = b.toScreen(mid.x, mid.y);
-      // Further still: capped at 3, the midpoint still in place.
-      fire('pointermove', 12, cx + 400, cy);
-      out.capped = b.getViewport();
-      // Both fingers moved together by (30, 30): the distance is unchanged, nothing moves.
-      fire('pointermove', 11, cx - 120, cy + 30);
-      fire('pointermove', 12, cx + 430, cy + 30);
-      out.parallel = b.getViewport();
-      // Lift the first: the second pans from where it is.
-      fire('pointerup', 11, cx - 120, cy + 30);
-      out.lifted = b.getViewport();
-      fire('pointermove', 12, cx + 440, cy + 50);
-      out.panned = b.getViewport();
-      fire('pointerup', 12, cx + 440, cy + 50);
-      out.panning = el.classList.contains('panning');
-      return out;
-    }, p.x, p.y);
+    const result = await app.run(
+      async (cx, cy) => {
+        const b = await import(new URL('app/canvas/board.js', location.href).href);
+        const el = document.getElementById('board');
+        const fire = (type, id, x, y) =>
+          el.dispatchEvent(
+            new PointerEvent(type, {
+              bubbles: true,
+              cancelable: true,
+              pointerId: id,
+              pointerType: 'touch',
+              isPrimary: id === 11,
+              button: type === 'pointermove' ? -1 : 0,
+              buttons: type === 'pointerup' ? 0 : 1,
+              clientX: x,
+              clientY: y,
+            }),
+          );
+        const out = {};
+        const mid = b.toWorld(cx, cy);
+        fire('pointerdown', 11, cx - 50, cy);
+        fire('pointerdown', 12, cx + 50, cy);
+        // Spread to three times the distance: zoom 3, the midpoint's world point stays.
+        fire('pointermove', 11, cx - 150, cy);
+        fire('pointermove', 12, cx + 150, cy);
+        out.spread = b.getViewport();
+        out.midAfter = b.toScreen(mid.x, mid.y);
+        // Further still: capped at 3, the midpoint still in place.
+        fire('pointermove', 12, cx + 400, cy);
+        out.capped = b.getViewport();
+        // Both fingers moved together by (30, 30): the distance is unchanged, nothing moves.
+        fire('pointermove', 11, cx - 120, cy + 30);
+        fire('pointermove', 12, cx + 430, cy + 30);
+        out.parallel = b.getViewport();
+        // Lift the first: the second pans from where it is.
+        fire('pointerup', 11, cx - 120, cy + 30);
+        out.lifted = b.getViewport();
+        fire('pointermove', 12, cx + 440, cy + 50);
+        out.panned = b.getViewport();
+        fire('pointerup', 12, cx + 440, cy + 50);
+        out.panning = el.classList.contains('panning');
+        return out;
+      },
+      p.x,
+      p.y,
+    );
     assert.equal(result.spread.zoom, 3);
     close(result.midAfter.x, p.x, 'midpoint x');
     close(result.midAfter.y, p.y, 'midpoint y');

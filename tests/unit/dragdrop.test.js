@@ -29,7 +29,12 @@ function fakeTimers() {
 // The selected passage covers (100..300, 100..120) on screen; node A lies at screen (600..700, 100..200).
 const SEL = { left: 100, top: 100, right: 300, bottom: 120 };
 const NODE_A = { id: 'a' };
-const REF = { docId: 'd1', page: 2, rects: [{ x: 72, y: 88, w: 280, h: 16 }], text: 'La cellula e l unita fondamentale della vita.' };
+const REF = {
+  docId: 'd1',
+  page: 2,
+  rects: [{ x: 72, y: 88, w: 280, h: 16 }],
+  text: 'La cellula e l unita fondamentale della vita.',
+};
 
 function setup({ ref = REF } = {}) {
   const timers = fakeTimers();
@@ -57,7 +62,17 @@ function setup({ ref = REF } = {}) {
   return { drag, timers, log };
 }
 
-const ev = (x, y, more = {}) => ({ clientX: x, clientY: y, button: 0, pointerId: 1, pointerType: 'mouse', preventDefault() { this.prevented = true; }, ...more });
+const ev = (x, y, more = {}) => ({
+  clientX: x,
+  clientY: y,
+  button: 0,
+  pointerId: 1,
+  pointerType: 'mouse',
+  preventDefault() {
+    this.prevented = true;
+  },
+  ...more,
+});
 
 describe('passage drag from the PDF', () => {
   it('a press arms only on the selection, with a wider margin for pen and touch', () => {
@@ -93,7 +108,10 @@ describe('passage drag from the PDF', () => {
     drag.press(ev(200, 110));
     drag.move(ev(203, 114));
     assert.equal(drag.isDragging(), true);
-    assert.deepEqual(log.ghost, [['show', REF.text], ['move', 215, 126]]);
+    assert.deepEqual(log.ghost, [
+      ['show', REF.text],
+      ['move', 215, 126],
+    ]);
     assert.deepEqual(log.dragging, [true]);
   });
 
@@ -126,7 +144,10 @@ describe('passage drag from the PDF', () => {
     drag.move(ev(650, 150));
     timers.advance(DWELL_MS - 1);
     drag.release(ev(650, 150));
-    assert.deepEqual(log.drops.map((d) => d.target), [null]);
+    assert.deepEqual(
+      log.drops.map((d) => d.target),
+      [null],
+    );
     assert.deepEqual(log.dwell, []);
   });
 
@@ -143,7 +164,10 @@ describe('passage drag from the PDF', () => {
     timers.advance(1);
     assert.deepEqual(log.dwell, ['a', null, 'a']);
     drag.release(ev(661, 150));
-    assert.deepEqual(log.drops.map((d) => d.target), ['a']);
+    assert.deepEqual(
+      log.drops.map((d) => d.target),
+      ['a'],
+    );
     assert.deepEqual(log.dwell, ['a', null, 'a', null], 'the light goes out at the drop');
   });
 

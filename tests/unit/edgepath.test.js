@@ -116,12 +116,15 @@ describe('curve between two nodes', () => {
     // Centres: mostly horizontal, so the anchors are the right and left middles; the anchors
     // themselves are mostly vertical apart, so the curve leaves downwards and arrives from above.
     const p = pathBetween(box(0, 0, 200, 50), box(220, 100, 200, 50));
-    assert.deepEqual([p.p1, p.c1, p.c2, p.p2], [
-      { x: 200, y: 25 },
-      { x: 200, y: 70 },
-      { x: 220, y: 80 },
-      { x: 220, y: 125 },
-    ]);
+    assert.deepEqual(
+      [p.p1, p.c1, p.c2, p.p2],
+      [
+        { x: 200, y: 25 },
+        { x: 200, y: 70 },
+        { x: 220, y: 80 },
+        { x: 220, y: 125 },
+      ],
+    );
   });
 
   it('starts a placed anchor at its point and leaves along its side, not towards the other node', () => {
@@ -170,11 +173,18 @@ describe('nearest perimeter position of a point', () => {
 
   it('gives a position whose border point is the projection', () => {
     const n = box(0, 0, 200, 100);
-    for (const [x, y] of [[80, -40], [250, 30], [120, 180], [-60, 70]]) {
+    for (const [x, y] of [
+      [80, -40],
+      [250, 30],
+      [120, 180],
+      [-60, 70],
+    ]) {
       const p = pointOnBorder(n, nearestT(n, { x, y }));
       const onSide = p.x === 0 || p.x === 200 || p.y === 0 || p.y === 100;
       assert.ok(onSide, `(${x}, ${y}) → ${JSON.stringify(p)}`);
-      assert.ok(Math.abs(p.x - Math.min(200, Math.max(0, x))) < 1e-9 && Math.abs(p.y - Math.min(100, Math.max(0, y))) < 1e-9);
+      assert.ok(
+        Math.abs(p.x - Math.min(200, Math.max(0, x))) < 1e-9 && Math.abs(p.y - Math.min(100, Math.max(0, y))) < 1e-9,
+      );
     }
   });
 
@@ -202,11 +212,39 @@ describe('end caps', () => {
     const right = { x: 1, y: 0 };
     const down = { x: 0, y: 1 };
     const cases = [
-      ['arrow, width 2: tip on the end, 10 long, 10 wide', 'arrow', { x: 400, y: 90 }, right, 2, 'M400 90L390 95L390 85Z'],
+      [
+        'arrow, width 2: tip on the end, 10 long, 10 wide',
+        'arrow',
+        { x: 400, y: 90 },
+        right,
+        2,
+        'M400 90L390 95L390 85Z',
+      ],
       ['arrow downwards, width 1', 'arrow', { x: 50, y: 400 }, down, 1, 'M50 400L47.5 395L52.5 395Z'],
-      ['disc 3.2 widths across, centred', 'circle', { x: 400, y: 90 }, right, 2, 'M396.8 90a3.2 3.2 0 1 1 6.4 0a3.2 3.2 0 1 1 -6.4 0Z'],
-      ['square of side 2.88 widths, centred', 'square', { x: 400, y: 90 }, right, 2, 'M402.88 92.88L397.12 92.88L397.12 87.12L402.88 87.12Z'],
-      ['square turned 45°', 'square', { x: 0, y: 0 }, { x: Math.SQRT1_2, y: Math.SQRT1_2 }, 1, 'M0 2.04L-2.04 0L0 -2.04L2.04 0Z'],
+      [
+        'disc 3.2 widths across, centred',
+        'circle',
+        { x: 400, y: 90 },
+        right,
+        2,
+        'M396.8 90a3.2 3.2 0 1 1 6.4 0a3.2 3.2 0 1 1 -6.4 0Z',
+      ],
+      [
+        'square of side 2.88 widths, centred',
+        'square',
+        { x: 400, y: 90 },
+        right,
+        2,
+        'M402.88 92.88L397.12 92.88L397.12 87.12L402.88 87.12Z',
+      ],
+      [
+        'square turned 45°',
+        'square',
+        { x: 0, y: 0 },
+        { x: Math.SQRT1_2, y: Math.SQRT1_2 },
+        1,
+        'M0 2.04L-2.04 0L0 -2.04L2.04 0Z',
+      ],
       ['none', 'none', { x: 0, y: 0 }, right, 2, ''],
       ['unknown', 'diamond', { x: 0, y: 0 }, right, 2, ''],
     ];
@@ -222,7 +260,11 @@ describe('end caps', () => {
         return sum + (x * ny - nx * y);
       }, 0);
     };
-    for (const dir of [{ x: 1, y: 0 }, { x: 0, y: -1 }, { x: -0.6, y: 0.8 }]) {
+    for (const dir of [
+      { x: 1, y: 0 },
+      { x: 0, y: -1 },
+      { x: -0.6, y: 0.8 },
+    ]) {
       assert.ok(area(capPath('arrow', { x: 10, y: 10 }, dir, 2)) > 0, `arrow ${JSON.stringify(dir)}`);
       assert.ok(area(capPath('square', { x: 10, y: 10 }, dir, 2)) > 0, `square ${JSON.stringify(dir)}`);
     }
@@ -242,6 +284,9 @@ describe('end caps', () => {
   });
 
   it('draws both handle discs in one path', () => {
-    assert.equal(discsPath({ x: 220, y: 45 }, { x: 260.5, y: 45 }, 6), 'M214 45a6 6 0 1 0 12 0a6 6 0 1 0 -12 0Z' + 'M254.5 45a6 6 0 1 0 12 0a6 6 0 1 0 -12 0Z');
+    assert.equal(
+      discsPath({ x: 220, y: 45 }, { x: 260.5, y: 45 }, 6),
+      'M214 45a6 6 0 1 0 12 0a6 6 0 1 0 -12 0Z' + 'M254.5 45a6 6 0 1 0 12 0a6 6 0 1 0 -12 0Z',
+    );
   });
 });

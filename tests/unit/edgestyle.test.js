@@ -2,12 +2,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { EDGE_STYLE, NODE_STYLE } from '../../src/app/model.js';
 import { dashArray, edgeLook, hitWidth } from '../../src/app/canvas/edgestyle.js';
-import {
-  EDGE_COLORS,
-  NODE_BACKGROUNDS,
-  NODE_BORDER_COLORS,
-  NODE_TEXT_COLORS,
-} from '../../src/app/ui/inspector.js';
+import { EDGE_COLORS, NODE_BACKGROUNDS, NODE_BORDER_COLORS, NODE_TEXT_COLORS } from '../../src/app/ui/inspector.js';
 
 describe('edge look', () => {
   it('scales the dash pattern and the hit line with the width', () => {
@@ -51,8 +46,14 @@ describe('edge look', () => {
     const cases = [
       [{ dash: 'wavy' }, { dash: 'solid' }],
       [{ dash: 'dotted' }, { dash: 'dotted' }],
-      [{ capStart: 'diamond', capEnd: 'diamond' }, { capStart: 'none', capEnd: 'arrow' }],
-      [{ capStart: 'arrow', capEnd: 'none' }, { capStart: 'arrow', capEnd: 'none' }],
+      [
+        { capStart: 'diamond', capEnd: 'diamond' },
+        { capStart: 'none', capEnd: 'arrow' },
+      ],
+      [
+        { capStart: 'arrow', capEnd: 'none' },
+        { capStart: 'arrow', capEnd: 'none' },
+      ],
       [{ capEnd: 'ARROW' }, { capEnd: 'arrow' }],
       [{ width: 4 }, { width: 4, hitWidth: 20 }],
       [{ width: 0.5 }, { width: 0.5, hitWidth: 14 }],

@@ -40,7 +40,15 @@ describe('buildExport', () => {
     const project = newProject('Vuoto');
     const out = buildExport({ project, documents: [], nodes: [], edges: [], groups: [] });
     assert.deepEqual(Object.keys(out), [
-      'format', 'version', 'exportedAt', 'note', 'project', 'documents', 'nodes', 'edges', 'groups',
+      'format',
+      'version',
+      'exportedAt',
+      'note',
+      'project',
+      'documents',
+      'nodes',
+      'edges',
+      'groups',
     ]);
     assert.equal(out.format, EXPORT_FORMAT);
     assert.equal(out.version, EXPORT_VERSION);
@@ -121,7 +129,11 @@ describe('parseImport', () => {
       ['a list', '[]', '"progetto.json" non è un progetto TRAMELOT'],
       ['a wrong format', withFields({ format: 'Tramelot' }), '"progetto.json" non è un progetto TRAMELOT'],
       ['version 2', withFields({ version: 2 }), 'Il file viene da una versione più recente di TRAMELOT'],
-      ['version "2" and no project', withFields({ version: '2', project: undefined }), 'Il file viene da una versione più recente di TRAMELOT'],
+      [
+        'version "2" and no project',
+        withFields({ version: '2', project: undefined }),
+        'Il file viene da una versione più recente di TRAMELOT',
+      ],
       ['project missing', without('project'), 'Il file è incompleto: manca "project"'],
       ['project false', withFields({ project: false }), 'Il file è incompleto: manca "project"'],
       ['project 0', withFields({ project: 0 }), 'Il file è incompleto: manca "project"'],
@@ -141,7 +153,9 @@ describe('parseImport', () => {
   });
 
   it('names the file between straight double quotes, also when it cannot be read', async () => {
-    await assert.rejects(parseImport(file('x', 'Mio file.json')), { message: '"Mio file.json" non è un file JSON leggibile' });
+    await assert.rejects(parseImport(file('x', 'Mio file.json')), {
+      message: '"Mio file.json" non è un file JSON leggibile',
+    });
     const unreadable = { name: 'a.json', text: async () => Promise.reject(new Error('NotReadableError')) };
     await assert.rejects(parseImport(unreadable), { message: '"a.json" non è un file JSON leggibile' });
   });

@@ -45,8 +45,14 @@ describe('host commands', () => {
     );
     assert.ok(host.calls.every((c) => c.args.root === ROOT));
     assert.deepEqual([slug, file, renamed], ['Biologia', 'Dispensa.pdf', 'Chimica']);
-    assert.deepEqual(list.map((s) => s.slug), ['Storia', 'Biologia']);
-    assert.equal(host.callsOf('write_project')[0].json, '{\n  "format": "tramelot",\n  "project": {\n    "id": "p2"\n  }\n}');
+    assert.deepEqual(
+      list.map((s) => s.slug),
+      ['Storia', 'Biologia'],
+    );
+    assert.equal(
+      host.callsOf('write_project')[0].json,
+      '{\n  "format": "tramelot",\n  "project": {\n    "id": "p2"\n  }\n}',
+    );
   });
 
   it('read a project as a parsed object', async () => {
@@ -55,7 +61,12 @@ describe('host commands', () => {
   });
 
   it('send PDF bytes as a Uint8Array, from bytes, a Blob or a list of numbers', async () => {
-    const inputs = [new Uint8Array([37, 80]), new Blob([new Uint8Array([37, 80])]), [37, 80], new Uint8Array([37, 80]).buffer];
+    const inputs = [
+      new Uint8Array([37, 80]),
+      new Blob([new Uint8Array([37, 80])]),
+      [37, 80],
+      new Uint8Array([37, 80]).buffer,
+    ];
     for (const input of inputs) await fsapi.writePdf('P', 'a', input);
     for (const { bytes } of host.callsOf('write_pdf')) {
       assert.ok(bytes instanceof Uint8Array);

@@ -57,7 +57,13 @@ describe('undo history', () => {
   });
 
   it('holds to a small limit, and a limit of one keeps only the state on screen', () => {
-    assert.deepEqual(play(['reset a', 'push b', 'push c', 'undo', 'undo'], 2), ['-|..', '-|U.', '-|U.', 'b|.R', 'null|.R']);
+    assert.deepEqual(play(['reset a', 'push b', 'push c', 'undo', 'undo'], 2), [
+      '-|..',
+      '-|U.',
+      '-|U.',
+      'b|.R',
+      'null|.R',
+    ]);
     assert.deepEqual(play(['reset a', 'push b', 'undo'], 1), ['-|..', '-|..', 'null|..']);
   });
 });

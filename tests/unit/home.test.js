@@ -59,22 +59,62 @@ function sourceProject() {
     ],
     nodes: [
       {
-        id: 'n1', projectId: 'p', x: 1, y: 2, w: 220, h: 90, text: 'uno', image: null, style: { ...style },
+        id: 'n1',
+        projectId: 'p',
+        x: 1,
+        y: 2,
+        w: 220,
+        h: 90,
+        text: 'uno',
+        image: null,
+        style: { ...style },
         source: { docId: 'doc-b', page: 3, rects: [{ x: 1, y: 2, w: 3, h: 4 }], text: 'uno' },
       },
       // Its document is no longer in the project.
       {
-        id: 'n2', projectId: 'p', x: 0, y: 0, w: 220, h: 90, text: 'due', image: null, style: { ...style },
+        id: 'n2',
+        projectId: 'p',
+        x: 0,
+        y: 0,
+        w: 220,
+        h: 90,
+        text: 'due',
+        image: null,
+        style: { ...style },
         source: { docId: 'gone', page: 1, rects: [], text: 'due' },
       },
       {
-        id: 'n3', projectId: 'p', x: 5, y: 5, w: 40, h: 30, text: '', source: null, style: { ...style },
+        id: 'n3',
+        projectId: 'p',
+        x: 5,
+        y: 5,
+        w: 40,
+        h: 30,
+        text: '',
+        source: null,
+        style: { ...style },
         image: { dataUrl: 'data:image/png;base64,AA==', w: 40, h: 30 },
       },
     ],
     edges: [
-      { id: 'e1', projectId: 'p', from: 'n1', to: 'n3', style: { dash: 'solid' }, anchorFrom: { t: 0.25 }, anchorTo: null },
-      { id: 'e2', projectId: 'p', from: 'n2', to: 'missing', style: { dash: 'solid' }, anchorFrom: null, anchorTo: null },
+      {
+        id: 'e1',
+        projectId: 'p',
+        from: 'n1',
+        to: 'n3',
+        style: { dash: 'solid' },
+        anchorFrom: { t: 0.25 },
+        anchorTo: null,
+      },
+      {
+        id: 'e2',
+        projectId: 'p',
+        from: 'n2',
+        to: 'missing',
+        style: { dash: 'solid' },
+        anchorFrom: null,
+        anchorTo: null,
+      },
     ],
     groups: [
       { id: 'g1', projectId: 'p', name: 'Tutti', nodeIds: ['n1', 'n2', 'n3'], color: '1,2,3', createdAt: 7 },
@@ -100,10 +140,19 @@ describe('duplicate', () => {
     const copy = duplicateRecords(src, 'copy', { newId: counter(), now: 1000 });
 
     assert.deepEqual(src, before, 'the copied project is untouched');
-    assert.ok(allIds(copy).every((id) => id.startsWith('new-')), `left unmapped: ${allIds(copy)}`);
+    assert.ok(
+      allIds(copy).every((id) => id.startsWith('new-')),
+      `left unmapped: ${allIds(copy)}`,
+    );
     for (const list of Object.values(copy)) for (const r of list) assert.equal(r.projectId, 'copy');
 
-    assert.deepEqual(copy.documents.map((d) => [d.name, d.file, d.addedAt]), [['A', 'A.pdf', 1000], ['B', 'B.pdf', 1000]]);
+    assert.deepEqual(
+      copy.documents.map((d) => [d.name, d.file, d.addedAt]),
+      [
+        ['A', 'A.pdf', 1000],
+        ['B', 'B.pdf', 1000],
+      ],
+    );
     const docB = copy.documents[1].id;
     const [n1, n2, n3] = copy.nodes;
     assert.equal(n1.source.docId, docB);
@@ -112,7 +161,10 @@ describe('duplicate', () => {
 
     assert.equal(copy.edges.length, 1, 'an edge hanging on a missing node is not copied');
     assert.deepEqual([copy.edges[0].from, copy.edges[0].to], [n1.id, n3.id]);
-    assert.deepEqual(copy.groups.map((g) => g.nodeIds), [[n1.id, n2.id, n3.id], [n3.id]]);
+    assert.deepEqual(
+      copy.groups.map((g) => g.nodeIds),
+      [[n1.id, n2.id, n3.id], [n3.id]],
+    );
 
     // The copies share no mutable part with the originals.
     n1.style.bold = true;
@@ -133,7 +185,11 @@ describe('import', () => {
     assert.equal(n1.source.docId, 'doc-b', 'a waiting document takes this id back');
     assert.equal(records.edges.length, 1);
     assert.deepEqual([records.edges[0].from, records.edges[0].to], [n1.id, n3.id]);
-    assert.deepEqual(records.groups.map((g) => g.name), ['Tutti'], 'a group left with one member is dropped');
+    assert.deepEqual(
+      records.groups.map((g) => g.name),
+      ['Tutti'],
+      'a group left with one member is dropped',
+    );
     assert.deepEqual(records.groups[0].nodeIds, [n1.id, n2.id, n3.id]);
     n1.style.bold = true;
     assert.equal(file.nodes[0].style.bold, false);
@@ -161,7 +217,10 @@ describe('import', () => {
     ]);
 
     const viewed = importedProject({ name: 'X', viewport: { panX: 3, panY: 4, zoom: 2 }, splitRatio: 0.3 }, []);
-    assert.deepEqual([viewed.viewport, viewed.splitRatio, viewed.pendingDocs], [{ panX: 3, panY: 4, zoom: 2 }, 0.3, []]);
+    assert.deepEqual(
+      [viewed.viewport, viewed.splitRatio, viewed.pendingDocs],
+      [{ panX: 3, panY: 4, zoom: 2 }, 0.3, []],
+    );
     assert.notEqual(viewed.id, plain.id);
   });
 });

@@ -33,9 +33,13 @@ const recordsIn = (list) => (Array.isArray(list) ? list.filter(isRecord).length 
 
 const anyJson = fc.jsonValue({ maxDepth: 3 });
 const text = fc.string({ maxLength: 40 });
-const record = fc.dictionary(fc.constantFrom('id', 'projectId', 'from', 'to', 'nodeIds', 'style', 'text', 'name'), anyJson, {
-  maxKeys: 5,
-});
+const record = fc.dictionary(
+  fc.constantFrom('id', 'projectId', 'from', 'to', 'nodeIds', 'style', 'text', 'name'),
+  anyJson,
+  {
+    maxKeys: 5,
+  },
+);
 const list = fc.oneof(fc.array(fc.oneof(record, anyJson), { maxLength: 6 }), anyJson);
 const maybe = (arb) => fc.option(arb, { nil: undefined });
 
@@ -57,7 +61,13 @@ const mutated = fc
   .array(fc.tuple(fc.nat(EXPORT_TEXT.length), fc.nat(12), fc.string({ maxLength: 3 })), { minLength: 1, maxLength: 4 })
   .map((edits) => edits.reduce((t, [at, cut, put]) => t.slice(0, at) + put + t.slice(at + cut), EXPORT_TEXT));
 
-const fileText = fc.oneof(projectLike, projectLike, mutated, anyJson.map((v) => JSON.stringify(v)), fc.string());
+const fileText = fc.oneof(
+  projectLike,
+  projectLike,
+  mutated,
+  anyJson.map((v) => JSON.stringify(v)),
+  fc.string(),
+);
 
 const asFile = (t) => ({ name: NAME, text: async () => t });
 
@@ -108,7 +118,10 @@ describe('hostile project files', () => {
         // The new project lists, loads, and holds every node record of the file.
         store._resetForTests();
         const summaries = await store.projects.list();
-        assert.deepEqual(summaries.map((s) => s.id), [project.id]);
+        assert.deepEqual(
+          summaries.map((s) => s.id),
+          [project.id],
+        );
         assert.equal((await store.nodes.listByProject(project.id)).length, recordsIn(data.nodes));
         assert.equal((await store.projects.get(project.id)).pendingDocs.length, recordsIn(data.documents));
       }),
@@ -122,7 +135,11 @@ describe('hostile project files', () => {
       try {
         const data = JSON.parse(t);
         if (!isRecord(data)) return null;
-        return JSON.stringify({ ...data, format: 'tramelot', project: { ...(isRecord(data.project) ? data.project : {}), id: 'p' } });
+        return JSON.stringify({
+          ...data,
+          format: 'tramelot',
+          project: { ...(isRecord(data.project) ? data.project : {}), id: 'p' },
+        });
       } catch {
         return null;
       }
@@ -143,7 +160,8 @@ describe('hostile project files', () => {
         await store.projects.put({ id: 'p' });
         await store.flushAll();
         const written = host.read('Storia');
-        for (const key of ['documents', 'nodes', 'edges', 'groups']) assert.equal(written[key].length, counts[key], key);
+        for (const key of ['documents', 'nodes', 'edges', 'groups'])
+          assert.equal(written[key].length, counts[key], key);
       }),
       { numRuns: 300 },
     );

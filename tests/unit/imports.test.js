@@ -67,7 +67,9 @@ function importGraph() {
     const text = readFileSync(join(APP, file), 'utf8');
     for (const spec of importSpecifiers(text)) {
       if (!spec.startsWith('.')) continue; // bare specifiers: none in the app, vendor files load by path
-      const target = relative(APP, resolve(APP, dirname(file), spec)).split('\\').join('/');
+      const target = relative(APP, resolve(APP, dirname(file), spec))
+        .split('\\')
+        .join('/');
       if (target.startsWith('..') || target.startsWith('vendor/') || target.startsWith('../vendor/')) continue;
       edges.push([file, target]);
     }
@@ -106,14 +108,14 @@ describe('import rules', () => {
 
   it('reads every form of import line', () => {
     const text = [
-      "import { a,",
+      'import { a,',
       "  b } from './multi.js';",
       "export { c } from '../re.js';",
       "export * from './star.js';",
       "import './side.js';",
       "// import { no } from './commented.js';",
       "const m = await import('./lazy.js');",
-      "const s = 'import x from \"./in-a-string.js\"';",
+      'const s = \'import x from "./in-a-string.js"\';',
     ].join('\n');
     assert.deepEqual(importSpecifiers(text), ['./multi.js', '../re.js', './star.js', './side.js', './lazy.js']);
     // The graph is not empty by accident: the store's facade is seen importing its parts.
@@ -122,9 +124,7 @@ describe('import rules', () => {
 
   for (const [name, who, allowed] of RULES) {
     it(name, () => {
-      const broken = graph
-        .filter(([from, to]) => who(from) && !allowed(to))
-        .map(([from, to]) => `${from} → ${to}`);
+      const broken = graph.filter(([from, to]) => who(from) && !allowed(to)).map(([from, to]) => `${from} → ${to}`);
       assert.deepEqual(broken, []);
     });
   }

@@ -71,10 +71,13 @@ describe('stored assignments', () => {
       group: 'shift+ctrl+g', // modifiers out of order
       ghost: 'ctrl+q', // no such command
     });
-    assert.deepEqual([...km.parseCustom(text, known)], [
-      ['undo', 'ctrl+u'],
-      ['redo', null],
-    ]);
+    assert.deepEqual(
+      [...km.parseCustom(text, known)],
+      [
+        ['undo', 'ctrl+u'],
+        ['redo', null],
+      ],
+    );
   });
 
   for (const text of ['{not json', '[1,2]', '"ctrl+z"', 'null', '', null]) {
@@ -133,8 +136,16 @@ describe('which key press runs a command', () => {
 
   it('passes while typing or blocked, and when the command cannot run', () => {
     let canUndo = false;
-    km.bind('undo', () => 'undone', () => canUndo);
-    km.bind('closeFocus', () => {}, () => false);
+    km.bind(
+      'undo',
+      () => 'undone',
+      () => canUndo,
+    );
+    km.bind(
+      'closeFocus',
+      () => {},
+      () => false,
+    );
     const ctrlZ = key('z', { ctrlKey: true });
     assert.equal(km.commandToRun(ctrlZ, { typing: false, blocked: false }), null, 'inactive: the key stays');
     canUndo = true;

@@ -17,12 +17,54 @@ describe('align', () => {
   it('lines up on the bounds of the selection, keeping the other coordinate', () => {
     // bounds: x 0..260, y 0..320; centre (130, 160)
     const cases = [
-      ['left', [[0, 0], [0, 100], [0, 300]]],
-      ['right', [[160, 0], [200, 100], [120, 300]]],
-      ['center', [[80, 0], [100, 100], [60, 300]]],
-      ['top', [[0, 0], [200, 0], [50, 0]]],
-      ['bottom', [[0, 280], [200, 240], [50, 300]]],
-      ['middle', [[0, 140], [200, 120], [50, 150]]],
+      [
+        'left',
+        [
+          [0, 0],
+          [0, 100],
+          [0, 300],
+        ],
+      ],
+      [
+        'right',
+        [
+          [160, 0],
+          [200, 100],
+          [120, 300],
+        ],
+      ],
+      [
+        'center',
+        [
+          [80, 0],
+          [100, 100],
+          [60, 300],
+        ],
+      ],
+      [
+        'top',
+        [
+          [0, 0],
+          [200, 0],
+          [50, 0],
+        ],
+      ],
+      [
+        'bottom',
+        [
+          [0, 280],
+          [200, 240],
+          [50, 300],
+        ],
+      ],
+      [
+        'middle',
+        [
+          [0, 140],
+          [200, 120],
+          [50, 150],
+        ],
+      ],
     ];
     for (const [kind, want] of cases) {
       const records = boxes();
@@ -43,13 +85,22 @@ describe('odd records from a hand-edited file', () => {
     const odd = () => ({ id: 'odd', x: 'abc', y: null, w: -5, h: '40' });
     const aligned = [odd(), box('b', 300, 50, 100, 40)];
     alignNodes(aligned, 'right');
-    assert.deepEqual(xy(aligned), [[180, null], [300, 50]]);
+    assert.deepEqual(xy(aligned), [
+      [180, null],
+      [300, 50],
+    ]);
     const spread = [odd(), box('b', 500, 0, 100, 10), box('c', 1000, 0, 100, 10)];
     distributeNodes(spread, 'x');
-    assert.deepEqual(spread.map((r) => r.x), [0, 560, 1000]);
+    assert.deepEqual(
+      spread.map((r) => r.x),
+      [0, 560, 1000],
+    );
     const sized = [odd(), box('b', 0, 0, 100, 40)];
     matchSize(sized, 'h', 'max');
-    assert.deepEqual(sized.map((r) => r.h), [90, 90]);
+    assert.deepEqual(
+      sized.map((r) => r.h),
+      [90, 90],
+    );
     assert.deepEqual(spotBeside(odd(), 220, 90, null, [odd()]), { x: 260, y: 0 });
   });
 });
@@ -57,28 +108,52 @@ describe('odd records from a hand-edited file', () => {
 describe('distribute', () => {
   it('shares the free space between first and last, edge to edge', () => {
     // x 0 (w 100), 300 (w 50), 150 (w 50), 500 (w 100): span 600, sizes 300, gap 100.
-    const records = [box('a', 0, 0, 100, 10), box('b', 300, 9, 50, 10), box('c', 150, 7, 50, 10), box('d', 500, 3, 100, 10)];
+    const records = [
+      box('a', 0, 0, 100, 10),
+      box('b', 300, 9, 50, 10),
+      box('c', 150, 7, 50, 10),
+      box('d', 500, 3, 100, 10),
+    ];
     distributeNodes(records, 'x');
-    assert.deepEqual(xy(records), [[0, 0], [350, 9], [200, 7], [500, 3]]);
+    assert.deepEqual(xy(records), [
+      [0, 0],
+      [350, 9],
+      [200, 7],
+      [500, 3],
+    ]);
   });
 
   it('packs from the first when the sizes exceed the span', () => {
     const records = [box('a', 0, 0, 100, 10), box('b', 50, 0, 100, 10), box('c', 120, 0, 100, 10)];
     distributeNodes(records, 'x');
-    assert.deepEqual(records.map((r) => r.x), [0, 100, 200]);
+    assert.deepEqual(
+      records.map((r) => r.x),
+      [0, 100, 200],
+    );
   });
 
   it('sorts by position on the axis, equal positions in their given order', () => {
-    const records = [box('a', 0, 200, 10, 20), box('b', 0, 0, 10, 20), box('c', 0, 0, 10, 40), box('d', 0, 100, 10, 20)];
+    const records = [
+      box('a', 0, 200, 10, 20),
+      box('b', 0, 0, 10, 20),
+      box('c', 0, 0, 10, 40),
+      box('d', 0, 100, 10, 20),
+    ];
     distributeNodes(records, 'y');
     // Order b, c, d, a; span 0..220, sizes 100, gap 40.
-    assert.deepEqual(records.map((r) => r.y), [200, 0, 60, 140]);
+    assert.deepEqual(
+      records.map((r) => r.y),
+      [200, 0, 60, 140],
+    );
   });
 
   it('moves nothing with two records', () => {
     const records = [box('a', 0, 0, 10, 10), box('b', 500, 0, 10, 10)];
     distributeNodes(records, 'x');
-    assert.deepEqual(xy(records), [[0, 0], [500, 0]]);
+    assert.deepEqual(xy(records), [
+      [0, 0],
+      [500, 0],
+    ]);
   });
 });
 
@@ -94,8 +169,15 @@ describe('same size', () => {
       // An image node 60 wide next to a node 200 wide.
       const records = [box('img', 10, 20, 60, 30), box('n', 300, 40, 200, 120)];
       matchSize(records, dim, ext);
-      assert.deepEqual(records.map((r) => r[dim]), want, `${dim} ${ext}`);
-      assert.deepEqual(xy(records), [[10, 20], [300, 40]]);
+      assert.deepEqual(
+        records.map((r) => r[dim]),
+        want,
+        `${dim} ${ext}`,
+      );
+      assert.deepEqual(xy(records), [
+        [10, 20],
+        [300, 40],
+      ]);
     }
     const one = [box('a', 0, 0, 50, 20)];
     matchSize(one, 'w', 'max');
@@ -128,7 +210,10 @@ describe('free spot beside a node', () => {
     assert.deepEqual(spotBeside(from, 220, 90, null, [from, blocker('n', 100 + 90 + 12)]), { x: 360, y: 100 });
     assert.notDeepEqual(spotBeside(from, 220, 90, null, [from, blocker('n', 100 + 90 + 11)]), { x: 360, y: 100 });
     // Same on the x axis: 12 to the right of the candidate is free.
-    assert.deepEqual(spotBeside(from, 220, 90, null, [from, box('r', 360 + 220 + 12, 100, 50, 50)]), { x: 360, y: 100 });
+    assert.deepEqual(spotBeside(from, 220, 90, null, [from, box('r', 360 + 220 + 12, 100, 50, 50)]), {
+      x: 360,
+      y: 100,
+    });
   });
 
   it('finds the first gap in a crowded neighbourhood', () => {
@@ -174,7 +259,11 @@ describe('width from text', () => {
     const seen = [];
     widthForText('a \n\t b', 13, (t) => (seen.push(t), 0));
     assert.deepEqual(seen, ['a b']);
-    assert.equal(widthForText('x'.repeat(41), 13, (t) => t.length * 3.5), 168, 'rounded: 143.5 + 24');
+    assert.equal(
+      widthForText('x'.repeat(41), 13, (t) => t.length * 3.5),
+      168,
+      'rounded: 143.5 + 24',
+    );
   });
 });
 

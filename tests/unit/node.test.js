@@ -1,13 +1,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { NODE_STYLE, FROM_PDF_BORDER } from '../../src/app/model.js';
-import {
-  nodeGeometry,
-  safeColor,
-  safeImageUrl,
-  styleDeclarations,
-  textOf,
-} from '../../src/app/canvas/nodestyle.js';
+import { nodeGeometry, safeColor, safeImageUrl, styleDeclarations, textOf } from '../../src/app/canvas/nodestyle.js';
 
 describe('colours read from a file', () => {
   it('should draw token references, hex, rgb()/rgba() and named colours as they are', () => {
@@ -60,7 +54,10 @@ describe('pictures read from a file', () => {
   it('should draw only an inline image address', () => {
     const png = 'data:image/png;base64,iVBORw0KGgo=';
     assert.equal(safeImageUrl(png), png);
-    assert.equal(safeImageUrl('data:image/svg+xml;charset=utf-8,%3Csvg%3E%3C/svg%3E'), 'data:image/svg+xml;charset=utf-8,%3Csvg%3E%3C/svg%3E');
+    assert.equal(
+      safeImageUrl('data:image/svg+xml;charset=utf-8,%3Csvg%3E%3C/svg%3E'),
+      'data:image/svg+xml;charset=utf-8,%3Csvg%3E%3C/svg%3E',
+    );
     for (const bad of [
       'https://example.org/a.png',
       'file:///etc/passwd',
@@ -81,11 +78,23 @@ describe('pictures read from a file', () => {
 describe('odd geometry', () => {
   it('should draw usable values as they are and fall back for the rest', () => {
     const cases = [
-      [{ x: 10, y: -20, w: 300, h: 120 }, { x: 10, y: -20, w: 300, h: 120 }],
-      [{ x: 0.5, y: 1e6, w: 0, h: 0 }, { x: 0.5, y: 1e6, w: 0, h: 0 }],
+      [
+        { x: 10, y: -20, w: 300, h: 120 },
+        { x: 10, y: -20, w: 300, h: 120 },
+      ],
+      [
+        { x: 0.5, y: 1e6, w: 0, h: 0 },
+        { x: 0.5, y: 1e6, w: 0, h: 0 },
+      ],
       [{}, { x: 0, y: 0, w: 220, h: 90 }],
-      [{ x: '10', y: null, w: '300', h: true }, { x: 0, y: 0, w: 220, h: 90 }],
-      [{ x: NaN, y: Infinity, w: -5, h: -Infinity }, { x: 0, y: 0, w: 220, h: 90 }],
+      [
+        { x: '10', y: null, w: '300', h: true },
+        { x: 0, y: 0, w: 220, h: 90 },
+      ],
+      [
+        { x: NaN, y: Infinity, w: -5, h: -Infinity },
+        { x: 0, y: 0, w: 220, h: 90 },
+      ],
     ];
     for (const [record, box] of cases) assert.deepEqual(nodeGeometry(record), box, JSON.stringify(record));
   });

@@ -52,13 +52,19 @@ describe('merging selection rectangles into lines', () => {
       [-6.9, 1],
     ];
     for (const [dy, count] of cases) {
-      const rects = [{ x: 0, y: 100, w: 10, h: 14 }, { x: 20, y: 100 + dy, w: 10, h: 14 }];
+      const rects = [
+        { x: 0, y: 100, w: 10, h: 14 },
+        { x: 20, y: 100 + dy, w: 10, h: 14 },
+      ];
       assert.equal(mergeLines(rects).length, count, `offset ${dy}`);
     }
   });
 
   it('should leave its input unchanged and give nothing for nothing', () => {
-    const input = [{ x: 5, y: 5, w: 5, h: 5 }, { x: 10, y: 5, w: 5, h: 5 }];
+    const input = [
+      { x: 5, y: 5, w: 5, h: 5 },
+      { x: 10, y: 5, w: 5, h: 5 },
+    ];
     const copy = structuredClone(input);
     mergeLines(input);
     assert.deepEqual(input, copy);
@@ -91,7 +97,8 @@ describe('selection filters', () => {
       [86, 107, 14, true],
       [85, 107, 14, false],
     ];
-    for (const [x, y, margin, inside] of cases) assert.equal(pointInRects(rects, x, y, margin), inside, `${x},${y} ±${margin}`);
+    for (const [x, y, margin, inside] of cases)
+      assert.equal(pointInRects(rects, x, y, margin), inside, `${x},${y} ±${margin}`);
     assert.equal(pointInRects([], 100, 100, 2), false);
   });
 });
@@ -103,10 +110,17 @@ describe('PDF space and the screen', () => {
     for (const scale of [0.25, 0.8, 1, 1.1, 1.25, 2.5, 4]) {
       const { width, height } = containerSize(page.w, page.h, scale);
       const box = { left: 37.5, top: -1234.25, width, height };
-      for (const rect of [{ x: 0, y: 0, w: 1, h: 1 }, { x: 72.3, y: 500.7, w: 100, h: 14 }, { x: 595, y: 842, w: 0, h: 0 }]) {
+      for (const rect of [
+        { x: 0, y: 0, w: 1, h: 1 },
+        { x: 72.3, y: 500.7, w: 100, h: 14 },
+        { x: 595, y: 842, w: 0, h: 0 },
+      ]) {
         const s = pdfRectToScreen(box, page, rect);
         const back = screenPointToPdf(box, page, s.x, s.y);
-        assert.ok(near(back.x, rect.x) && near(back.y, rect.y), `${scale}: ${JSON.stringify(rect)} → ${JSON.stringify(back)}`);
+        assert.ok(
+          near(back.x, rect.x) && near(back.y, rect.y),
+          `${scale}: ${JSON.stringify(rect)} → ${JSON.stringify(back)}`,
+        );
       }
     }
   });
@@ -165,11 +179,18 @@ describe('zoom', () => {
   });
 
   it('should cap the device ratio at 2 and default it to 1', () => {
-    assert.deepEqual([deviceRatio(1), deviceRatio(1.5), deviceRatio(3), deviceRatio(undefined), deviceRatio(0)], [1, 1.5, 2, 1, 1]);
+    assert.deepEqual(
+      [deviceRatio(1), deviceRatio(1.5), deviceRatio(3), deviceRatio(undefined), deviceRatio(0)],
+      [1, 1.5, 2, 1, 1],
+    );
   });
 
   it('should keep the content under the anchor in place', () => {
-    for (const [top, anchor, from, to] of [[100, 300, 1, 2], [2000, 0, 1.25, 0.5], [0, 450, 4, 0.25]]) {
+    for (const [top, anchor, from, to] of [
+      [100, 300, 1, 2],
+      [2000, 0, 1.25, 0.5],
+      [0, 450, 4, 0.25],
+    ]) {
       const next = anchoredScroll(top, anchor, from, to);
       assert.ok(near((next + anchor) / to, (top + anchor) / from), `${top} ${anchor} ${from}→${to}`);
     }
@@ -197,7 +218,10 @@ describe('pages in view', () => {
 
   it('should keep one page drawn above and below the visible ones', () => {
     const range = { first: 4, last: 5 };
-    assert.deepEqual([2, 3, 4, 5, 6, 7].map((n) => isNear(n, range)), [false, true, true, true, true, false]);
+    assert.deepEqual(
+      [2, 3, 4, 5, 6, 7].map((n) => isNear(n, range)),
+      [false, true, true, true, true, false],
+    );
   });
 
   it('should centre a rectangle, but never scroll past either end of the content', () => {
@@ -208,7 +232,8 @@ describe('pages in view', () => {
       [824, { y: 300, h: 20 }, 824 + 310 - 300],
       [1632, { y: 780, h: 10 }, 2440 - 600],
     ];
-    for (const [pageTop, rect, expected] of cases) assert.equal(rectScrollTop({ ...geometry, pageTop, rect }), expected);
+    for (const [pageTop, rect, expected] of cases)
+      assert.equal(rectScrollTop({ ...geometry, pageTop, rect }), expected);
     // Content shorter than the pane: nowhere to scroll.
     assert.equal(rectScrollTop({ ...geometry, contentHeight: 500, pageTop: 16, rect: { y: 700, h: 10 } }), 0);
   });

@@ -14,7 +14,8 @@ describe('normalizza', () => {
     [undefined, ''],
     [null, ''],
   ];
-  for (const [text, expected] of cases) it(`${JSON.stringify(text)} → ${JSON.stringify(expected)}`, () => assert.equal(normalizza(text), expected));
+  for (const [text, expected] of cases)
+    it(`${JSON.stringify(text)} → ${JSON.stringify(expected)}`, () => assert.equal(normalizza(text), expected));
 });
 
 describe('findMatches', () => {

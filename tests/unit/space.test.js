@@ -91,14 +91,32 @@ describe('board view arithmetic', () => {
 describe('wheel and pinch', () => {
   it('pans by the deltas, swapping with Shift only when the wheel is still vertical', () => {
     const cases = [
-      [{ deltaX: 0, deltaY: 86 }, { dx: 0, dy: 86 }],
-      [{ deltaX: 12, deltaY: -3 }, { dx: 12, dy: -3 }],
+      [
+        { deltaX: 0, deltaY: 86 },
+        { dx: 0, dy: 86 },
+      ],
+      [
+        { deltaX: 12, deltaY: -3 },
+        { dx: 12, dy: -3 },
+      ],
       // Shift + vertical wheel that reached the page as such: pan horizontally.
-      [{ deltaX: 0, deltaY: 86, shiftKey: true }, { dx: 86, dy: 0 }],
+      [
+        { deltaX: 0, deltaY: 86, shiftKey: true },
+        { dx: 86, dy: 0 },
+      ],
       // GTK already turned it horizontal: leave it so.
-      [{ deltaX: 86, deltaY: 0, shiftKey: true }, { dx: 86, dy: 0 }],
-      [{ deltaX: 0, deltaY: 3, deltaMode: 1 }, { dx: 0, dy: 48 }],
-      [{ deltaX: 0, deltaY: -1, deltaMode: 2 }, { dx: 0, dy: -700 }],
+      [
+        { deltaX: 86, deltaY: 0, shiftKey: true },
+        { dx: 86, dy: 0 },
+      ],
+      [
+        { deltaX: 0, deltaY: 3, deltaMode: 1 },
+        { dx: 0, dy: 48 },
+      ],
+      [
+        { deltaX: 0, deltaY: -1, deltaMode: 2 },
+        { dx: 0, dy: -700 },
+      ],
     ];
     for (const [e, want] of cases) assert.deepEqual(wheelPan(e, 700), want, JSON.stringify(e));
   });

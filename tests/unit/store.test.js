@@ -124,7 +124,10 @@ describe('write-behind', () => {
     await addProject('B');
     await store.edges.put(newEdge(a.id, 'n1', 'n2'));
     await store.flushAll();
-    assert.deepEqual(host.callsOf('write_project').map((w) => w.slug), ['A']);
+    assert.deepEqual(
+      host.callsOf('write_project').map((w) => w.slug),
+      ['A'],
+    );
     await advance(1000);
     assert.equal(host.callsOf('write_project').length, 1);
   });
@@ -171,7 +174,10 @@ describe('projects', () => {
     assert.deepEqual(commands(), ['create_project', 'write_project', 'list_projects']);
     assert.equal(host.read('Storia').project.id, project.id);
     const list = await store.projects.list();
-    assert.deepEqual(list.map((s) => [s.slug, s.id]), [['Storia', project.id]]);
+    assert.deepEqual(
+      list.map((s) => [s.slug, s.id]),
+      [['Storia', project.id]],
+    );
   });
 
   it('a renaming put writes at once into the folder the host returned, and stays there', async () => {
@@ -181,7 +187,11 @@ describe('projects', () => {
 
     const renamed = await store.projects.put({ id: project.id, name: 'Chimica' });
     assert.deepEqual(commands(), ['rename_project', 'write_project']);
-    assert.deepEqual(host.callsOf('rename_project')[0], { root: '/home/studente/Progetti', slug: 'Biologia', name: 'Chimica' });
+    assert.deepEqual(host.callsOf('rename_project')[0], {
+      root: '/home/studente/Progetti',
+      slug: 'Biologia',
+      name: 'Chimica',
+    });
     assert.equal(host.callsOf('write_project')[0].slug, 'Chimica (2)');
     assert.equal(renamed.name, 'Chimica');
     assert.equal(host.read('Chimica (2)').project.name, 'Chimica');
@@ -189,7 +199,10 @@ describe('projects', () => {
 
     await store.nodes.put(newNode(project.id, { x: 1, y: 0 }));
     await advance(400);
-    assert.deepEqual(host.callsOf('write_project').map((w) => w.slug), ['Chimica (2)', 'Chimica (2)']);
+    assert.deepEqual(
+      host.callsOf('write_project').map((w) => w.slug),
+      ['Chimica (2)', 'Chimica (2)'],
+    );
     assert.equal(host.read('Chimica (2)').nodes.length, 2);
   });
 
@@ -201,7 +214,10 @@ describe('projects', () => {
     });
     assert.equal((await store.projects.get(project.id)).name, '..');
     await advance(400);
-    assert.deepEqual(host.callsOf('write_project').map((w) => w.slug), ['Biologia']);
+    assert.deepEqual(
+      host.callsOf('write_project').map((w) => w.slug),
+      ['Biologia'],
+    );
     assert.equal(host.read('Biologia').project.name, '..');
   });
 
@@ -276,15 +292,26 @@ describe('projects', () => {
 
 describe('loading and child collections', () => {
   it('reads missing lists as empty and keeps the file order; a stored id keeps its place', async () => {
-    const id = seedProject('Storia', { nodes: [{ id: 'n1', projectId: 'id-Storia' }, { id: 'n2', projectId: 'id-Storia' }] });
+    const id = seedProject('Storia', {
+      nodes: [
+        { id: 'n1', projectId: 'id-Storia' },
+        { id: 'n2', projectId: 'id-Storia' },
+      ],
+    });
     assert.deepEqual(await store.documents.listByProject(id), []);
     assert.deepEqual(await store.groups.listByProject(id), []);
-    assert.deepEqual((await store.nodes.listByProject(id)).map((n) => n.id), ['n1', 'n2']);
+    assert.deepEqual(
+      (await store.nodes.listByProject(id)).map((n) => n.id),
+      ['n1', 'n2'],
+    );
 
     await store.nodes.put({ id: 'n3', projectId: id });
     await store.nodes.put({ id: 'n1', projectId: id, text: 'cambiato' });
     await advance(400);
-    assert.deepEqual(lastWrite().nodes.map((n) => n.id), ['n1', 'n2', 'n3']);
+    assert.deepEqual(
+      lastWrite().nodes.map((n) => n.id),
+      ['n1', 'n2', 'n3'],
+    );
     assert.equal(lastWrite().nodes[0].text, 'cambiato');
     assert.deepEqual(lastWrite().edges, []);
     assert.equal(host.callsOf('read_project').length, 1);
@@ -319,7 +346,11 @@ describe('loading and child collections', () => {
   });
 
   it('counts documents and nodes from the index, without reading a project file', async () => {
-    const id = seedProject('Storia', { documents: [{ id: 'd' }], nodes: [{ id: 'a' }, { id: 'b' }], edges: [{ id: 'e' }] });
+    const id = seedProject('Storia', {
+      documents: [{ id: 'd' }],
+      nodes: [{ id: 'a' }, { id: 'b' }],
+      edges: [{ id: 'e' }],
+    });
     assert.equal(await store.documents.countByProject(id), 1);
     assert.equal(await store.nodes.countByProject(id), 2);
     assert.deepEqual(commands(), ['list_projects']);
@@ -348,13 +379,26 @@ describe('loading and child collections', () => {
 
   it('opens lists holding odd entries and writes back every record they hold', async () => {
     const id = seedProject('Storia', {
-      nodes: [null, 7, 'testo', [1], { text: 'senza id' }, { text: 'anche senza' }, { id: 'n1', text: 'uno' },
-        { id: 'n1', text: 'stesso id' }, { id: 42, text: 'id numerico' }, { id: '', text: 'id vuoto' }],
+      nodes: [
+        null,
+        7,
+        'testo',
+        [1],
+        { text: 'senza id' },
+        { text: 'anche senza' },
+        { id: 'n1', text: 'uno' },
+        { id: 'n1', text: 'stesso id' },
+        { id: 42, text: 'id numerico' },
+        { id: '', text: 'id vuoto' },
+      ],
       edges: [null, { from: 'n1', to: 'n1' }],
       groups: 'non una lista',
     });
     const loaded = await store.nodes.listByProject(id);
-    assert.deepEqual(loaded.map((n) => n.text), ['senza id', 'anche senza', 'uno', 'stesso id', 'id numerico', 'id vuoto']);
+    assert.deepEqual(
+      loaded.map((n) => n.text),
+      ['senza id', 'anche senza', 'uno', 'stesso id', 'id numerico', 'id vuoto'],
+    );
     const ids = loaded.map((n) => n.id);
     assert.equal(new Set(ids).size, 6, 'every record has an id of its own');
     assert.ok(ids.every((i) => typeof i === 'string' && i !== ''));
@@ -366,7 +410,10 @@ describe('loading and child collections', () => {
     await store.nodes.put(loaded[0]);
     await advance(400);
     const written = lastWrite();
-    assert.deepEqual(written.nodes.map((n) => [n.id, n.text]), loaded.map((n) => [n.id, n.text]));
+    assert.deepEqual(
+      written.nodes.map((n) => [n.id, n.text]),
+      loaded.map((n) => [n.id, n.text]),
+    );
     assert.ok(written.nodes.every((n) => n.projectId === id));
     assert.equal(written.edges.length, 1);
   });
@@ -377,7 +424,9 @@ describe('loading and child collections', () => {
     await store.projects.list();
     host.disk.get('Rotto').json = '{"format": "tramelot", "proj';
     host.disk.get('Vuoto').json = '{"format": "tramelot", "project": null}';
-    await assert.rejects(store.projects.get('r'), { message: 'Impossibile leggere il progetto Rotto: il file non è JSON leggibile' });
+    await assert.rejects(store.projects.get('r'), {
+      message: 'Impossibile leggere il progetto Rotto: il file non è JSON leggibile',
+    });
     await assert.rejects(store.projects.get('v'), {
       message: 'Impossibile leggere il progetto Vuoto: il file non è un progetto TRAMELOT',
     });
@@ -443,7 +492,13 @@ describe('documents', () => {
 
   it('a copy takes its PDF from the project it names, never from another with a file of that name', async () => {
     const bytes = (text) => new TextEncoder().encode(text);
-    const doc = (project, id) => ({ id, projectId: `id-${project}`, name: 'Dispensa', pageCount: 1, file: 'Dispensa.pdf' });
+    const doc = (project, id) => ({
+      id,
+      projectId: `id-${project}`,
+      name: 'Dispensa',
+      pageCount: 1,
+      file: 'Dispensa.pdf',
+    });
     for (const project of ['Chimica', 'Fisica']) {
       seedProject(project, { documents: [doc(project, `d-${project}`)] });
       host.disk.get(project).pdf.set('Dispensa.pdf', bytes(`%PDF-${project}`));
@@ -520,14 +575,19 @@ describe('documents', () => {
     reading();
     await renamed;
     assert.equal(await (await got).blob.text(), '%PDF-A');
-    assert.deepEqual(host.callsOf('read_pdf').map((c) => c.slug), ['Fisica']);
+    assert.deepEqual(
+      host.callsOf('read_pdf').map((c) => c.slug),
+      ['Fisica'],
+    );
   });
 
   it('a failed PDF write fails the put and stores nothing', async () => {
     const project = await addProject();
     host.failNext('write_pdf', 'PDF non scritto: No space left on device (os error 28)');
     const doc = newDocument(project.id, pdf('%PDF'), 1);
-    await assert.rejects(store.documents.put(doc), { message: 'PDF non scritto: No space left on device (os error 28)' });
+    await assert.rejects(store.documents.put(doc), {
+      message: 'PDF non scritto: No space left on device (os error 28)',
+    });
     assert.equal(await store.documents.get(doc.id), null);
   });
 });

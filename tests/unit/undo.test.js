@@ -185,12 +185,42 @@ describe('board pictures', () => {
     const c = node('c', 3);
     const cases = [
       // [name, board before, picture board, expected plan summary]
-      ['a move changes one record', [a, b], [a, { ...b, x: 7 }], { remove: [], changed: ['b'], added: [], inPlace: true, kept: ['a'] }],
-      ['undoing a creation removes it', [a, b, c], [a, b], { remove: ['c'], changed: [], added: [], inPlace: true, kept: ['a', 'b'] }],
-      ['a record coming back at the end is added in place', [a], [a, b], { remove: [], changed: [], added: ['b'], inPlace: true, kept: ['a'] }],
-      ['a record coming back in the middle needs a rebuild', [a, c], [a, b, c], { remove: [], changed: [], added: ['b'], inPlace: false, kept: ['a', 'c'] }],
-      ['another order needs a rebuild', [a, b], [b, a], { remove: [], changed: [], added: [], inPlace: false, kept: ['b', 'a'] }],
-      ['unknown fields are kept and compared', [a], [{ ...a, future: { z: 1 } }], { remove: [], changed: ['a'], added: [], inPlace: true, kept: [] }],
+      [
+        'a move changes one record',
+        [a, b],
+        [a, { ...b, x: 7 }],
+        { remove: [], changed: ['b'], added: [], inPlace: true, kept: ['a'] },
+      ],
+      [
+        'undoing a creation removes it',
+        [a, b, c],
+        [a, b],
+        { remove: ['c'], changed: [], added: [], inPlace: true, kept: ['a', 'b'] },
+      ],
+      [
+        'a record coming back at the end is added in place',
+        [a],
+        [a, b],
+        { remove: [], changed: [], added: ['b'], inPlace: true, kept: ['a'] },
+      ],
+      [
+        'a record coming back in the middle needs a rebuild',
+        [a, c],
+        [a, b, c],
+        { remove: [], changed: [], added: ['b'], inPlace: false, kept: ['a', 'c'] },
+      ],
+      [
+        'another order needs a rebuild',
+        [a, b],
+        [b, a],
+        { remove: [], changed: [], added: [], inPlace: false, kept: ['b', 'a'] },
+      ],
+      [
+        'unknown fields are kept and compared',
+        [a],
+        [{ ...a, future: { z: 1 } }],
+        { remove: [], changed: ['a'], added: [], inPlace: true, kept: [] },
+      ],
     ];
     for (const [name, before, target, expected] of cases) {
       const picture = snap.take({ nodes: target.map((r) => structuredClone(r)), edges: [], groups: [] });
@@ -207,7 +237,8 @@ describe('board pictures', () => {
         name,
       );
       assert.deepEqual(plan.records, target, `${name}: records`);
-      for (const r of [...plan.changed, ...plan.added]) assert.ok(!before.includes(r) && !target.includes(r), `${name}: new objects`);
+      for (const r of [...plan.changed, ...plan.added])
+        assert.ok(!before.includes(r) && !target.includes(r), `${name}: new objects`);
     }
   });
 });

@@ -51,6 +51,7 @@ describe('split ratio', () => {
       [0.9, 1000, 0.74],
       [0.4, 1000, 0.4],
     ];
-    for (const [ratio, usable, applied] of cases) assert.ok(Math.abs(clampRatio(ratio, usable) - applied) < 1e-12, `${ratio} of ${usable}`);
+    for (const [ratio, usable, applied] of cases)
+      assert.ok(Math.abs(clampRatio(ratio, usable) - applied) < 1e-12, `${ratio} of ${usable}`);
   });
 });

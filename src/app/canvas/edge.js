@@ -105,7 +105,15 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
   };
   wireEdgeGestures(
     svg,
-    { getNode, getZoom: getZoom ?? boardZoom, toWorld: toWorld ?? boardToWorld, onChange, onContextMenu, redraw, showState },
+    {
+      getNode,
+      getZoom: getZoom ?? boardZoom,
+      toWorld: toWorld ?? boardToWorld,
+      onChange,
+      onContextMenu,
+      redraw,
+      showState,
+    },
     signal,
   );
   signal?.addEventListener('abort', () => {
@@ -287,7 +295,19 @@ export function edgeDrawings() {
     if (!curve) continue;
     const { color, width, dash, dashArray, capStart, capEnd } = look;
     const caps = capsPath(curve, capStart, capEnd, width);
-    out.push({ id: record.id, from: record.from, to: record.to, d, color, width, dash, dashArray, capStart, capEnd, caps });
+    out.push({
+      id: record.id,
+      from: record.from,
+      to: record.to,
+      d,
+      color,
+      width,
+      dash,
+      dashArray,
+      capStart,
+      capEnd,
+      caps,
+    });
   }
   return out;
 }
@@ -314,7 +334,17 @@ function prototypes() {
 function build(record) {
   const [line, hit] = prototypes();
   /** @type {Entry} */
-  const entry = { record, line, hit, from: undefined, to: undefined, d: '', curve: null, look: DEFAULT_LOOK, discs: '' };
+  const entry = {
+    record,
+    line,
+    hit,
+    from: undefined,
+    to: undefined,
+    d: '',
+    curve: null,
+    look: DEFAULT_LOOK,
+    discs: '',
+  };
   hit.edgeEntry = entry;
   line.setAttribute('data-id', String(record.id));
   const list = byId.get(record.id);
@@ -363,7 +393,8 @@ function paint(entry) {
   // Only what changed is written: a new edge starts from the default look.
   if (look.color !== was.color) line.style.stroke = look.color === EDGE_STYLE.color ? '' : look.color;
   if (look.width !== was.width) line.style.strokeWidth = look.width === EDGE_STYLE.width ? '' : `${look.width}px`;
-  if (look.hitWidth !== was.hitWidth) hit.style.strokeWidth = look.hitWidth === DEFAULT_LOOK.hitWidth ? '' : `${look.hitWidth}px`;
+  if (look.hitWidth !== was.hitWidth)
+    hit.style.strokeWidth = look.hitWidth === DEFAULT_LOOK.hitWidth ? '' : `${look.hitWidth}px`;
   if (look.dashArray !== was.dashArray) {
     if (look.dashArray === null) line.removeAttribute('stroke-dasharray');
     else line.setAttribute('stroke-dasharray', look.dashArray);

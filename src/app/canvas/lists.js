@@ -40,8 +40,7 @@ export function strictItems(lines) {
   });
 }
 
-const textOf = (recordOrText) =>
-  typeof recordOrText === 'string' ? recordOrText : String(recordOrText?.text ?? '');
+const textOf = (recordOrText) => (typeof recordOrText === 'string' ? recordOrText : String(recordOrText?.text ?? ''));
 
 /**
  * The list kind of a node by the strict reading: "number" when any line is a numbered item,

@@ -267,8 +267,7 @@ const size = (v, d) => (typeof v === 'number' && Number.isFinite(v) && v >= 0 ? 
  */
 export function nodeAt(clientX, clientY, exclude = null) {
   if (!layer || !isOverBoard(clientX, clientY)) return null;
-  const skip =
-    exclude == null ? null : typeof exclude === 'string' ? new Set([exclude]) : new Set(exclude);
+  const skip = exclude == null ? null : typeof exclude === 'string' ? new Set([exclude]) : new Set(exclude);
   const { x: px, y: py } = toWorld(clientX, clientY);
   /** @type {Entry|null} */
   let top = null;

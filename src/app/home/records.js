@@ -82,7 +82,9 @@ export function duplicateRecords(source, projectId, { newId = defaultNewId, now 
     ...group,
     id: newId(),
     projectId,
-    nodeIds: (Array.isArray(group.nodeIds) ? group.nodeIds : []).filter((n) => nodeIds.has(n)).map((n) => nodeIds.get(n)),
+    nodeIds: (Array.isArray(group.nodeIds) ? group.nodeIds : [])
+      .filter((n) => nodeIds.has(n))
+      .map((n) => nodeIds.get(n)),
   }));
 
   return { documents, nodes, edges, groups };
@@ -127,7 +129,9 @@ export function importRecords(file, projectId, { newId = defaultNewId } = {}) {
 
   const groups = [];
   for (const group of list(file.groups)) {
-    const members = (Array.isArray(group.nodeIds) ? group.nodeIds : []).filter((n) => nodeIds.has(n)).map((n) => nodeIds.get(n));
+    const members = (Array.isArray(group.nodeIds) ? group.nodeIds : [])
+      .filter((n) => nodeIds.has(n))
+      .map((n) => nodeIds.get(n));
     if (members.length < 2) continue; // a group of one note is not a group
     groups.push({ ...group, id: newId(), projectId, nodeIds: members });
   }

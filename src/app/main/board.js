@@ -39,11 +39,17 @@ function wireViewport(signal) {
 function groupSiblings(id) {
   const selected = nodeView.selectedIds();
   if (selected.length > 1 && selected.includes(id)) {
-    return selected.filter((other) => other !== id).map((other) => nodeView.getRecord(other)).filter(Boolean);
+    return selected
+      .filter((other) => other !== id)
+      .map((other) => nodeView.getRecord(other))
+      .filter(Boolean);
   }
   const group = state.projectGroups.find((g) => Array.isArray(g.nodeIds) && g.nodeIds.includes(id));
   if (!group || group.id === state.focusedGroupId) return [];
-  return group.nodeIds.filter((other) => other !== id).map((other) => nodeView.getRecord(other)).filter(Boolean);
+  return group.nodeIds
+    .filter((other) => other !== id)
+    .map((other) => nodeView.getRecord(other))
+    .filter(Boolean);
 }
 
 /** The node view and what its gestures report. */

@@ -34,7 +34,10 @@ const messageOf = (err) => (err instanceof Error ? err.message : String(err));
  */
 export function matchPendingDoc(file, pending = state.current?.pendingDocs) {
   if (!Array.isArray(pending) || pending.length === 0) return null;
-  const wanted = String(file.name).replace(/\.pdf$/i, '').trim().toLowerCase();
+  const wanted = String(file.name)
+    .replace(/\.pdf$/i, '')
+    .trim()
+    .toLowerCase();
   return pending.find((entry) => String(entry.name).trim().toLowerCase() === wanted) ?? null;
 }
 

@@ -61,14 +61,38 @@ function bindAll() {
   bind('redoAlt', redo, () => open() && canRedo());
   bind('search', focusSearch, open);
   bind('newNote', () => run(createNoteAtCenter), open);
-  bind('copy', () => later.copyNodes?.(selectedRecords()), () => selectedCount() > 0 && later.copyNodes !== null);
-  bind('duplicate', () => run(() => duplicateNode(selectedRecords()[0])), () => selectedCount() === 1);
-  bind('deleteSel', () => run(() => deleteNodes(selectedRecords())), () => selectedCount() > 0);
-  bind('group', () => run(() => later.createGroupFromSelection()), () => selectedCount() >= 2 && later.createGroupFromSelection !== null);
-  bind('ungroup', () => run(() => later.ungroup(currentGroup())), () => later.ungroup !== null && currentGroup() !== null);
+  bind(
+    'copy',
+    () => later.copyNodes?.(selectedRecords()),
+    () => selectedCount() > 0 && later.copyNodes !== null,
+  );
+  bind(
+    'duplicate',
+    () => run(() => duplicateNode(selectedRecords()[0])),
+    () => selectedCount() === 1,
+  );
+  bind(
+    'deleteSel',
+    () => run(() => deleteNodes(selectedRecords())),
+    () => selectedCount() > 0,
+  );
+  bind(
+    'group',
+    () => run(() => later.createGroupFromSelection()),
+    () => selectedCount() >= 2 && later.createGroupFromSelection !== null,
+  );
+  bind(
+    'ungroup',
+    () => run(() => later.ungroup(currentGroup())),
+    () => later.ungroup !== null && currentGroup() !== null,
+  );
   bind('selectAll', () => nodeView.selectAll(), hasNodes);
   bind('fit', fitToView, hasNodes);
-  bind('exportJson', () => run(() => later.exportProject()), () => open() && later.exportProject !== null);
+  bind(
+    'exportJson',
+    () => run(() => later.exportProject()),
+    () => open() && later.exportProject !== null,
+  );
   bind(
     'print',
     () => {

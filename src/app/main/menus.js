@@ -20,7 +20,14 @@ import {
   fitToView,
   selectedRecords,
 } from './edit.js';
-import { applyEdgeStyle, applyGeometry, applyList, applyNodeStyle, fitNodeToContent, resetEdgeAnchors } from './style.js';
+import {
+  applyEdgeStyle,
+  applyGeometry,
+  applyList,
+  applyNodeStyle,
+  fitNodeToContent,
+  resetEdgeAnchors,
+} from './style.js';
 import { later } from './seams.js';
 import { state } from './state.js';
 
@@ -112,7 +119,8 @@ function singleActions(record) {
     { label: 'Modifica testo', action: () => nodeView.startEdit(record) },
   ];
   if (later.copyNodes) actions.push({ label: 'Copia', action: () => later.copyNodes([record]) });
-  if (later.pasteNodes && later.hasCopiedNodes()) actions.push({ label: 'Incolla', action: () => run(later.pasteNodes) });
+  if (later.pasteNodes && later.hasCopiedNodes())
+    actions.push({ label: 'Incolla', action: () => run(later.pasteNodes) });
   actions.push(
     { label: 'Duplica', action: () => run(() => duplicateNode(record)) },
     { label: 'Adatta al contenuto', action: () => fitNodeToContent(record) },
@@ -126,7 +134,8 @@ function singleActions(record) {
     const open = state.focusedGroupId === group.id;
     if (open && later.exitFocus) actions.push({ label: 'Richiudi gruppo', action: later.exitFocus });
     if (!open && later.enterFocus) actions.push({ label: 'Apri gruppo', action: () => later.enterFocus(group) });
-    if (later.renameGroup) actions.push({ label: 'Rinomina gruppo…', action: () => run(() => later.renameGroup(group)) });
+    if (later.renameGroup)
+      actions.push({ label: 'Rinomina gruppo…', action: () => run(() => later.renameGroup(group)) });
     if (later.ungroup) actions.push({ label: 'Sciogli gruppo', action: () => run(() => later.ungroup(group)) });
   }
   actions.push({ label: 'Elimina nota', danger: true, action: () => run(() => deleteNode(record)) });
@@ -140,7 +149,8 @@ function bulkActions(n) {
     actions.push({ label: `Raggruppa ${n} note`, action: () => run(later.createGroupFromSelection) });
   }
   if (later.copyNodes) actions.push({ label: `Copia ${n} caselle`, action: () => later.copyNodes(selectedRecords()) });
-  if (later.pasteNodes && later.hasCopiedNodes()) actions.push({ label: 'Incolla', action: () => run(later.pasteNodes) });
+  if (later.pasteNodes && later.hasCopiedNodes())
+    actions.push({ label: 'Incolla', action: () => run(later.pasteNodes) });
   if (later.pasteStyle && later.hasCopiedStyle()) {
     actions.push({ label: `Incolla stile su ${n} note`, action: () => later.pasteStyle(selectedRecords()) });
   }

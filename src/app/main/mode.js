@@ -10,7 +10,10 @@ import { hooks } from './seams.js';
 export function setCursorMode(mode) {
   state.cursorMode = mode === 'select' ? 'select' : 'edit';
   const select = state.cursorMode === 'select';
-  for (const [id, on] of [['mode-edit', !select], ['mode-select', select]]) {
+  for (const [id, on] of [
+    ['mode-edit', !select],
+    ['mode-select', select],
+  ]) {
     const button = $(id);
     button.classList.toggle('active', on);
     button.setAttribute('aria-pressed', String(on));

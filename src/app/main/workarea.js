@@ -192,10 +192,16 @@ export function initSplitter(signal) {
 export function initWorkArea(signal) {
   setRailCollapsed(localStorage.getItem(RAIL_KEY) === '1');
   setPdfPanelCollapsed(localStorage.getItem(PDF_PANEL_KEY) === '1');
-  $('rail-toggle').addEventListener('click', () => setRailCollapsed(!$('rail').classList.contains('collapsed')), { signal });
-  $('pdf-toggle').addEventListener('click', () => setPdfPanelCollapsed(!$('work-body').classList.contains('pdf-collapsed')), {
+  $('rail-toggle').addEventListener('click', () => setRailCollapsed(!$('rail').classList.contains('collapsed')), {
     signal,
   });
+  $('pdf-toggle').addEventListener(
+    'click',
+    () => setPdfPanelCollapsed(!$('work-body').classList.contains('pdf-collapsed')),
+    {
+      signal,
+    },
+  );
   initSplitter(signal);
   const keep = new ResizeObserver(() => workVisible() && applyRatio(state.splitRatio));
   keep.observe($('work-body'));

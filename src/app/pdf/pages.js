@@ -51,7 +51,20 @@ export function newPage(num, proxy, w, h) {
   const placeholder = document.createElement('div');
   placeholder.className = 'pdf-page-placeholder';
   el.append(bitmap, placeholder, textLayer);
-  return { num, w, h, proxy, el, bitmap, textLayer, renderedScale: 0, textScale: 0, task: null, textTask: null, textBuilder: null };
+  return {
+    num,
+    w,
+    h,
+    proxy,
+    el,
+    bitmap,
+    textLayer,
+    renderedScale: 0,
+    textScale: 0,
+    task: null,
+    textTask: null,
+    textBuilder: null,
+  };
 }
 
 /**
@@ -83,22 +96,24 @@ export function draw(page, scale, ratio) {
   const canvasContext = bitmap.getContext('2d', { alpha: false });
   const task = page.proxy.render({ canvasContext, viewport });
   page.task = task;
-  task.promise.then(
-    () => {
-      if (page.task !== task) return release(bitmap);
-      release(page.bitmap);
-      page.bitmap.replaceWith(bitmap);
-      page.bitmap = bitmap;
-      page.renderedScale = scale;
-      page.el.classList.add('drawn');
-    },
-    (err) => {
-      release(bitmap);
-      if (!isCancellation(err)) console.error(`Pagina ${page.num}: disegno non riuscito`, err);
-    },
-  ).finally(() => {
-    if (page.task === task) page.task = null;
-  });
+  task.promise
+    .then(
+      () => {
+        if (page.task !== task) return release(bitmap);
+        release(page.bitmap);
+        page.bitmap.replaceWith(bitmap);
+        page.bitmap = bitmap;
+        page.renderedScale = scale;
+        page.el.classList.add('drawn');
+      },
+      (err) => {
+        release(bitmap);
+        if (!isCancellation(err)) console.error(`Pagina ${page.num}: disegno non riuscito`, err);
+      },
+    )
+    .finally(() => {
+      if (page.task === task) page.task = null;
+    });
 }
 
 /**

@@ -154,10 +154,7 @@ export function boxContains(box, px, py) {
  */
 export function keepSelectionRect(r, pageBox) {
   return (
-    r.width > MIN_RECT &&
-    r.height > MIN_RECT &&
-    r.top + r.height > pageBox.top &&
-    r.top < pageBox.top + pageBox.height
+    r.width > MIN_RECT && r.height > MIN_RECT && r.top + r.height > pageBox.top && r.top < pageBox.top + pageBox.height
   );
 }
 

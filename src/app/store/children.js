@@ -175,4 +175,3 @@ export const nodes = collection('nodes');
 export const edges = collection('edges');
 /** Groups of the loaded projects. */
 export const groups = collection('groups');
-

@@ -27,7 +27,14 @@ export const NODE_TEXT_COLORS = Object.freeze([
   '#9b7fd4',
   '#e8a838',
 ]);
-export const NODE_BORDER_COLORS = Object.freeze(['var(--border)', '#c8a96e', '#5b8dd9', '#4caf82', '#e05c6a', '#9b7fd4']);
+export const NODE_BORDER_COLORS = Object.freeze([
+  'var(--border)',
+  '#c8a96e',
+  '#5b8dd9',
+  '#4caf82',
+  '#e05c6a',
+  '#9b7fd4',
+]);
 export const EDGE_COLORS = Object.freeze([
   'var(--text3)',
   'var(--text)',
@@ -77,7 +84,8 @@ export function openNodeInspector(rec, x, y, options) {
     onStyle(rec, key);
   };
   const seg = (options, key) => segmentedRow(options, style[key], pick(key));
-  const toggleOf = (label, key) => toggle({ value: key, label, className: `tog-${label.toLowerCase()}` }, style[key] === true, pick(key));
+  const toggleOf = (label, key) =>
+    toggle({ value: key, label, className: `tog-${label.toLowerCase()}` }, style[key] === true, pick(key));
 
   const rows = [
     row('Sfondo', swatchRow(NODE_BACKGROUNDS, style.bg, pick('bg'))),
@@ -139,18 +147,58 @@ export function openNodeInspector(rec, x, y, options) {
   if (onAlign) {
     const align = (value) => onAlign(value);
     rows.push(
-      row('Allinea orizz.', commandRow(labelled([['Sx', 'left'], ['Centro', 'center'], ['Dx', 'right']]), align)),
-      row('Allinea vert.', commandRow(labelled([['Alto', 'top'], ['Metà', 'middle'], ['Basso', 'bottom']]), align)),
+      row(
+        'Allinea orizz.',
+        commandRow(
+          labelled([
+            ['Sx', 'left'],
+            ['Centro', 'center'],
+            ['Dx', 'right'],
+          ]),
+          align,
+        ),
+      ),
+      row(
+        'Allinea vert.',
+        commandRow(
+          labelled([
+            ['Alto', 'top'],
+            ['Metà', 'middle'],
+            ['Basso', 'bottom'],
+          ]),
+          align,
+        ),
+      ),
     );
   }
   if (onDistribute) {
-    rows.push(row('Distribuisci', commandRow(labelled([['Orizz.', 'x'], ['Vert.', 'y']]), (axis) => onDistribute(axis))));
+    rows.push(
+      row(
+        'Distribuisci',
+        commandRow(
+          labelled([
+            ['Orizz.', 'x'],
+            ['Vert.', 'y'],
+          ]),
+          (axis) => onDistribute(axis),
+        ),
+      ),
+    );
   }
   if (onMatchSize) {
-    const ext = labelled([['Max', 'max'], ['Min', 'min']]);
+    const ext = labelled([
+      ['Max', 'max'],
+      ['Min', 'min'],
+    ]);
     rows.push(
-      row('Stessa largh.', commandRow(ext, (v) => onMatchSize('w', v))),
-      row('Stessa alt.', commandRow(ext, (v) => onMatchSize('h', v))),
+      row(
+        'Stessa largh.',
+        commandRow(ext, (v) => onMatchSize('w', v)),
+      ),
+      row(
+        'Stessa alt.',
+        commandRow(ext, (v) => onMatchSize('h', v)),
+      ),
     );
   }
   return open(x, y, title, rows, actions);

@@ -2,8 +2,7 @@
 // strokes, list kinds and text alignments. The markup is static, so callers may put it into
 // innerHTML.
 
-const wrap = (body) =>
-  `<svg class="insp-icon" viewBox="0 0 20 14" aria-hidden="true" focusable="false">${body}</svg>`;
+const wrap = (body) => `<svg class="insp-icon" viewBox="0 0 20 14" aria-hidden="true" focusable="false">${body}</svg>`;
 const line = (x1, y1, x2, y2, width, extra = '') =>
   `<line x1="${x1}" y1="${y1}" x2="${x2}" y2="${y2}" stroke="currentColor" stroke-width="${width}"${extra}/>`;
 

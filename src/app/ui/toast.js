@@ -25,10 +25,13 @@ function showNow(message, kind) {
   el.setAttribute('role', isError ? 'alert' : 'status');
   el.textContent = String(message);
   ensureColumn().append(el);
-  setTimeout(() => {
-    el.classList.add('leaving');
-    setTimeout(() => el.remove(), TOAST_EXIT_MS);
-  }, isError ? LIFETIME_MS.error : LIFETIME_MS.info);
+  setTimeout(
+    () => {
+      el.classList.add('leaving');
+      setTimeout(() => el.remove(), TOAST_EXIT_MS);
+    },
+    isError ? LIFETIME_MS.error : LIFETIME_MS.info,
+  );
 }
 
 /**

@@ -86,7 +86,11 @@ export function createFakeHost() {
     },
     write_pdf({ slug, name, bytes }) {
       const pdf = folder(slug).pdf;
-      const base = name.replace(/(\.pdf)+$/, '').replace(/(\.PDF)+$/, '').trim() || 'progetto';
+      const base =
+        name
+          .replace(/(\.pdf)+$/, '')
+          .replace(/(\.PDF)+$/, '')
+          .trim() || 'progetto';
       for (const c of candidates(base, '.pdf')) {
         if (!pdf.has(c)) {
           pdf.set(c, Uint8Array.from(bytes));
