@@ -259,9 +259,12 @@ describe('interface shell', () => {
     });
     assert.equal(await app.exec(() => localStorage.getItem('tramelot.projectsDir')), root);
 
-    // Out of the way of the library that the next tests count.
+    // Out of the way of the library that the next tests count, through the store, which also
+    // drops the saves the open project still had pending.
+    const id = await app.exec(() => localStorage.getItem('tramelot.lastProjectId'));
     await $('#logo-home').click();
-    fs.rmSync(path.join(root, projectsOnDisk(root)['Scelto (importato)'].slug), { recursive: true });
+    await app.run(async (projectId) => (await import('/app/store.js')).projects.remove(projectId), id);
+    assert.equal(projectsOnDisk(root)['Scelto (importato)'], undefined);
     fs.rmSync(path.dirname(chosen), { recursive: true });
   });
 
