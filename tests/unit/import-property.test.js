@@ -27,7 +27,9 @@ const REFUSALS = [
 ];
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-const recordsIn = (list) => (Array.isArray(list) ? list.filter(isRecord).length : 0);
+// A list may also be written as an object keyed by id: its values are the records.
+const recordsIn = (list) =>
+  Array.isArray(list) ? list.filter(isRecord).length : isRecord(list) ? Object.values(list).filter(isRecord).length : 0;
 
 // --- texts -------------------------------------------------------------------------------------
 

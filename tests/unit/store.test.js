@@ -418,6 +418,22 @@ describe('loading and child collections', () => {
     assert.equal(written.edges.length, 1);
   });
 
+  it('keeps the records of a list written as an object, and writes them back as a list', async () => {
+    const id = seedProject('Geografia', {
+      nodes: { a: { id: 'a', text: 'Alpi' }, b: { id: 'b', text: 'Appennini' }, x: 3 },
+    });
+    assert.deepEqual(
+      (await store.nodes.listByProject(id)).map((n) => n.text),
+      ['Alpi', 'Appennini'],
+    );
+    await store.nodes.put(await store.nodes.get('a'));
+    await advance(400);
+    assert.deepEqual(
+      lastWrite().nodes.map((n) => n.id),
+      ['a', 'b'],
+    );
+  });
+
   it('a project file that is not JSON or holds no project fails with an Italian message', async () => {
     host.seed('Rotto', '{"format": "tramelot", "project": {"id": "r"}}');
     host.seed('Vuoto', '{"format": "tramelot", "project": {"id": "v"}}');

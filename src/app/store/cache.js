@@ -65,14 +65,16 @@ const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v)
  * record without an id of its own (none, not a text, or one an earlier record already has) gets
  * a new one, since under a shared key all but one would vanish at the next write. A record
  * belongs to the project whose file holds it, so its `projectId` is set to that project.
- * @param {unknown} list
+ * @param {unknown} list an array, or an object whose values are the records
  * @param {unknown} projectId
  * @returns {Map<string, object>}
  */
 function recordsOf(list, projectId) {
   const map = new Map();
-  if (!Array.isArray(list)) return map;
-  for (const record of list) {
+  // A list written as an object keyed by id still holds records: keep them, or the next write
+  // would replace them with an empty list.
+  const items = Array.isArray(list) ? list : isRecord(list) ? Object.values(list) : [];
+  for (const record of items) {
     if (!isRecord(record)) continue;
     if (typeof record.id !== 'string' || record.id === '' || map.has(record.id)) record.id = crypto.randomUUID();
     if (typeof projectId === 'string' && record.projectId !== projectId) record.projectId = projectId;
