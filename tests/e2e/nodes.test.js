@@ -628,11 +628,11 @@ describe('nodes', () => {
       { panX: 20, panY: 10, zoom: 1 },
     );
     await app.exec(() => {
-      // The shadows' fade would make the computed values depend on the frame rate.
-      const still = document.createElement('style');
-      still.id = 'still';
-      still.textContent = '.node { transition: none !important; }';
-      document.head.append(still);
+      // The shadows' fade would make the computed values depend on the frame rate. A style
+      // element would be refused by the document's security policy: a constructed sheet is not.
+      const still = new CSSStyleSheet();
+      still.replaceSync('.node { transition: none !important; }');
+      document.adoptedStyleSheets = [...document.adoptedStyleSheets, still];
       const n = window.__nodes;
       n.setSelection(['selected', 'current']);
       n.setMatches(['match', 'current', 'both'], 'current');
@@ -705,7 +705,7 @@ describe('nodes', () => {
     await app.exec(() => {
       document.documentElement.dataset.theme = 'dark';
       document.querySelector('.node[data-id="current"]').classList.remove('dragging');
-      document.getElementById('still').remove();
+      document.adoptedStyleSheets = document.adoptedStyleSheets.slice(0, -1);
     });
     await actions().sendKeys(Key.ESCAPE).perform();
   });
