@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { startApp, waitUntil, xClick } from './harness.js';
+import { NODE_STYLE } from '../../src/app/model.js';
 
 const { By } = webdriver;
 
@@ -383,21 +384,7 @@ describe('inspector', () => {
       rec,
       opts,
     );
-  const nodeStyle = (o = {}) => ({
-    bg: 'var(--bg3)',
-    fg: 'var(--text)',
-    borderColor: 'var(--border)',
-    borderWidth: 1,
-    radius: 8,
-    fontSize: 13,
-    bold: false,
-    italic: false,
-    underline: false,
-    strike: false,
-    align: 'left',
-    verticalAlign: 'center',
-    ...o,
-  });
+  const nodeStyle = (o = {}) => ({ ...NODE_STYLE, ...o });
   const labels = () =>
     app.exec(() =>
       [...document.querySelectorAll('.inspector .insp-label, .inspector .insp-action, .inspector .insp-title')].map(

@@ -10,6 +10,7 @@ import path from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { BINARY, startApp, tempDir, waitUntil, xClick, xOrigin, xdotool } from './harness.js';
+import { NODE_STYLE } from '../../src/app/model.js';
 
 const { Key } = webdriver;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -30,21 +31,7 @@ function note(id, x, y, extra = {}) {
     source: null,
     image: null,
     ...rest,
-    style: {
-      bg: 'var(--bg3)',
-      fg: 'var(--text)',
-      borderColor: 'var(--border)',
-      borderWidth: 1,
-      radius: 8,
-      fontSize: 13,
-      bold: false,
-      italic: false,
-      underline: false,
-      strike: false,
-      align: 'left',
-      verticalAlign: 'center',
-      ...style,
-    },
+    style: { ...NODE_STYLE, ...style },
   };
 }
 
