@@ -15,6 +15,12 @@ import { backgroundContextMenu, backgroundDoubleClick, backgroundPress, showEdge
 import { initKeys } from './keys.js';
 import { initSearch } from './search.js';
 import { initDrop } from './drop.js';
+import { initGroupView } from './groups.js';
+import { initOverviewLabels } from './overview.js';
+import { initMarqueeSelection } from './marquee.js';
+import { initPrint } from './print.js';
+import { initClipboard } from './clipboard.js';
+import { initExport } from './exportfile.js';
 import { renderBoard, clearBoard } from './render.js';
 import { later } from './seams.js';
 import { state, $ } from './state.js';
@@ -107,19 +113,27 @@ function wireButtons(signal) {
 }
 
 /**
- * Wires the board and everything on it, once at start-up. The overview labels, the search, the
- * group view, the marquee and the drag from the PDF plug in through `later` (seams.js).
+ * Wires the board and everything on it, once at start-up, in this order: the viewport, the
+ * views that derive from the board (overview labels, search, group frames), the nodes and edges,
+ * the gestures on the empty board, the drag from the PDF, the buttons, then the commands
+ * (printing, export, the keys) and paste.
  * @param {AbortSignal} [signal]
  */
 export function initBoard(signal) {
   wireViewport(signal);
+  initOverviewLabels(signal);
+  initSearch(signal);
+  initGroupView(signal);
   wireNodes(signal);
   wireEdges(signal);
+  initMarqueeSelection(signal);
   wireBoardGestures(signal);
-  wireButtons(signal);
-  initSearch(signal);
-  initKeys(signal);
   initDrop(signal);
+  wireButtons(signal);
+  initPrint(signal);
+  initExport(signal);
+  initKeys(signal);
+  initClipboard(signal);
 }
 
 /** Hooks the board plugs into the controller's start-up (see seams.js). */

@@ -1,0 +1,4 @@
+// Exporting the open project to one JSON file.
+
+/** @param {AbortSignal} [signal] */
+export function initExport(signal) {}
