@@ -24,6 +24,8 @@ const PURE = new Set([
   'canvas/layout.js',
   'canvas/nodestyle.js',
   'canvas/edgepath.js',
+  'canvas/overviewrules.js',
+  'canvas/marqueebox.js',
   'pdf/space.js',
   'main/snapshots.js',
   'main/undopoints.js',

@@ -1,0 +1,130 @@
+// The overview labels: zoomed out below SOGLIA, the board shows one large label per group and
+// one per head of a chain, always BASE screen px high, while the nodes and edges underneath are
+// dimmed. Redraws are coalesced to one per frame: pan and zoom ask at every step.
+// Glossary: SOGLIA — the zoom below which the overview shows.
+
+import { getZoom as boardZoom } from './board.js';
+import { coalesce, isOverview, overviewLabels, placeLabel } from './overviewrules.js';
+
+/**
+ * @typedef {{nodes: object[], edges: object[], groups: object[]}} OverviewData
+ * @typedef {import('./overviewrules.js').Label} Label
+ */
+
+/** @type {HTMLElement|null} */
+let layer = null;
+/** @type {HTMLElement|null} */
+let viewportEl = null;
+/** @type {() => OverviewData|null} */
+let read = () => null;
+/** @type {() => number} */
+let zoomOf = boardZoom;
+/** @type {ReturnType<typeof coalesce>|null} */
+let redraw = null;
+/** What the labels on screen were drawn from (texts, boxes, tints), to skip a rebuild. */
+let shownKey = '';
+/** The font size the labels on screen were placed for. */
+let shownFont = NaN;
+
+/**
+ * Sets up the labels; once at start-up.
+ * @param {HTMLElement} labelLayer the top layer of the world (#board-labels)
+ * @param {HTMLElement} viewport the board viewport: it carries the overview mode, which dims
+ *   the node and edge layers
+ * @param {() => OverviewData|null} getData read at each redraw; null when no board is open
+ * @param {{ getZoom?: () => number, timers?: Parameters<typeof coalesce>[1] }} [options]
+ */
+export function initOverview(labelLayer, viewport, getData, { getZoom = boardZoom, timers } = {}) {
+  redraw?.cancel();
+  layer = labelLayer;
+  viewportEl = viewport;
+  read = getData;
+  zoomOf = getZoom;
+  redraw = coalesce(
+    draw,
+    timers ?? {
+      requestFrame: (cb) => requestAnimationFrame(cb),
+      cancelFrame: (id) => cancelAnimationFrame(/** @type {number} */ (id)),
+      setTimer: (cb, ms) => setTimeout(cb, ms),
+      clearTimer: (id) => clearTimeout(/** @type {number} */ (id)),
+    },
+  );
+  leave();
+}
+
+/** Asks for a redraw at the next frame (or after 100 ms); calling it often costs nothing. */
+export function refresh() {
+  redraw?.request();
+}
+
+/** Removes every label and leaves overview mode; a redraw still pending is dropped. */
+export function clearOverview() {
+  redraw?.cancel();
+  leave();
+}
+
+// ---- internals ----
+
+function leave() {
+  if (layer && layer.firstChild) layer.replaceChildren();
+  viewportEl?.classList.remove('overview');
+  shownKey = '';
+  shownFont = NaN;
+}
+
+function draw() {
+  if (!layer) return;
+  const zoom = zoomOf();
+  // Outside overview mode nothing is read or built: pan and zoom at normal sizes stay free.
+  const data = isOverview(zoom) ? read() : null;
+  if (!data) {
+    leave();
+    return;
+  }
+  viewportEl?.classList.add('overview');
+  const labels = overviewLabels(data.nodes, data.edges, data.groups);
+  const key = keyOf(labels);
+  if (key !== shownKey) {
+    layer.replaceChildren(...labels.map(buildLabel));
+    shownKey = key;
+    shownFont = NaN;
+  }
+  place(labels, zoom);
+}
+
+/** @param {Label[]} labels @returns {string} everything a label's look depends on, but the zoom */
+function keyOf(labels) {
+  let key = '';
+  for (const l of labels)
+    key += `${l.kind}\u0001${l.tint ?? ''}\u0001${l.text}\u0001${l.box.x},${l.box.y},${l.box.w},${l.box.h}\u0002`;
+  return key;
+}
+
+/** @param {Label} label */
+function buildLabel(label) {
+  const el = document.createElement('div');
+  el.className = `overview-label overview-${label.kind}`;
+  el.textContent = label.text;
+  if (label.tint) el.style.color = `rgb(${label.tint})`;
+  return el;
+}
+
+/**
+ * Places the labels on screen for a zoom; the zoom alone changes only their font size and top.
+ * @param {Label[]} labels in the order of the layer's children
+ * @param {number} zoom
+ */
+function place(labels, zoom) {
+  const font = placeLabel(labels[0]?.box ?? { x: 0, y: 0, w: 0, h: 0 }, zoom).fontSize;
+  if (font === shownFont) return;
+  const views = layer.children;
+  for (let i = 0; i < labels.length; i++) {
+    const p = placeLabel(labels[i].box, zoom);
+    const s = /** @type {HTMLElement} */ (views[i]).style;
+    s.left = `${p.left}px`;
+    s.top = `${p.top}px`;
+    s.width = `${p.width}px`;
+    s.fontSize = `${p.fontSize}px`;
+  }
+  shownFont = font;
+}
