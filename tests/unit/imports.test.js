@@ -23,13 +23,18 @@ const PURE = new Set([
   'canvas/lists.js',
   'canvas/layout.js',
   'canvas/nodestyle.js',
+  'canvas/cull.js',
   'canvas/edgepath.js',
   'canvas/overviewrules.js',
   'canvas/marqueebox.js',
+  'canvas/groupbox.js',
   'pdf/space.js',
   'main/snapshots.js',
   'main/undopoints.js',
   'main/searchtext.js',
+  'printcolor.js',
+  'printsvg.js',
+  'main/pasterules.js',
 ]);
 
 /**
@@ -143,7 +148,7 @@ describe('import rules', () => {
     assert.deepEqual(touching, []);
   });
 
-  it('main.js imports only the start-up', { todo: 'main.js still wires the work area and the board' }, () => {
+  it('main.js imports only the start-up', () => {
     const imported = graph.filter(([from]) => from === 'main.js').map(([, to]) => to);
     assert.deepEqual([...new Set(imported)], ['main/startup.js']);
   });

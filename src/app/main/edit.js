@@ -6,6 +6,7 @@ import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
 import { spotBeside, widthForText } from '../canvas/layout.js';
+import { afterLeaving } from '../canvas/groupbox.js';
 import { textWidth } from '../canvas/measure.js';
 import { newNode } from '../model.js';
 import { nodes, edges, groups } from '../store.js';
@@ -124,15 +125,18 @@ export async function duplicateNode(record) {
 }
 
 /**
- * Takes nodes out of their groups; a group left with fewer than two members is dissolved.
+ * Takes nodes out of their groups; a group left with fewer than two members on the board is
+ * dissolved (ids of nodes no longer on the board go with them: they would keep a group of one).
  * @param {string[]} ids
  */
-async function detachFromGroups(ids) {
+export async function detachFromGroups(ids) {
   const leaving = new Set(ids);
+  const onBoard = (id) => nodeView.getRecord(id) !== null;
   for (const group of [...state.projectGroups]) {
     if (!Array.isArray(group.nodeIds) || !group.nodeIds.some((id) => leaving.has(id))) continue;
-    group.nodeIds = group.nodeIds.filter((id) => !leaving.has(id));
-    if (group.nodeIds.length >= 2) {
+    const left = afterLeaving(group.nodeIds, leaving, onBoard);
+    group.nodeIds = left.nodeIds;
+    if (!left.dissolve) {
       await groups.put(group);
       later.updateGroup?.(group);
       continue;
