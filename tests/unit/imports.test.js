@@ -31,6 +31,7 @@ const PURE = new Set([
   'main/snapshots.js',
   'main/undopoints.js',
   'main/searchtext.js',
+  'main/pasterules.js',
 ]);
 
 /**
@@ -144,7 +145,7 @@ describe('import rules', () => {
     assert.deepEqual(touching, []);
   });
 
-  it('main.js imports only the start-up', { todo: 'main.js still wires the work area and the board' }, () => {
+  it('main.js imports only the start-up', () => {
     const imported = graph.filter(([from]) => from === 'main.js').map(([, to]) => to);
     assert.deepEqual([...new Set(imported)], ['main/startup.js']);
   });

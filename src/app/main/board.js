@@ -21,7 +21,6 @@ import { initMarqueeSelection } from './marquee.js';
 import { initPrint } from './print.js';
 import { initClipboard } from './clipboard.js';
 import { initExport } from './exportfile.js';
-import { renderBoard, clearBoard } from './render.js';
 import { later } from './seams.js';
 import { state, $ } from './state.js';
 
@@ -135,10 +134,3 @@ export function initBoard(signal) {
   initKeys(signal);
   initClipboard(signal);
 }
-
-/** Hooks the board plugs into the controller's start-up (see seams.js). */
-export const boardHooks = {
-  initBoard: () => initBoard(),
-  renderBoard,
-  clearBoard,
-};

@@ -4,7 +4,9 @@ import { projects, documents, lastProjectId } from '../store.js';
 import { renderHome } from '../home.js';
 import { reportFailure } from '../ui/toast.js';
 import { APP_TITLE, TITLE_SUFFIX } from '../constants.js';
-import { hooks } from './seams.js';
+import { applyRatio } from './workarea.js';
+import { closePdf, openDoc, renderDocs, showNoDoc } from './docs.js';
+import { clearBoard, renderBoard } from './render.js';
 import { state, $ } from './state.js';
 
 /**
@@ -18,7 +20,7 @@ export function show(screen) {
   if (work) {
     document.title = $('project-name').textContent + TITLE_SUFFIX;
     // The panes can be measured only while the work screen is visible.
-    hooks.applyRatio(state.splitRatio);
+    applyRatio(state.splitRatio);
   } else {
     document.title = APP_TITLE;
   }
@@ -55,15 +57,15 @@ export async function openProject(id) {
   show('work');
 
   // The previous project's PDF must not stay.
-  await hooks.closePdf();
-  hooks.showNoDoc();
-  await hooks.renderDocs();
-  await hooks.renderBoard();
+  await closePdf();
+  showNoDoc();
+  await renderDocs();
+  await renderBoard();
 
   const docs = await documents.listByProject(project.id);
   if (state.current !== project || docs.length === 0) return;
   const first = docs.reduce((a, b) => (b.addedAt < a.addedAt ? b : a));
-  await hooks.openDoc(first.id);
+  await openDoc(first.id);
 }
 
 /**
@@ -83,9 +85,9 @@ export async function goHome() {
 export async function showHome() {
   state.current = null;
   // Frees the PDF's memory and the engine's worker.
-  await hooks.closePdf();
-  hooks.clearBoard();
-  hooks.showNoDoc();
+  await closePdf();
+  clearBoard();
+  showNoDoc();
   $('project-name').textContent = 'Progetto senza nome';
   show('home');
   renderHome().catch(reportFailure);

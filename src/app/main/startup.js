@@ -5,7 +5,9 @@ import { projectsDir } from '../fsapi.js';
 import { initHome } from '../home.js';
 import { toast, holdToasts } from '../ui/toast.js';
 import { SPLASH_MIN_MS, SPLASH_FADE_MS } from '../constants.js';
-import { hooks } from './seams.js';
+import { initWorkArea, initPdfViewer } from './workarea.js';
+import { initImport } from './docs.js';
+import { initBoard } from './board.js';
 import { applyTheme, storedTheme, initThemeToggles } from './theme.js';
 import { initCursorMode } from './mode.js';
 import { initHelp } from './help.js';
@@ -73,26 +75,24 @@ async function resume() {
 }
 
 /**
- * Starts the interface. Later modules plug in through the overrides (see seams.js).
- * @param {Partial<typeof hooks>} [overrides]
+ * Starts the interface: wires every part once, in order, then resumes the last project.
  * @returns {Promise<void>}
  */
-export async function init(overrides = {}) {
+export async function init() {
   startedAt = performance.now();
   releaseToasts = holdToasts();
-  Object.assign(hooks, overrides);
   try {
     onWriteFailure((message) => toast(saveFailureText(message), 'error'));
     applyTheme(storedTheme());
     initThemeToggles();
-    hooks.initWorkArea();
+    initWorkArea();
     initCursorMode();
     initHelp();
-    hooks.initImport();
+    initImport();
     initHome(openProject);
     $('logo-home').addEventListener('click', () => goHome());
-    hooks.initViewer();
-    hooks.initBoard();
+    initPdfViewer();
+    initBoard();
     await resume();
   } catch (err) {
     console.error('TRAMELOT — avvio fallito:', err);

@@ -7,7 +7,6 @@ import { MIN_PANE } from '../constants.js';
 import * as viewer from '../pdf/viewer.js';
 import { isPointInSelection } from '../pdf/select.js';
 import { state, $, workVisible } from './state.js';
-import { openDoc, renderDocs, showNoDoc, closePdf, initImport } from './docs.js';
 
 export { openDoc, renderDocs, showNoDoc, closePdf, removeDoc, importFiles, matchPendingDoc } from './docs.js';
 
@@ -224,15 +223,3 @@ export function initPdfViewer(signal) {
   $('pdf-zoom-in').addEventListener('click', () => viewer.zoomIn(), { signal });
   $('pdf-zoom-out').addEventListener('click', () => viewer.zoomOut(), { signal });
 }
-
-/** Hooks the work area plugs into the controller's start-up (see seams.js). */
-export const workAreaHooks = {
-  initWorkArea: () => initWorkArea(),
-  initImport: () => initImport(),
-  initViewer: () => initPdfViewer(),
-  applyRatio: (ratio) => void applyRatio(ratio),
-  closePdf,
-  showNoDoc,
-  renderDocs,
-  openDoc,
-};
