@@ -1,7 +1,7 @@
 // Groups in the real application, driven by real input. Two gaps of WebKitWebDriver go through
 // real X input on the test's own display instead: its secondary click lands as a primary one
-// (xClick with button 3), and a press made while Shift is held arrives without Shift
-// (shiftClick). One app for the file; each test opens a project of its own, seeded on disk.
+// (xClick with button 3), and a press made while Shift is held arrives without Shift, so the
+// Shift-drag marquee goes through xdotool too (shiftDrag). One app for the file; each test opens a project of its own, seeded on disk.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -141,10 +141,18 @@ describe('groups', () => {
       { message },
     );
 
-  async function shiftClick(p) {
+  /** A Shift-drag on the empty board between two screen points: the marquee. */
+  async function shiftDrag(from, to) {
     const o = await xOrigin(app);
-    xdotool(app, 'mousemove', Math.round(o.x + p.x), Math.round(o.y + p.y), 'keydown', 'shift', 'click', '1');
-    xdotool(app, 'keyup', 'shift');
+    const at = (p) => [Math.round(o.x + p.x), Math.round(o.y + p.y)];
+    try {
+      xdotool(app, 'mousemove', ...at(from), 'keydown', 'shift', 'mousedown', '1');
+      xdotool(app, 'mousemove', ...at({ x: from.x + 20, y: from.y + 15 }));
+      xdotool(app, 'mousemove', ...at(to));
+      await sleep(100);
+    } finally {
+      xdotool(app, 'mouseup', '1', 'keyup', 'shift');
+    }
   }
 
   async function drag(from, dx, dy) {
@@ -197,7 +205,9 @@ describe('groups', () => {
       nodes: [node(a, 60, 80, 'Alfa'), node(b, 320, 80, 'Beta'), node(c, 60, 230, 'Gamma'), node(d, 700, 420, 'Delta')],
     });
 
-    for (const id of [a, b, c]) await shiftClick(await centre(id));
+    const board = await app.exec(() => document.getElementById('board').getBoundingClientRect().toJSON());
+    // From the empty corner above Alfa to past Gamma's and Beta's far corners; Delta stays out.
+    await shiftDrag({ x: board.left + 30, y: board.top + 50 }, { x: board.left + 580, y: board.top + 350 });
     await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 3), {
       message: 'three selected',
     });
@@ -209,7 +219,6 @@ describe('groups', () => {
     assert.deepEqual([...made.nodeIds].sort(), [a, b, c].sort());
     assert.equal(made.name, 'Gruppo');
     let frame = (await frames())[made.id];
-    const board = await app.exec(() => document.getElementById('board').getBoundingClientRect().toJSON());
     // Members span (60, 80)–(540, 320); 16 around and 24 more above, at zoom 1.
     assert.deepEqual([frame.x - board.left, frame.y - board.top, frame.w, frame.h].map(Math.round), [44, 40, 512, 296]);
     await onDisk(dir, (data) => data.groups.length === 1, 'the group stored');
