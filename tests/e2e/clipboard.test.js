@@ -365,6 +365,11 @@ describe('clipboard', () => {
     assert.ok((await toasts()).includes('2 caselle incollate'));
     await sleep(600);
     assert.equal(JSON.parse(fs.readFileSync(path.join(first.dir, 'project.json'), 'utf8')).nodes.length, 2);
+
+    // The whole paste is one undo point.
+    key('ctrl+z');
+    await waitUntil(async () => (await records()).length === 1, { message: 'the paste undone' });
+    await onDisk(second.dir, (d) => d.nodes.length === 1, 'the undone paste in project.json');
   });
 
   test('copied nodes take priority over an image on the system clipboard', async () => {
@@ -388,7 +393,7 @@ describe('clipboard', () => {
     );
   });
 
-  test('Ctrl+V in the search field pastes the text there and creates no node', async () => {
+  test('Ctrl+V in the search field or in a node being edited pastes the text there and creates no node', async () => {
     const a = uuid(1);
     await openBoard({ nodes: [node(a, 100, 100, { text: 'Meiosi' })] });
     await selectOnly(a);
@@ -399,6 +404,17 @@ describe('clipboard', () => {
     await waitUntil(() => app.exec(() => document.getElementById('search-field').value === 'meio'), {
       message: 'the text in the field',
     });
+
+    // A click in edit mode opens the node's editor, caret at the end of its text.
+    const c = await centre(a);
+    await xClick(app, c.x, c.y);
+    await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).editingId()), {
+      message: 'the editor',
+    });
+    key('End');
+    key('ctrl+v');
+    key('Escape');
+    await waitUntil(async () => (await records())[0].text === 'Meiosimeio', { message: 'the text in the node' });
     await sleep(800);
     assert.equal((await records()).length, 1);
     assert.ok(!(await toasts()).some((t) => /incollat/.test(t)));
