@@ -7,6 +7,7 @@
 #include "app/downloads.h"
 #include "app/navigation.h"
 #include "app/network.h"
+#include "app/print.h"
 #include "app/scheme.h"
 #include "app/settings.h"
 #include "app/web_context.h"
@@ -33,6 +34,7 @@ void open_main_window(App& app) {
   gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
   follow_document_title(app.window, app.view);
   handle_close_requests(app);
+  handle_print_requests(app);
 
   webkit_web_view_load_uri(app.view, kFirstDocument);
   gtk_widget_show_all(app.window);

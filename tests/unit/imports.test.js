@@ -23,6 +23,7 @@ const PURE = new Set([
   'canvas/lists.js',
   'canvas/layout.js',
   'canvas/nodestyle.js',
+  'canvas/cull.js',
   'canvas/edgepath.js',
   'canvas/overviewrules.js',
   'canvas/marqueebox.js',
@@ -31,6 +32,8 @@ const PURE = new Set([
   'main/snapshots.js',
   'main/undopoints.js',
   'main/searchtext.js',
+  'printcolor.js',
+  'printsvg.js',
   'main/pasterules.js',
 ]);
 

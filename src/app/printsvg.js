@@ -1,0 +1,232 @@
+// The flowchart as one vector image, in world coordinates, built from the board's current layout:
+// what is printed (the selection or everything, whole groups only, edges between printed nodes),
+// the bounds, and the drawing in paper colours. The image is a plain tree of elements, so that
+// it can be built and checked without a page; print.js turns it into elements.
+// Text is set by the same layout engine as on the board (HTML inside the image), so it wraps at
+// the same places, lists hang the same way, and nothing is measured twice.
+
+import { NODE_STYLE } from './model.js';
+import { hasListItems } from './canvas/lists.js';
+import { nodeGeometry, safeImageUrl, styleDeclarations, textOf } from './canvas/nodestyle.js';
+import { groupTint, printBackground, printColor } from './printcolor.js';
+
+/** White margin around the content, in world units. */
+export const PAD = 28;
+/** The board's group frame: margin around the members, and room above them for the name. */
+export const GROUP_PAD = 16;
+export const GROUP_HEADER = 24;
+
+export const SANS = "'DM Sans', system-ui, -apple-system, sans-serif";
+
+/**
+ * @typedef {{tag: string, attrs?: Record<string, string|number>, children?: Tree[], text?: string}} Tree
+ * An element: its name, attributes, children, or the text it holds. Children of a
+ * foreignObject are HTML elements.
+ * @typedef {{x: number, y: number, w: number, h: number}} Box
+ * @typedef {{record: object, box: Box}} PrintNode a node record and its box as laid out on the board
+ * @typedef {{from: string, to: string, d: string, color: string, width: number, dashArray: string|null, caps: string}} PrintEdge
+ * @typedef {{nodes: PrintNode[], edges: PrintEdge[], groups: object[], selectedIds?: Iterable<string>}} PrintBoard
+ */
+
+/**
+ * The frame of a group on the board, fitted on its members' record boxes; null without members.
+ * @param {Box[]} members
+ * @returns {Box|null}
+ */
+export function groupBox(members) {
+  if (members.length === 0) return null;
+  let [minX, minY, maxX, maxY] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (const b of members) {
+    minX = Math.min(minX, b.x);
+    minY = Math.min(minY, b.y);
+    maxX = Math.max(maxX, b.x + b.w);
+    maxY = Math.max(maxY, b.y + b.h);
+  }
+  return {
+    x: minX - GROUP_PAD,
+    y: minY - GROUP_PAD - GROUP_HEADER,
+    w: maxX - minX + 2 * GROUP_PAD,
+    h: maxY - minY + 2 * GROUP_PAD + GROUP_HEADER,
+  };
+}
+
+/**
+ * What goes on the sheet: the selected nodes when there are any, else all; each group shown on
+ * the board whose members on the board are all printed, with its frame; each edge whose two ends
+ * are printed.
+ * @param {PrintBoard} board
+ * @returns {{nodes: PrintNode[], edges: PrintEdge[], groups: {record: object, box: Box}[]}}
+ */
+export function printedParts({ nodes, edges, groups, selectedIds = [] }) {
+  const onBoard = new Map(nodes.map((n) => [String(n.record.id), n]));
+  const selected = new Set([...selectedIds].map(String).filter((id) => onBoard.has(id)));
+  const printed = selected.size > 0 ? nodes.filter((n) => selected.has(String(n.record.id))) : nodes;
+  const ids = new Set(printed.map((n) => String(n.record.id)));
+
+  const shownGroups = [];
+  for (const record of groups) {
+    const memberIds = Array.isArray(record?.nodeIds) ? record.nodeIds.filter((id) => typeof id === 'string') : [];
+    const present = [...new Set(memberIds)].filter((id) => onBoard.has(id));
+    // A frame with a hole in it would confuse more than help.
+    if (present.length === 0 || !present.every((id) => ids.has(id))) continue;
+    const box = groupBox(present.map((id) => nodeGeometry(onBoard.get(id).record)));
+    shownGroups.push({ record, box });
+  }
+  const shownEdges = edges.filter((e) => ids.has(String(e.from)) && ids.has(String(e.to)));
+  return { nodes: printed, edges: shownEdges, groups: shownGroups };
+}
+
+/**
+ * The smallest box holding every printed node and group box, grown by PAD on each side.
+ * @param {Box[]} boxes
+ * @returns {Box}
+ */
+export function printBounds(boxes) {
+  let [minX, minY, maxX, maxY] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (const b of boxes) {
+    minX = Math.min(minX, b.x);
+    minY = Math.min(minY, b.y);
+    maxX = Math.max(maxX, b.x + b.w);
+    maxY = Math.max(maxY, b.y + b.h);
+  }
+  return { x: minX - PAD, y: minY - PAD, w: maxX - minX + 2 * PAD, h: maxY - minY + 2 * PAD };
+}
+
+/** @param {{record: object, box: Box}} group @returns {Tree[]} */
+function groupTree({ record, box }) {
+  const rgb = groupTint(record.color);
+  const out = [
+    {
+      tag: 'rect',
+      attrs: {
+        x: box.x,
+        y: box.y,
+        width: box.w,
+        height: box.h,
+        rx: 12,
+        ry: 12,
+        fill: `rgba(${rgb},0.09)`,
+        stroke: `rgba(${rgb},0.6)`,
+        'stroke-width': 1.5,
+      },
+    },
+  ];
+  const name = typeof record.name === 'string' ? record.name : '';
+  if (name.trim() !== '') {
+    out.push({
+      tag: 'text',
+      attrs: {
+        x: box.x + 10,
+        y: box.y + 17,
+        'font-family': SANS,
+        'font-size': 11,
+        'font-weight': 600,
+        fill: `rgb(${rgb})`,
+      },
+      text: name,
+    });
+  }
+  return out;
+}
+
+/** @param {PrintEdge} edge @returns {Tree[]} */
+function edgeTree(edge) {
+  const color = printColor(edge.color, '#555b6b');
+  const line = {
+    tag: 'path',
+    attrs: {
+      d: edge.d,
+      fill: 'none',
+      stroke: color,
+      'stroke-width': edge.width,
+      'stroke-linecap': 'round',
+      'stroke-linejoin': 'round',
+    },
+  };
+  if (edge.dashArray) line.attrs['stroke-dasharray'] = edge.dashArray;
+  // The caps are filled shapes in the line's colour, as on the board.
+  return edge.caps ? [line, { tag: 'path', attrs: { d: edge.caps, fill: color } }] : [line];
+}
+
+// The board's look of a node, except its colours: these are the paper ones.
+const SCREEN_COLORS = new Set(['background-color', 'color', 'border-color']);
+
+/** @param {object} style @returns {string} the node's inline style on paper */
+function nodeStyle(style) {
+  const s = style && typeof style === 'object' ? style : {};
+  let css =
+    `background-color:${printBackground(s.bg ?? NODE_STYLE.bg)};` +
+    `color:${printColor(s.fg ?? NODE_STYLE.fg, '#1a1e27')};` +
+    `border-color:${printColor(s.borderColor ?? NODE_STYLE.borderColor, '#c4c9d4')}`;
+  const decl = styleDeclarations(s);
+  for (const prop of Object.keys(decl)) if (!SCREEN_COLORS.has(prop)) css += `;${prop}:${decl[prop]}`;
+  return css;
+}
+
+// Only a line that begins with a bullet, a dash or a digit can be a list item.
+const MAYBE_LIST = /(?:^|\n)[^\S\n]*[•‣▪\-0-9]/;
+
+/** @param {PrintNode} node @returns {Tree} */
+function nodeTree({ record, box }) {
+  const text = textOf(record.text);
+  const isImage = !!record.image && typeof record.image === 'object';
+  const list = MAYBE_LIST.test(text) && hasListItems(text);
+  const children = [];
+  if (isImage) {
+    const image = record.image;
+    const src = safeImageUrl(image.dataUrl);
+    const ok = (v) => typeof v === 'number' && Number.isFinite(v) && v > 0;
+    const ratio = ok(image.w) && ok(image.h) ? `aspect-ratio:${image.w} / ${image.h}` : '';
+    if (src !== null) children.push({ tag: 'img', attrs: { class: 'print-pic', src, alt: '', style: ratio } });
+    else children.push({ tag: 'div', attrs: { class: 'print-pic missing', style: ratio } });
+    if (text.trim() !== '') children.push({ tag: 'div', attrs: { class: 'print-text print-caption' }, text });
+  } else {
+    children.push({ tag: 'div', attrs: { class: 'print-text' }, text });
+  }
+  const cls = `print-node${isImage ? ' print-image' : ''}${list ? ' print-list' : ''}`;
+  return {
+    tag: 'foreignObject',
+    attrs: { x: box.x, y: box.y, width: box.w, height: box.h },
+    children: [{ tag: 'div', attrs: { class: cls, style: nodeStyle(record.style) }, children }],
+  };
+}
+
+/**
+ * The image of the board, or null when the board has no node. Drawn bottom to top: a white
+ * page, the groups, the edges, the nodes. Its view box is the bounds, in world units.
+ * @param {PrintBoard} board
+ * @returns {{svg: Tree, width: number, height: number, box: Box}|null}
+ */
+export function buildPrintSvg(board) {
+  if (!board || board.nodes.length === 0) return null;
+  const parts = printedParts(board);
+  const box = printBounds([...parts.nodes.map((n) => n.box), ...parts.groups.map((g) => g.box)]);
+  const children = [{ tag: 'rect', attrs: { x: box.x, y: box.y, width: box.w, height: box.h, fill: '#ffffff' } }];
+  for (const g of parts.groups) children.push(...groupTree(g));
+  for (const e of parts.edges) children.push(...edgeTree(e));
+  for (const n of parts.nodes) children.push(nodeTree(n));
+  const svg = {
+    tag: 'svg',
+    attrs: {
+      xmlns: 'http://www.w3.org/2000/svg',
+      viewBox: `${box.x} ${box.y} ${box.w} ${box.h}`,
+      width: box.w,
+      height: box.h,
+    },
+    children,
+  };
+  return { svg, width: box.w, height: box.h, box };
+}
+
+/**
+ * How the image sits on a portrait page: a diagram wider than tall is turned a quarter turn
+ * clockwise, so that it fills the sheet; it is read by turning the sheet.
+ * @param {number} width
+ * @param {number} height
+ * @returns {{rotated: boolean, viewBox: string, transform: string|null}} the frame around the image
+ */
+export function pageFrame(width, height) {
+  if (width > height)
+    return { rotated: true, viewBox: `0 0 ${height} ${width}`, transform: `translate(${height} 0) rotate(90)` };
+  return { rotated: false, viewBox: `0 0 ${width} ${height}`, transform: null };
+}

@@ -1,0 +1,232 @@
+// Printing the flowchart in the real application, started by real input (the "Stampa" button,
+// Ctrl+P). Under automation the host sends the printed page to the PDF file named by
+// TRAMELOT_TEST_PRINT instead of opening the print dialog, so the sheet itself is checked with
+// poppler's tools: one page, the node texts, dark ink on white paper whatever the theme.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import webdriver from 'selenium-webdriver';
+import { BINARY, startApp, tempDir, waitUntil } from './harness.js';
+import { NODE_STYLE, EDGE_STYLE } from '../../src/app/model.js';
+
+const { Key } = webdriver;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const SHOTS = path.join(path.dirname(BINARY), 'e2e-screens');
+
+let seq = 0;
+const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
+const node = (id, x, y, text, style = {}) => ({
+  id,
+  x,
+  y,
+  w: 220,
+  h: 90,
+  text,
+  source: null,
+  image: null,
+  style: { ...NODE_STYLE, ...style },
+});
+const edge = (id, from, to) => ({ id, from, to, style: { ...EDGE_STYLE }, anchorFrom: null, anchorTo: null });
+
+const PAGE_HELPERS = `
+  if (window.__mod) return;
+  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
+  window.__toasts = [];
+  window.__prints = [];
+  new MutationObserver((records) => {
+    for (const r of records) for (const n of r.addedNodes) {
+      if (n.classList?.contains('toast')) window.__toasts.push(n.textContent);
+    }
+  }).observe(document.body, { childList: true, subtree: true });
+  // What exists while the page is being printed.
+  addEventListener('beforeprint', () => window.__prints.push({
+    containers: document.querySelectorAll('#print-root').length,
+    pageRules: document.adoptedStyleSheets.filter((s) => [...s.cssRules].some((r) => r.type === CSSRule.PAGE_RULE)).length,
+  }));`;
+
+/** The words of a PDF page, with their boxes (pdftotext -bbox). */
+function words(file) {
+  const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
+  return [
+    ...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
+  ].map((m) => ({ text: m[5], w: m[3] - m[1], h: m[4] - m[2] }));
+}
+
+/** The page rendered as RGB pixels (pdftoppm's PPM output). */
+function pixels(file, dpi = 40) {
+  const ppm = execFileSync('pdftoppm', ['-r', String(dpi), '-singlefile', file], { maxBuffer: 1 << 26 });
+  const header = ppm.toString('latin1', 0, 40).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  const [width, height] = [Number(header[1]), Number(header[2])];
+  return { width, height, data: ppm.subarray(header[0].length) };
+}
+
+/** Share of pixels that are white paper, and the darkest pixel's brightness. */
+function ink(file) {
+  const { data } = pixels(file);
+  let white = 0;
+  let darkest = 255;
+  const n = data.length / 3;
+  for (let i = 0; i < data.length; i += 3) {
+    const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+    if (r > 245 && g > 245 && b > 245) white++;
+    darkest = Math.min(darkest, (r + g + b) / 3);
+  }
+  return { white: white / n, darkest };
+}
+
+describe('printing', () => {
+  let app;
+  let root;
+  let pdf;
+
+  async function openBoard({ nodes = [], edges = [], groups = [] } = {}) {
+    seq += 1;
+    const id = uuid(seq * 1000 + 9);
+    const name = `Stampa ${seq}`;
+    const dir = path.join(root, name);
+    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
+    const project = { id, name, createdAt: 1, updatedAt: 1, viewport: { panX: 0, panY: 0, zoom: 1 }, splitRatio: 0.2 };
+    const withProject = (list) => list.map((r) => ({ ...r, projectId: id }));
+    const json = {
+      format: 'tramelot',
+      version: 1,
+      project,
+      documents: [],
+      nodes: withProject(nodes),
+      edges: withProject(edges),
+      groups: withProject(groups),
+    };
+    fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(json));
+    await app.run(async (projectId) => {
+      const store = await window.__mod('store.js');
+      await store.projects.list();
+      await (await window.__mod('main/screens.js')).openProject(projectId);
+      window.__toasts = [];
+      window.__prints = [];
+    }, id);
+    await waitUntil(() => app.exec((n) => document.querySelectorAll('#board-nodes .node').length === n, nodes.length), {
+      message: 'the board drawn',
+    });
+  }
+
+  /** Waits for the printed file to be complete (pdfinfo reads it) and returns pdfinfo's report. */
+  const printed = () =>
+    waitUntil(
+      () => {
+        try {
+          return fs.existsSync(pdf)
+            ? execFileSync('pdfinfo', [pdf], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
+            : null;
+        } catch {
+          return null;
+        }
+      },
+      { timeout: 15000, message: 'the printed PDF' },
+    );
+
+  const setTheme = (theme) => app.exec((t) => document.documentElement.setAttribute('data-theme', t), theme);
+  const ctrlP = () => app.driver.actions().keyDown(Key.CONTROL).sendKeys('p').keyUp(Key.CONTROL).perform();
+
+  const BOARD = {
+    nodes: [
+      node(uuid(1), 60, 60, 'Cellula eucariote'),
+      node(uuid(2), 360, 60, 'Membrana plasmatica', { fg: '#e05c6a', bg: 'rgba(91,141,217,.16)' }),
+      node(uuid(3), 60, 260, '• Nucleo\n• Mitocondrio con una descrizione che va a capo'),
+      node(uuid(4), 660, 260, 'Fotosintesi', { bold: true }),
+    ],
+    edges: [edge(uuid(11), uuid(1), uuid(2)), edge(uuid(12), uuid(1), uuid(3))],
+    groups: [{ id: uuid(21), name: 'Capitolo 1', nodeIds: [uuid(1), uuid(2)], color: '91,141,217', createdAt: 1 }],
+  };
+
+  before(async () => {
+    root = tempDir('tramelot-e2e-print-');
+    pdf = path.join(root, 'printed.pdf');
+    app = await startApp({ env: { TRAMELOT_TEST_PRINT: pdf } });
+    await app.exec(PAGE_HELPERS);
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash',
+    });
+    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+    fs.mkdirSync(SHOTS, { recursive: true });
+  });
+
+  after(async () => {
+    await app?.close();
+    if (root) fs.rmSync(root, { recursive: true, force: true });
+  });
+
+  test('"Stampa" prints the whole board on one portrait page, dark ink on white in the dark theme', async () => {
+    await openBoard(BOARD);
+    await setTheme('dark');
+    fs.rmSync(pdf, { force: true });
+    await app.driver.findElement({ id: 'btn-print' }).click();
+    const info = await printed();
+    assert.match(info, /^Pages:\s+1$/m);
+    const [, w, h] = info.match(/^Page size:\s+([\d.]+) x ([\d.]+)/m).map(Number);
+    assert.ok(h > w, `a portrait page (${w} × ${h})`);
+
+    const text = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+    for (const t of ['Cellula eucariote', 'Membrana plasmatica', 'Nucleo', 'Mitocondrio', 'Fotosintesi', 'Capitolo 1'])
+      assert.ok(text.includes(t), `"${t}" printed: ${text}`);
+    // The board is wider than tall: the diagram is turned a quarter turn, so its words run down the page.
+    const cellula = words(pdf).find((word) => word.text === 'Cellula');
+    assert.ok(cellula && cellula.h > cellula.w, 'the words run down the page');
+
+    const { white, darkest } = ink(pdf);
+    assert.ok(white > 0.6, `mostly white paper (${white.toFixed(2)})`);
+    assert.ok(darkest < 80, `dark ink (${darkest})`);
+    execFileSync('pdftoppm', ['-r', '60', '-png', '-singlefile', pdf, path.join(SHOTS, 'print-from-dark')]);
+
+    // Afterwards nothing of the print is left in the page.
+    await waitUntil(() => app.exec(() => !document.getElementById('print-root')), { message: 'the clean-up' });
+    assert.deepEqual(await app.exec(() => window.__prints), [{ containers: 1, pageRules: 1 }]);
+  });
+
+  test('Ctrl+P prints only the selection, the same in the light theme', async () => {
+    await openBoard(BOARD);
+    await setTheme('light');
+    await app.run(async (ids) => (await window.__mod('canvas/node.js')).setSelection(ids), [uuid(1), uuid(3)]);
+    fs.rmSync(pdf, { force: true });
+    await ctrlP();
+    await printed();
+    const text = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+    assert.ok(text.includes('Cellula eucariote') && text.includes('Nucleo'), text);
+    for (const t of ['Membrana', 'Fotosintesi', 'Capitolo 1']) assert.ok(!text.includes(t), `"${t}" left out: ${text}`);
+    const { white, darkest } = ink(pdf);
+    assert.ok(white > 0.6 && darkest < 80, `dark ink on white (${white.toFixed(2)}, ${darkest})`);
+    execFileSync('pdftoppm', ['-r', '60', '-png', '-singlefile', pdf, path.join(SHOTS, 'print-selection-light')]);
+    await setTheme('dark');
+  });
+
+  test('printing twice in a row prints once, with one container and one page rule', async () => {
+    await openBoard(BOARD);
+    await setTheme('light');
+    fs.rmSync(pdf, { force: true });
+    // Two requests within one frame (typed keys cannot be made to arrive that close together).
+    await app.run(async () => {
+      const { later } = await window.__mod('main/seams.js');
+      later.print();
+      later.print();
+    });
+    await printed();
+    await waitUntil(() => app.exec(() => !document.getElementById('print-root')), { message: 'the clean-up' });
+    assert.deepEqual(await app.exec(() => window.__prints), [{ containers: 1, pageRules: 1 }]);
+    execFileSync('pdftoppm', ['-r', '60', '-png', '-singlefile', pdf, path.join(SHOTS, 'print-from-light')]);
+    await setTheme('dark');
+  });
+
+  test('Ctrl+P on an empty board shows its toast and prints nothing', async () => {
+    await openBoard({});
+    fs.rmSync(pdf, { force: true });
+    await ctrlP();
+    await waitUntil(() => app.exec(() => window.__toasts.includes('Niente da stampare: la lavagna è vuota')), {
+      message: 'the toast',
+    });
+    await sleep(1000);
+    assert.equal(fs.existsSync(pdf), false);
+    assert.deepEqual(await app.exec(() => window.__prints), []);
+  });
+});
