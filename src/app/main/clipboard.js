@@ -106,25 +106,34 @@ async function decodeImage(url) {
   return img;
 }
 
+/** @param {HTMLCanvasElement} canvas @param {string} type @returns {Promise<Blob|null>} */
+const canvasBlob = (canvas, type) => new Promise((resolve) => canvas.toBlob(resolve, type, 0.9));
+
 /**
  * The picture to keep: the pasted bytes as they are, or re-encoded at the stored size when the
- * image is larger than needed (or came in a form the board would not draw).
- * @returns {string|null}
+ * image is larger than needed (or came in a form the board would not draw). Scaling and encoding
+ * run asynchronously, so a 4K screenshot does not freeze the page while it is made smaller.
+ * @param {HTMLImageElement} img decoded
+ * @param {string} dataUrl the pasted bytes
+ * @param {string} type their media type
+ * @returns {Promise<string|null>}
  */
-function storedDataUrl(img, dataUrl, type) {
+async function storedDataUrl(img, dataUrl, type) {
   const size = storedImageSize(img.naturalWidth, img.naturalHeight);
   if (!size) return null;
   if (!size.reencode && safeImageUrl(dataUrl)) return dataUrl;
+  const scaled = await createImageBitmap(img, { resizeWidth: size.w, resizeHeight: size.h, resizeQuality: 'high' });
   const canvas = document.createElement('canvas');
   canvas.width = size.w;
   canvas.height = size.h;
   const ctx = canvas.getContext('2d');
   if (!ctx) return null;
   ctx.imageSmoothingQuality = 'high';
-  ctx.drawImage(img, 0, 0, size.w, size.h);
-  const encoded = canvas.toDataURL(reencodeType(type), 0.9);
+  ctx.drawImage(scaled, 0, 0, size.w, size.h);
+  scaled.close();
+  const blob = await canvasBlob(canvas, reencodeType(type));
   canvas.width = canvas.height = 0;
-  return safeImageUrl(encoded);
+  return blob ? safeImageUrl(await readAsDataUrl(blob)) : null;
 }
 
 /**
@@ -140,7 +149,7 @@ async function pasteImage(blob, type) {
     const dataUrl = await readAsDataUrl(blob);
     const img = await decodeImage(dataUrl);
     const size = imageDisplaySize(img.naturalWidth, img.naturalHeight);
-    const stored = size && storedDataUrl(img, dataUrl, type);
+    const stored = size && (await storedDataUrl(img, dataUrl, type));
     if (!stored) return;
     image = { dataUrl: stored, w: size.w, h: size.h };
   } catch {
