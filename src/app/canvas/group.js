@@ -16,7 +16,7 @@ const OPEN_SUFFIX = ' · aperto';
  * @typedef {{x: number, y: number, w: number, h: number}} Box
  * @typedef {{
  *   record: object, view: HTMLElement, label: HTMLElement, name: HTMLElement,
- *   box: Box|null, members: string[],
+ *   box: Box|null, members: string[], tint: string,
  * }} Entry
  * @typedef {object} GroupHooks
  * @property {(record: object, name: string) => void} [onRename] an in-place rename committed a new name (trimmed)
@@ -65,10 +65,19 @@ export function clearGroups() {
 
 /**
  * Clears the layer, then adds each record in order (after nodes and edges: boxes are sized on
- * the nodes present).
+ * the nodes present). When the same groups come back in the same order (undo and redo of a
+ * change that kept them) the boxes are kept and bound to the new records: the same outcome
+ * without building hundreds of elements again.
  * @param {object[]} records
  */
 export function setGroups(records) {
+  if (sameIds(records)) {
+    renaming?.end(false);
+    setFocused(null);
+    let i = 0;
+    for (const entry of registry.values()) bind(entry, records[i++]);
+    return;
+  }
   clearGroups();
   if (!layer) return;
   const fragment = document.createDocumentFragment();
@@ -77,6 +86,14 @@ export function setGroups(records) {
     if (entry) fragment.append(entry.view);
   }
   layer.append(fragment);
+}
+
+/** @param {object[]} records @returns {boolean} whether they are the registered groups, in order */
+function sameIds(records) {
+  if (registry.size === 0 || records.length !== registry.size) return false;
+  let i = 0;
+  for (const id of registry.keys()) if (records[i++]?.id !== id) return false;
+  return true;
 }
 
 /**
@@ -108,7 +125,7 @@ function build(record) {
   label.append(name, suffix);
   view.append(label);
   /** @type {Entry} */
-  const entry = { record, view, label, name, box: null, members: [] };
+  const entry = { record, view, label, name, box: null, members: [], tint: '' };
   registry.set(record.id, entry);
   wireLabel(entry);
   bind(entry, record);
@@ -122,28 +139,45 @@ function build(record) {
  */
 function bind(entry, record) {
   entry.record = record;
-  if (renaming?.id !== record.id) entry.name.textContent = groupName(record.name);
-  entry.view.style.setProperty('--tint', groupTint(record.color));
-  for (const id of entry.members) if (memberOf.get(id) === record.id) memberOf.delete(id);
-  entry.members = memberIds(record.nodeIds);
-  for (const id of entry.members) memberOf.set(id, record.id);
+  const name = groupName(record.name);
+  if (renaming?.id !== record.id && entry.name.textContent !== name) entry.name.textContent = name;
+  const tint = groupTint(record.color);
+  if (entry.tint !== tint) {
+    entry.tint = tint;
+    entry.view.style.setProperty('--tint', tint);
+  }
+  const members = memberIds(record.nodeIds);
+  if (!sameList(members, entry.members)) {
+    for (const id of entry.members) if (memberOf.get(id) === record.id) memberOf.delete(id);
+    entry.members = members;
+    for (const id of members) memberOf.set(id, record.id);
+  }
   fit(entry);
+}
+
+/** @param {string[]} a @param {string[]} b */
+function sameList(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
 }
 
 /** @param {Entry} entry sizes the box on the members on the board; hidden without any */
 function fit(entry) {
   const box = frameBounds(presentMembers(entry.members, getNode));
+  const last = entry.box;
   entry.box = box;
-  const style = entry.view.style;
+  // Written only when changed: a box written for nothing still costs the page a style pass.
   if (!box) {
-    entry.view.hidden = true;
+    if (!entry.view.hidden) entry.view.hidden = true;
     return;
   }
-  entry.view.hidden = false;
-  style.left = `${box.x}px`;
-  style.top = `${box.y}px`;
-  style.width = `${box.w}px`;
-  style.height = `${box.h}px`;
+  if (entry.view.hidden) entry.view.hidden = false;
+  const style = entry.view.style;
+  if (last?.x !== box.x) style.left = `${box.x}px`;
+  if (last?.y !== box.y) style.top = `${box.y}px`;
+  if (last?.w !== box.w) style.width = `${box.w}px`;
+  if (last?.h !== box.h) style.height = `${box.h}px`;
 }
 
 /**

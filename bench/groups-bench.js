@@ -1,0 +1,237 @@
+// Group frames in the real application, on generated boards of 1,000 nodes in 50 groups and
+// 5,000 nodes in 250 groups (20 members each, laid out in blocks), timed in the page:
+//   drag    script time per pointer step of a closed 20-member group dragged by one member
+//           (every member moves, the frame refits), against the same member dragged alone in
+//           the open group, and against translating 20 plain boxes;
+//   frames  building every frame of the board (setGroups) and the hit tests of a double click
+//           (labelAt then groupAt).
+// Figures are printed side by side; nothing passes or fails on a time.
+import fs from 'node:fs';
+import path from 'node:path';
+import { startApp, tempDir, waitUntil } from '../tests/e2e/harness.js';
+
+const BOARDS = [
+  [1000, 50],
+  [5000, 250],
+];
+const MEMBERS = 20;
+const STEPS = 30;
+
+const uuid = (n) => `00000000-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
+const COLORS = ['200,169,110', '91,141,217', '76,175,130', '155,127,212', '232,168,56'];
+
+/** A project of n nodes in g groups of MEMBERS, each group a block of 5 × 4 nodes. */
+function board(n, g) {
+  const projectId = uuid(0xe00000 + n);
+  const perRow = Math.ceil(Math.sqrt(g));
+  const nodes = [];
+  const groups = [];
+  for (let k = 0; k < g; k++) {
+    const bx = (k % perRow) * 1700;
+    const by = Math.floor(k / perRow) * 1000;
+    const ids = [];
+    for (let j = 0; j < MEMBERS && nodes.length < n; j++) {
+      const id = uuid(nodes.length + 1);
+      ids.push(id);
+      nodes.push({
+        id,
+        projectId,
+        x: bx + (j % 5) * 300,
+        y: by + 60 + Math.floor(j / 5) * 200,
+        w: 220,
+        h: 90,
+        text: `Nota ${nodes.length + 1} del gruppo ${k + 1}`,
+        source: null,
+        image: null,
+        style: {
+          bg: 'var(--bg3)',
+          fg: 'var(--text)',
+          borderColor: 'var(--border)',
+          borderWidth: 1,
+          radius: 8,
+          fontSize: 13,
+          bold: false,
+          italic: false,
+          underline: false,
+          strike: false,
+          align: 'left',
+          verticalAlign: 'center',
+        },
+      });
+    }
+    groups.push({
+      id: uuid(0x200000 + k),
+      projectId,
+      name: `Capitolo ${k + 1}`,
+      nodeIds: ids,
+      color: COLORS[k % COLORS.length],
+      createdAt: 1,
+    });
+  }
+  const project = {
+    id: projectId,
+    name: `Gruppi ${n}`,
+    createdAt: 1,
+    updatedAt: 1,
+    viewport: { panX: 40, panY: 40, zoom: 1 },
+    splitRatio: 0.3,
+  };
+  return { format: 'tramelot', version: 1, project, documents: [], nodes, edges: [], groups };
+}
+
+const fmt = (x) => (x >= 100 ? x.toFixed(0) : x.toFixed(2));
+const ms = (x) => `${fmt(x)} ms`;
+
+const root = tempDir('tramelot-bench-groups-');
+const app = await startApp();
+
+const PAGE = `
+  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
+  window.__frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));`;
+
+try {
+  await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+    timeout: 20000,
+    message: 'the splash to go',
+  });
+  await app.exec(PAGE);
+  await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+  const files = BOARDS.map(([n, g]) => board(n, g));
+  for (const data of files) {
+    fs.mkdirSync(path.join(root, data.project.name, 'pdf'), { recursive: true });
+    fs.writeFileSync(path.join(root, data.project.name, 'project.json'), JSON.stringify(data));
+  }
+
+  console.log('Groups: generated boards in the real application (Xvfb, software rendering)');
+  console.log(`mean (p95) over ${STEPS} pointer steps; "script" is the move handler, "total" adds style and layout`);
+  for (const data of files) {
+    const n = data.nodes.length;
+    const g = data.groups.length;
+    await app.run(async (id) => {
+      const store = await window.__mod('store.js');
+      await store.projects.list();
+      await (await window.__mod('main/screens.js')).openProject(id);
+      await window.__frame();
+    }, data.project.id);
+
+    const r = await app.run(
+      async (groupId, steps) => {
+        const nodes = await window.__mod('canvas/node.js');
+        const vp = await window.__mod('canvas/board.js');
+        const groupView = await window.__mod('canvas/group.js');
+        const groups = await window.__mod('main/groups.js');
+        const { state } = await window.__mod('main/state.js');
+        const { later } = await window.__mod('main/seams.js');
+        const stats = (xs) => {
+          const s = [...xs].sort((a, b) => a - b);
+          // The page's clock ticks in whole milliseconds here: the mean tells more than the median.
+          return {
+            mean: s.reduce((a, b) => a + b, 0) / s.length,
+            p95: s[Math.min(s.length - 1, Math.floor(s.length * 0.95))],
+          };
+        };
+        const group = state.projectGroups.find((x) => x.id === groupId);
+        const first = nodes.getRecord(group.nodeIds[0]);
+        vp.setViewport({ panX: 60 - first.x, panY: 80 - first.y, zoom: 1 });
+        await window.__frame();
+
+        const at = (x, y, buttons = 1) => ({
+          bubbles: true,
+          cancelable: true,
+          composed: true,
+          pointerId: 1,
+          pointerType: 'mouse',
+          isPrimary: true,
+          button: 0,
+          buttons,
+          clientX: x,
+          clientY: y,
+        });
+        const drag = async (id) => {
+          const view = document.querySelector(`#board-nodes .node[data-id="${id}"]`);
+          const rect = view.getBoundingClientRect();
+          const cx = rect.left + 20;
+          const cy = rect.top + 20;
+          view.dispatchEvent(new PointerEvent('pointerdown', at(cx, cy)));
+          const script = [];
+          const total = [];
+          for (let k = 1; k <= steps; k++) {
+            const t0 = performance.now();
+            view.dispatchEvent(new PointerEvent('pointermove', at(cx + k * 3, cy + k)));
+            const t1 = performance.now();
+            void document.body.offsetHeight;
+            script.push(t1 - t0);
+            total.push(performance.now() - t0);
+            await new Promise((res) => setTimeout(res, 0));
+          }
+          view.dispatchEvent(new PointerEvent('pointerup', at(cx + steps * 3, cy + steps, 0)));
+          await new Promise((res) => setTimeout(res, 600));
+          return { script: stats(script), total: stats(total) };
+        };
+        const floor = async (count) => {
+          const boxes = group.nodeIds.slice(0, count).map((id) => nodes.getView(id));
+          const script = [];
+          for (let k = 1; k <= steps; k++) {
+            const t0 = performance.now();
+            for (const b of boxes) b.style.translate = `${k * 3}px ${k}px`;
+            void document.body.offsetHeight;
+            script.push(performance.now() - t0);
+            await new Promise((res) => setTimeout(res, 0));
+          }
+          for (const b of boxes) b.style.translate = '';
+          return stats(script);
+        };
+
+        nodes.clearSelected();
+        const closed = await drag(first.id);
+        groups.enterFocus(group);
+        const alone = await drag(first.id);
+        groups.exitFocus();
+        const plain = await floor(20);
+
+        // Building every frame, and the double click's two hit tests at a member's label.
+        const builds = [];
+        for (let k = 0; k < 5; k++) {
+          const t0 = performance.now();
+          later.setGroups(state.projectGroups);
+          const t1 = performance.now();
+          void document.body.offsetHeight;
+          builds.push({ script: t1 - t0, total: performance.now() - t0 });
+          await window.__frame();
+        }
+        const build = {
+          script: stats(builds.map((b) => b.script)).mean,
+          total: stats(builds.map((b) => b.total)).mean,
+        };
+        const h0 = performance.now();
+        for (let k = 0; k < 200; k++) {
+          groupView.labelAt(first.x + 10, first.y - 30);
+          groupView.groupAt(first.x + 10, first.y + 10);
+        }
+        const hits = (performance.now() - h0) / 200;
+        return { closed, alone, plain, build, hits };
+      },
+      data.groups[Math.floor(g / 2)].id,
+      STEPS,
+    );
+    console.log(`\n${n} nodes, ${g} groups of ${MEMBERS}`);
+    const line = (label, s) =>
+      console.log(
+        `  ${label.padEnd(34)} script ${ms(s.script.mean)} (${ms(s.script.p95)})   total ${ms(s.total.mean)} (${ms(s.total.p95)})`,
+      );
+    line('drag a closed group of 20', r.closed);
+    line('drag one member of the open group', r.alone);
+    console.log(`  ${'20 plain boxes translated'.padEnd(34)} total ${ms(r.plain.mean)} (${ms(r.plain.p95)})`);
+    console.log(
+      `  group drag step / plain boxes: ${(r.closed.total.mean / r.plain.mean).toFixed(2)}× total; ` +
+        `closed group / open member: ${(r.closed.script.mean / r.alone.script.mean).toFixed(2)}× script`,
+    );
+    console.log(
+      `  setGroups of ${g} frames: script ${ms(r.build.script)}, with layout ${ms(r.build.total)}; ` +
+        `labelAt + groupAt: ${ms(r.hits)}`,
+    );
+  }
+} finally {
+  await app.close();
+  fs.rmSync(root, { recursive: true, force: true });
+}
