@@ -6,7 +6,7 @@
 //   drag   script time per pointer step of one node with ten edges and of a 200-node selection,
 //          against moving as many plain boxes;
 //   undo   a picture of the 5,000-node board against a plain deep copy, undo and redo of a move
-//          (patched) and of a deletion (rebuilt), the history's size after 60 changes.
+//          and of a deletion from the middle of the board, the history's size after 60 changes.
 // Ratios are measured side by side in one run; nothing passes or fails on a time.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -273,6 +273,7 @@ try {
           for (let k = 1; k <= steps; k++) {
             const t0 = performance.now();
             view.dispatchEvent(new PointerEvent('pointermove', at(cx + k * 3, cy + k)));
+            await null; // what the step left for the end of its script runs too
             const t1 = performance.now();
             void document.body.offsetHeight; // style and layout of the step
             total.push(performance.now() - t0);
@@ -371,8 +372,7 @@ try {
         }),
       );
     }
-    // A node from the middle deleted: its return changes the order of the views, so the board
-    // is rebuilt.
+    // A node from the middle deleted, with its edges: it comes back in its place.
     await edit.deleteNode(nodes.getRecord(middleId));
     out.undoDelete.push(
       await time(async () => {
@@ -393,21 +393,27 @@ try {
       rec.y += 10;
       pictures.push(undo.snapshot());
     }
-    const texts = new Set();
+    // What the pictures hold once: each record kept (a text or a copy, by its written size) and
+    // the slots of the arrays that list them.
+    const held = new Set();
     let slots = 0;
+    let chars = 0;
     const arrays = new Set();
     for (const p of pictures) {
       for (const kind of ['nodes', 'edges', 'groups']) {
-        for (const t of p[kind].texts) texts.add(t);
-        slots += p[kind].texts.length;
+        const kept = p[kind].texts ?? p[kind].records;
+        for (const t of kept) {
+          if (held.has(t)) continue;
+          held.add(t);
+          chars += typeof t === 'string' ? t.length : JSON.stringify(t).length;
+        }
+        slots += kept.length;
         if (!arrays.has(p[kind].ids)) {
           arrays.add(p[kind].ids);
           slots += p[kind].ids.length;
         }
       }
     }
-    let chars = 0;
-    for (const t of texts) chars += t.length;
     const one = JSON.stringify({ nodes: nodes.allRecords(), edges: edges.allRecords() }).length;
     return {
       snapshot: med(out.snapshot),
@@ -443,7 +449,7 @@ try {
   );
   console.log('  (board and store brought back; the drawing of the next frame is the frame cost above)');
   console.log(`  undo / redo of a move (patched):      ${ms(u.undoMove)} / ${ms(u.redoMove)}`);
-  console.log(`  undo / redo of a deletion (rebuilt):  ${ms(u.undoDelete)} / ${ms(u.redoDelete)}`);
+  console.log(`  undo / redo of a deletion:            ${ms(u.undoDelete)} / ${ms(u.redoDelete)}`);
   const mb = (b) => `${(b / 1048576).toFixed(1)} MB`;
   console.log(
     `  sixty pictures hold about ${mb(u.historyBytes)}, against ${mb(u.naiveBytes)} for sixty separate copies — ${(u.historyBytes / u.naiveBytes).toFixed(3)}×`,

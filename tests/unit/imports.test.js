@@ -23,6 +23,7 @@ const PURE = new Set([
   'canvas/lists.js',
   'canvas/layout.js',
   'canvas/nodestyle.js',
+  'canvas/cull.js',
   'canvas/edgepath.js',
   'canvas/overviewrules.js',
   'canvas/marqueebox.js',

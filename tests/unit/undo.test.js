@@ -2,7 +2,7 @@ import { describe, it, mock, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHistory } from '../../src/app/history.js';
 import { createUndoPoints, UNDO_DELAY_MS } from '../../src/app/main/undopoints.js';
-import { createSnapshotter, planRestore } from '../../src/app/main/snapshots.js';
+import { copyData, createSnapshotter, planRestore, sameData } from '../../src/app/main/snapshots.js';
 import { settle } from './helpers/settle.js';
 
 /**
@@ -163,19 +163,46 @@ describe('board pictures', () => {
     n.x = 99;
     n.style.bg = 'red';
     board.groups[0].nodeIds.push('b');
-    assert.deepEqual(JSON.parse(shot.nodes.texts[0]), node('a', 1));
-    assert.deepEqual(JSON.parse(shot.groups.texts[0]), { id: 'g', nodeIds: ['a'] });
+    assert.deepEqual(shot.nodes.records[0], node('a', 1));
+    assert.deepEqual(shot.groups.records[0], { id: 'g', nodeIds: ['a'] });
   });
 
-  it('share the text of unchanged records, and an unchanged id list, with the previous picture', () => {
+  it('share the copy of unchanged records, and an unchanged id list, with the previous picture', () => {
     const snap = createSnapshotter();
     const board = { nodes: [node('a', 1), node('b', 2)], edges: [], groups: [] };
     const first = snap.take(board);
     board.nodes[1].x = 3;
     const second = snap.take(board);
     assert.equal(second.nodes.ids, first.nodes.ids);
-    assert.equal(second.nodes.texts[0], first.nodes.texts[0]);
-    assert.notEqual(second.nodes.texts[1], first.nodes.texts[1]);
+    assert.equal(second.nodes.records[0], first.nodes.records[0]);
+    assert.notEqual(second.nodes.records[1], first.nodes.records[1]);
+    // A change deep inside a record, or a key added or taken away, is a change.
+    for (const edit of [(r) => (r.style.bg = 'red'), (r) => (r.extra = undefined), (r) => delete r.style]) {
+      const before = snap.take(board);
+      edit(board.nodes[0]);
+      const after = snap.take(board);
+      assert.notEqual(after.nodes.records[0], before.nodes.records[0], String(edit));
+      assert.deepEqual(after.nodes.records[0], board.nodes[0]);
+    }
+  });
+
+  it('compare record data by value', () => {
+    const cases = [
+      [{ a: 1, b: [1, { c: 2 }] }, { b: [1, { c: 2 }], a: 1 }, true],
+      [{ a: 1 }, { a: 1, b: undefined }, false],
+      [{ a: [1, 2] }, { a: [2, 1] }, false],
+      [{ a: [] }, { a: {} }, false],
+      [{ a: null }, { a: {} }, false],
+      [{ a: NaN }, { a: NaN }, true],
+      [{ a: '1' }, { a: 1 }, false],
+    ];
+    for (const [a, b, same] of cases) {
+      assert.equal(sameData(a, b), same, JSON.stringify([a, b]));
+      assert.equal(sameData(b, a), same, JSON.stringify([b, a]));
+    }
+    const original = { a: { b: [1, { c: 2 }] } };
+    const copy = copyData(original);
+    assert.ok(sameData(copy, original) && copy.a !== original.a && copy.a.b[1] !== original.a.b[1]);
   });
 
   it('plan a restore that keeps unchanged records and patches in place when the order allows', () => {
@@ -189,37 +216,37 @@ describe('board pictures', () => {
         'a move changes one record',
         [a, b],
         [a, { ...b, x: 7 }],
-        { remove: [], changed: ['b'], added: [], inPlace: true, kept: ['a'] },
+        { remove: [], changed: ['b'], added: [], before: [], inPlace: true, kept: ['a'] },
       ],
       [
         'undoing a creation removes it',
         [a, b, c],
         [a, b],
-        { remove: ['c'], changed: [], added: [], inPlace: true, kept: ['a', 'b'] },
+        { remove: ['c'], changed: [], added: [], before: [], inPlace: true, kept: ['a', 'b'] },
       ],
       [
-        'a record coming back at the end is added in place',
+        'a record coming back at the end goes on top',
         [a],
         [a, b],
-        { remove: [], changed: [], added: ['b'], inPlace: true, kept: ['a'] },
+        { remove: [], changed: [], added: ['b'], before: [null], inPlace: true, kept: ['a'] },
       ],
       [
-        'a record coming back in the middle needs a rebuild',
-        [a, c],
-        [a, b, c],
-        { remove: [], changed: [], added: ['b'], inPlace: false, kept: ['a', 'c'] },
+        'records coming back in the middle go under the next one on the board',
+        [c],
+        [a, b, c, { ...a, id: 'd' }],
+        { remove: [], changed: [], added: ['a', 'b', 'd'], before: ['c', 'c', null], inPlace: true, kept: ['c'] },
       ],
       [
         'another order needs a rebuild',
         [a, b],
         [b, a],
-        { remove: [], changed: [], added: [], inPlace: false, kept: ['b', 'a'] },
+        { remove: [], changed: [], added: [], before: [], inPlace: false, kept: ['b', 'a'] },
       ],
       [
         'unknown fields are kept and compared',
         [a],
         [{ ...a, future: { z: 1 } }],
-        { remove: [], changed: ['a'], added: [], inPlace: true, kept: [] },
+        { remove: [], changed: ['a'], added: [], before: [], inPlace: true, kept: [] },
       ],
     ];
     for (const [name, before, target, expected] of cases) {
@@ -230,6 +257,7 @@ describe('board pictures', () => {
           remove: plan.remove,
           changed: plan.changed.map((r) => r.id),
           added: plan.added.map((r) => r.id),
+          before: plan.before,
           inPlace: plan.inPlace,
           kept: plan.records.filter((r) => before.includes(r)).map((r) => r.id),
         },

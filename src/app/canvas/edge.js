@@ -14,7 +14,11 @@
 // - two elements per edge, its line and its hit line: the hit line also takes the handles'
 //   presses (its round ends cover the discs), and caps and handle discs are batched by cell
 //   of the board (edgebatch.js). The edge the pointer is on, the one being dragged and the
-//   selected one are drawn again on top at full strength.
+//   selected one are drawn again on top at full strength;
+// - only the edges near the visible part of the board are in the page (sight.js): every curve
+//   is known by a box that surely holds it, the curve itself is computed when the edge is
+//   shown (or printed), and an edge's elements are built, and its caps and discs batched, only
+//   while its box meets that part.
 
 import { cellOf, createBatch } from './edgebatch.js';
 import { cancelGestures, dragged, forgetEdge, pointerOn, wireEdgeGestures } from './edgegesture.js';
@@ -23,6 +27,8 @@ import { HANDLE_R, HOVER_WIDTH, edgeLook } from './edgestyle.js';
 import { EDGE_STYLE } from '../model.js';
 import { nodeGeometry } from './nodestyle.js';
 import { getZoom as boardZoom, toWorld as boardToWorld } from './board.js';
+import { meets } from './cull.js';
+import { followSight } from './sight.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 /** Width of the ghost line; its arrow is sized on the width like any cap. */
@@ -35,10 +41,13 @@ const DEFAULT_LOOK = edgeLook(EDGE_STYLE);
  * @typedef {{id: string, from: string, to: string, style: object, anchorFrom: Anchor, anchorTo: Anchor}} EdgeRecord
  * @typedef {{x: number, y: number}} Point
  * @typedef {{
- *   record: EdgeRecord, line: SVGPathElement, hit: SVGPathElement, from: unknown, to: unknown,
+ *   record: EdgeRecord, line: SVGPathElement|null, hit: SVGPathElement|null, from: unknown, to: unknown,
  *   d: string, curve: {p1: Point, c1: Point, c2: Point, p2: Point}|null,
- *   look: ReturnType<typeof edgeLook>, discs: string,
- * }} Entry
+ *   box: import('./cull.js').Rect|null, shown: boolean, stale: boolean,
+ *   look: ReturnType<typeof edgeLook>, painted: ReturnType<typeof edgeLook>, discs: string,
+ * }} Entry line and hit are built when the edge is first shown; `painted` is the look written
+ *   on them; `box` holds the curve with its caps, handles and hit line; `stale`: the curve
+ *   waits to be computed from the nodes as they are now (the box is a wider one meanwhile)
  */
 
 const isRecord = (v) => v !== null && typeof v === 'object';
@@ -70,6 +79,12 @@ const byNode = new Map();
 let ghost = null;
 /** @type {Entry|null} */
 let selected = null;
+/** @type {import('./sight.js').Sight|null} */
+let sight = null;
+/** @type {import('./cull.js').Rect|null} the world rectangle the shown edges were chosen for */
+let kept = null;
+/** @type {AbortController|null} */
+let following = null;
 
 /**
  * Takes the edge surface: the `<svg>` layer of the world container under the nodes (or an
@@ -99,6 +114,12 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
   capsBatch = createBatch(capsLayer, 'edge-caps');
   handlesBatch = createBatch(handlesLayer, 'edge-handles');
   getNode = nodeGetter;
+  following?.abort();
+  following = new AbortController();
+  const own = following;
+  signal?.addEventListener('abort', () => own.abort(), { once: true });
+  sight = followSight(svg, cull, own.signal);
+  kept = sight.choose();
   const redraw = (entry) => {
     draw(entry);
     flush();
@@ -119,7 +140,7 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
   signal?.addEventListener('abort', () => {
     clearEdges();
     svg?.replaceChildren();
-    svg = items = ghostLayer = hot = capsBatch = handlesBatch = null;
+    svg = items = ghostLayer = hot = capsBatch = handlesBatch = sight = kept = null;
   });
 }
 
@@ -138,15 +159,27 @@ export function clearEdges() {
 }
 
 /**
- * Draws a new edge. Its nodes should already be on the board; an edge whose nodes are missing
- * is kept but not drawn until `update` finds them.
+ * Draws a new edge, on top, or just under the edge `beforeId` when that one is on the board
+ * (an edge coming back in its place). Its nodes should already be on the board; an edge whose
+ * nodes are missing is kept but not drawn until `update` finds them.
  * @param {EdgeRecord} record
+ * @param {string|null} [beforeId]
  * @returns {EdgeRecord}
  */
-export function addEdge(record) {
+export function addEdge(record, beforeId = null) {
   if (!items || !isRecord(record)) return record;
+  viewMoved();
+  const anchor = beforeId == null ? undefined : byId.get(beforeId)?.[0];
   const entry = build(record);
-  items.append(entry.line, entry.hit);
+  if (anchor) {
+    const entries = [...order];
+    order.clear();
+    for (const e of entries) {
+      if (e === anchor) order.add(entry);
+      if (e !== entry) order.add(e);
+    }
+    if (wanted(entry)) show(entry);
+  } else if (wanted(entry)) show(entry, true);
   flush();
   return record;
 }
@@ -157,11 +190,17 @@ export function addEdge(record) {
  */
 export function addEdges(records) {
   if (!items) return;
+  viewMoved();
   const batch = document.createDocumentFragment();
   for (const record of records) {
     if (!isRecord(record)) continue;
     const entry = build(record);
-    batch.append(entry.line, entry.hit);
+    if (!wanted(entry)) continue;
+    settle(entry);
+    const { line, hit } = elementsOf(entry);
+    batch.append(line, hit);
+    entry.shown = true;
+    drawShapes(entry);
   }
   items.append(batch);
   flush();
@@ -177,10 +216,7 @@ export function removeEdge(id) {
     if (selected === entry) selected = null;
     order.delete(entry);
     unindex(entry);
-    entry.line.remove();
-    entry.hit.remove();
-    capsBatch?.set(entry, '');
-    handlesBatch?.set(entry, '');
+    hide(entry);
   }
   drawHot();
   flush();
@@ -214,11 +250,14 @@ export function update(id) {
 
 /**
  * `update` of every edge leaving or reaching a node: at every step of a node move or resize.
+ * The lines are drawn at once; the batched caps and handle discs when the running script ends.
  * @param {string} nodeId
  */
 export function updateFor(nodeId) {
   for (const entry of byNode.get(nodeId) ?? []) draw(entry);
-  flush();
+  // A drag of many nodes asks once per node: the batched caps and discs are written once, when
+  // the step's script is done.
+  flushSoon();
 }
 
 /** `update` of every edge. */
@@ -246,7 +285,9 @@ export function allRecords() {
  */
 export function selectEdge(id) {
   selected = id == null ? null : (byId.get(id)?.[0] ?? null);
+  if (selected) show(selected);
   drawHot();
+  flush();
 }
 
 /** Starts the ghost of a connection being made, replacing any previous one. */
@@ -291,7 +332,9 @@ export function getSurface() {
  */
 export function edgeDrawings() {
   const out = [];
-  for (const { record, curve, d, look } of order) {
+  for (const entry of order) {
+    settle(entry);
+    const { record, curve, d, look } = entry;
     if (!curve) continue;
     const { color, width, dash, dashArray, capStart, capEnd } = look;
     const caps = capsPath(curve, capStart, capEnd, width);
@@ -330,31 +373,136 @@ function prototypes() {
   return proto.map((p) => p.cloneNode(false));
 }
 
-/** @param {EdgeRecord} record @returns {Entry} */
+/**
+ * Registers an edge and computes its look and curve; its elements wait until it is shown.
+ * @param {EdgeRecord} record
+ * @returns {Entry}
+ */
 function build(record) {
-  const [line, hit] = prototypes();
   /** @type {Entry} */
   const entry = {
     record,
-    line,
-    hit,
+    line: null,
+    hit: null,
     from: undefined,
     to: undefined,
     d: '',
     curve: null,
-    look: DEFAULT_LOOK,
+    box: null,
+    shown: false,
+    stale: false,
+    look: edgeLook(record.style),
+    painted: DEFAULT_LOOK,
     discs: '',
   };
-  hit.edgeEntry = entry;
-  line.setAttribute('data-id', String(record.id));
   const list = byId.get(record.id);
   if (list) list.push(entry);
   else byId.set(record.id, [entry]);
   order.add(entry);
   reindex(entry);
-  paint(entry);
-  draw(entry);
+  draw(entry, false);
   return entry;
+}
+
+/**
+ * The edge's line and hit line, built the first time, painted and with the current curve.
+ * @param {Entry} entry
+ * @returns {{line: SVGPathElement, hit: SVGPathElement}}
+ */
+function elementsOf(entry) {
+  if (!entry.line || !entry.hit) {
+    const [line, hit] = prototypes();
+    hit.edgeEntry = entry;
+    line.setAttribute('data-id', String(entry.record.id));
+    entry.line = line;
+    entry.hit = hit;
+    entry.painted = DEFAULT_LOOK;
+    if (entry.d) {
+      line.setAttribute('d', entry.d);
+      hit.setAttribute('d', entry.d);
+    }
+  }
+  paintElements(entry);
+  return { line: entry.line, hit: entry.hit };
+}
+
+// ——— which edges are in the page ———
+
+/** @returns {boolean} whether the edge belongs in the page: near the visible part, or not drawable */
+function wanted(entry) {
+  return !kept || !entry.box || meets(kept, entry.box);
+}
+
+/** @returns {boolean} whether the edge is in use (pointer, drag, selection) and must stay */
+function pinned(entry) {
+  return entry.shown && (pointerOn()?.entry === entry || dragged() === entry || selected === entry);
+}
+
+/**
+ * Puts an edge's elements in the page at its place in the drawing order, and its caps and
+ * discs in their batches (written at the next flush).
+ * @param {Entry} entry
+ * @param {boolean} [last] the edge is known to be the last one
+ */
+function show(entry, last = false) {
+  if (entry.shown || !items) return;
+  settle(entry);
+  const { line, hit } = elementsOf(entry);
+  /** @type {SVGPathElement|null} */
+  let next = null;
+  if (!last) {
+    let past = false;
+    for (const e of order) {
+      if (past && e.shown) {
+        next = e.line;
+        break;
+      }
+      if (e === entry) past = true;
+    }
+  }
+  items.insertBefore(line, next);
+  items.insertBefore(hit, next);
+  entry.shown = true;
+  drawShapes(entry);
+}
+
+/** Takes an edge out of the page (its elements are kept for later). */
+function hide(entry) {
+  if (!entry.shown) return;
+  entry.line?.remove();
+  entry.hit?.remove();
+  entry.shown = false;
+  capsBatch?.set(entry, '');
+  handlesBatch?.set(entry, '');
+}
+
+/** Chooses the shown edges again: one pass from the top, each new one before the next shown. */
+function cull() {
+  if (!items) return;
+  kept = sight?.choose() ?? null;
+  const entries = [...order];
+  /** @type {SVGPathElement|null} */
+  let after = null;
+  for (let i = entries.length - 1; i >= 0; i--) {
+    const entry = entries[i];
+    if (wanted(entry) || pinned(entry)) {
+      if (!entry.shown) {
+        settle(entry);
+        const { line, hit } = elementsOf(entry);
+        items.insertBefore(hit, after);
+        items.insertBefore(line, hit);
+        entry.shown = true;
+        drawShapes(entry);
+      }
+      after = entry.line;
+    } else if (entry.shown) hide(entry);
+  }
+  flush();
+}
+
+/** The view may have moved in this same script: new edges when the shown ones no longer serve. */
+function viewMoved() {
+  if (sight && !sight.serves()) cull();
 }
 
 /** Keeps the node index in step with the record's ends. @param {Entry} entry */
@@ -386,10 +534,18 @@ function unindex(entry) {
  * @param {Entry} entry
  */
 function paint(entry) {
-  const { record, line, hit } = entry;
-  const was = entry.look;
-  const look = edgeLook(record.style);
-  entry.look = look;
+  entry.look = edgeLook(entry.record.style);
+  if (entry.curve && !entry.stale) entry.box = boxOf(entry.curve, entry.look);
+  if (entry.line) paintElements(entry);
+  if (entry.shown) drawShapes(entry);
+}
+
+/** Writes the look on the edge's elements; only what differs from what they show. */
+function paintElements(entry) {
+  const { line, hit, look } = entry;
+  const was = entry.painted;
+  if (!line || !hit || was === look) return;
+  entry.painted = look;
   // Only what changed is written: a new edge starts from the default look.
   if (look.color !== was.color) line.style.stroke = look.color === EDGE_STYLE.color ? '' : look.color;
   if (look.width !== was.width) line.style.strokeWidth = look.width === EDGE_STYLE.width ? '' : `${look.width}px`;
@@ -399,33 +555,92 @@ function paint(entry) {
     if (look.dashArray === null) line.removeAttribute('stroke-dasharray');
     else line.setAttribute('stroke-dasharray', look.dashArray);
   }
-  drawShapes(entry);
 }
 
 /**
- * The curve from the current node records; nothing when a node is missing.
- * @param {Entry} entry
+ * The box of a curve with what is drawn around it: the caps, the hit line, the handle discs.
+ * @returns {import('./cull.js').Rect}
  */
-function draw(entry) {
+function boxOf({ p1, c1, c2, p2 }, look) {
+  const pad = Math.max(look.hitWidth / 2, look.width * 6, HANDLE_R) + 2;
+  const x0 = Math.min(p1.x, c1.x, c2.x, p2.x) - pad;
+  const y0 = Math.min(p1.y, c1.y, c2.y, p2.y) - pad;
+  const x1 = Math.max(p1.x, c1.x, c2.x, p2.x) + pad;
+  const y1 = Math.max(p1.y, c1.y, c2.y, p2.y) + pad;
+  return { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
+}
+
+/**
+ * The curve from the current node records; nothing when a node is missing. An edge out of the
+ * page only gets a box that surely holds its curve (the curve waits until it is shown), and is
+ * shown when that box comes near the visible part, unless `reveal` is false (being registered).
+ * @param {Entry} entry
+ * @param {boolean} [reveal]
+ */
+function draw(entry, reveal = true) {
   const { record } = entry;
   const a = getNode(record.from);
   const b = getNode(record.to);
   if (!a || !b) return;
-  const curve = pathBetween(nodeGeometry(a), nodeGeometry(b), record.anchorFrom, record.anchorTo);
-  const { d, p1, p2 } = curve;
-  if (d === entry.d) return;
+  const ga = nodeGeometry(a);
+  const gb = nodeGeometry(b);
+  if (!entry.shown) {
+    entry.box = widerBox(ga, gb, entry.look);
+    entry.stale = true;
+    if (reveal && items && wanted(entry)) show(entry);
+    return;
+  }
+  exact(entry, ga, gb);
+}
+
+/** The curve of an edge whose curve waits, from its nodes as they are now. @param {Entry} entry */
+function settle(entry) {
+  if (!entry.stale) return;
+  const a = getNode(entry.record.from);
+  const b = getNode(entry.record.to);
+  if (a && b) exact(entry, nodeGeometry(a), nodeGeometry(b));
+}
+
+/** Computes the curve and writes it where it is drawn. @param {Entry} entry */
+function exact(entry, ga, gb) {
+  const { record } = entry;
+  entry.stale = false;
+  const curve = pathBetween(ga, gb, record.anchorFrom, record.anchorTo);
+  const { d } = curve;
+  if (d === entry.d) {
+    entry.box = boxOf(entry.curve ?? curve, entry.look);
+    return;
+  }
   entry.d = d;
   entry.curve = curve;
-  entry.line.setAttribute('d', d);
-  entry.hit.setAttribute('d', d);
-  entry.discs = discsPath(p1, p2, HANDLE_R);
-  drawShapes(entry);
+  entry.box = boxOf(curve, entry.look);
+  entry.discs = '';
+  if (entry.line && entry.hit) {
+    entry.line.setAttribute('d', d);
+    entry.hit.setAttribute('d', d);
+  }
+  if (entry.shown) drawShapes(entry);
+}
+
+/**
+ * A box that holds any curve between two node boxes: both ends lie on the borders, and each
+ * control point lies at most half the span from its end, so the curve stays within the boxes'
+ * union grown by half its diagonal (and what is drawn around the line).
+ */
+function widerBox(ga, gb, look) {
+  const x0 = Math.min(ga.x, gb.x);
+  const y0 = Math.min(ga.y, gb.y);
+  const x1 = Math.max(ga.x + ga.w, gb.x + gb.w);
+  const y1 = Math.max(ga.y + ga.h, gb.y + gb.h);
+  const grow = Math.hypot(x1 - x0, y1 - y0) / 2 + Math.max(look.hitWidth / 2, look.width * 6, HANDLE_R) + 2;
+  return { x: x0 - grow, y: y0 - grow, w: x1 - x0 + 2 * grow, h: y1 - y0 + 2 * grow };
 }
 
 /** Caps and handle discs of an edge into their batches; the hot ones again on top. */
 function drawShapes(entry) {
   const { curve, look } = entry;
-  if (!curve || !capsBatch || !handlesBatch) return;
+  if (!curve || !capsBatch || !handlesBatch || !entry.shown) return;
+  if (!entry.discs) entry.discs = discsPath(curve.p1, curve.p2, HANDLE_R);
   const cell = cellOf((curve.p1.x + curve.p2.x) / 2, (curve.p1.y + curve.p2.y) / 2);
   // While the pointer is on the line its caps are drawn on top at the hover width instead.
   const caps = onLine(entry) ? '' : capsPath(curve, look.capStart, look.capEnd, look.width);
@@ -445,7 +660,7 @@ const isHot = (entry) => pointerOn()?.entry === entry || dragged() === entry || 
 function drawHot() {
   if (!hot) return;
   const on = pointerOn()?.entry;
-  const lit = new Set([on, dragged(), selected].filter((e) => e?.curve));
+  const lit = new Set([on, dragged(), selected].filter((e) => e?.curve && e.discs));
   hot.handles.setAttribute('d', [...lit].map((e) => e.discs).join(''));
   const entry = on && onLine(on) && on.curve ? on : null;
   if (!entry) {
@@ -458,8 +673,17 @@ function drawHot() {
 }
 
 function flush() {
+  flushQueued = false;
   capsBatch?.flush();
   handlesBatch?.flush();
+}
+
+let flushQueued = false;
+/** `flush` once the running script is done (before the page is drawn). */
+function flushSoon() {
+  if (flushQueued) return;
+  flushQueued = true;
+  queueMicrotask(() => flushQueued && flush());
 }
 
 /**
@@ -470,6 +694,7 @@ function flush() {
  */
 function showState(entry) {
   const on = pointerOn();
+  if (!entry.line || !entry.hit) return;
   entry.line.classList.toggle('hover', onLine(entry));
   entry.hit.classList.toggle('on-handle', on?.entry === entry && on.part === 'handle');
   entry.hit.classList.toggle('dragging', dragged() === entry);

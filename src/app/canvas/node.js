@@ -2,11 +2,18 @@
 // the search marks, the dwell highlight, and which node lies under a screen point. Gestures are
 // in nodegesture.js, in-place editing in nodeedit.js; this module stores nothing: gestures
 // change the live records and report through the hooks given to initNodes.
+//
+// Only the views near the visible part of the board are in the page (cull.js says which): a
+// view is built the first time it is needed and leaves the page when the board moves far from
+// it, so a board of thousands of nodes costs the page what its visible part costs. The
+// registry keeps every record in view order; the views in the page follow that order.
 
 import { buildView, isImageView, placeView, renderStyle, renderView } from './nodeview.js';
 import { isOverBoard, toWorld } from './board.js';
 import { FALLBACK_H, FALLBACK_W, nodeGeometry } from './nodestyle.js';
-import { cancelGestures, initNodeGestures } from './nodegesture.js';
+import { meets, tallEstimate } from './cull.js';
+import { followSight } from './sight.js';
+import { cancelGestures, initNodeGestures, isBusy } from './nodegesture.js';
 import { commitEdit, editingView, initNodeEdit, startEdit as openEditor } from './nodeedit.js';
 
 export { CLICK_DELAY, DRAG_THRESHOLD, MIN_RESIZE_W, MIN_RESIZE_H } from './nodestyle.js';
@@ -24,7 +31,14 @@ export { commitEdit, initBoardCreate } from './nodeedit.js';
  * @property {AbortSignal} [signal] removes every listener of the node layer
  */
 
-/** @typedef {{record: object, view: HTMLElement}} Entry */
+/**
+ * @typedef {object} Entry
+ * @property {object} record the live record
+ * @property {HTMLElement|null} view built the first time it is needed
+ * @property {boolean} shown whether the view is in the page
+ * @property {number} tall the estimated drawn height (cull.js), for `tallOf`
+ * @property {unknown[]} tallOf the record values the estimate was made from
+ */
 
 /** @type {Map<string, Entry>} node id → entry, in insertion order (a later view lies on top) */
 const registry = new Map();
@@ -62,13 +76,136 @@ function entryOfView(view) {
   return entry && entry.view === view && registry.get(entry.record.id) === entry ? entry : null;
 }
 
-/** Builds a record's view and registers both. */
+/** Registers a record; its view is built when it is first needed. @returns {Entry} */
 function register(record) {
-  const view = buildView(record);
-  const entry = { record, view };
+  const entry = { record, view: null, shown: false, tall: 0, tallOf: [] };
   registry.set(record.id, entry);
+  return entry;
+}
+
+/** @returns {HTMLElement} the entry's view, built with the marks its id carries */
+function viewOf(entry) {
+  if (entry.view) return entry.view;
+  const view = buildView(entry.record);
+  const id = entry.record.id;
+  if (selection.has(id)) view.classList.add('selected');
+  if (matches.has(id)) view.classList.add('match');
+  if (currentMatch !== null && currentMatch === id) view.classList.add('match-current');
+  entry.view = view;
   owners.set(view, entry);
   return view;
+}
+
+// --- Which views are in the page --------------------------------------------------------------
+
+/** @type {import('./sight.js').Sight|null} the part of the world whose views are in the page */
+let sight = null;
+/** @type {import('./cull.js').Rect|null} the world rectangle the shown views were chosen for */
+let kept = null;
+/** @type {number} a pending frame that chooses the shown views again */
+let cullFrame = 0;
+
+/** @returns {number} the entry's estimated drawn height, worked out again only when it may differ */
+function tallOf(entry) {
+  const r = entry.record;
+  const style = r.style && typeof r.style === 'object' ? r.style : null;
+  const key = entry.tallOf;
+  if (key[0] !== r.text || key[1] !== r.w || key[2] !== r.h || key[3] !== style?.fontSize || key[4] !== r.image) {
+    entry.tall = tallEstimate(r);
+    entry.tallOf = [r.text, r.w, r.h, style?.fontSize, r.image];
+  }
+  return entry.tall;
+}
+
+/** @returns {boolean} whether the entry's view belongs in the page */
+function wanted(entry) {
+  if (!kept) return true;
+  const r = entry.record;
+  const x = num(r.x, 0);
+  const y = num(r.y, 0);
+  if (x > kept.x + kept.w || y > kept.y + kept.h) return false;
+  return meets(kept, { x, y, w: size(r.w, FALLBACK_W), h: tallOf(entry) });
+}
+
+/** @returns {boolean} whether the view must stay in the page whatever its place (in use) */
+function pinned(entry) {
+  const v = entry.view;
+  return v !== null && entry.shown && (isBusy(v) || v === editingView() || v === dwellView);
+}
+
+/**
+ * Puts an entry's view in the page at its place in the view order.
+ * @param {Entry} entry
+ * @param {boolean} [last] the entry is known to be the last one (nothing to look for)
+ */
+function show(entry, last = false) {
+  if (entry.shown || !layer) return;
+  const view = viewOf(entry);
+  /** @type {HTMLElement|null} */
+  let next = null;
+  if (!last) {
+    let past = false;
+    for (const e of registry.values()) {
+      if (past && e.shown) {
+        next = e.view;
+        break;
+      }
+      if (e === entry) past = true;
+    }
+  }
+  layer.insertBefore(view, next);
+  entry.shown = true;
+}
+
+/** Takes an entry's view out of the page (it is kept for later). */
+function hide(entry) {
+  if (!entry.shown) return;
+  entry.view?.remove();
+  entry.shown = false;
+}
+
+/** Shows or hides one entry after its record changed. */
+function track(entry) {
+  if (wanted(entry)) show(entry);
+  else if (entry.shown && !pinned(entry)) hide(entry);
+}
+
+/**
+ * Chooses the shown views again for the visible part of the board: one pass over the registry
+ * from the top, inserting each new view before the next one shown, which keeps the order.
+ */
+function cull() {
+  if (cullFrame) cancelAnimationFrame(cullFrame);
+  cullFrame = 0;
+  if (!layer) return;
+  kept = sight?.choose() ?? null;
+  const entries = [...registry.values()];
+  /** @type {HTMLElement|null} */
+  let after = null;
+  for (let i = entries.length - 1; i >= 0; i--) {
+    const entry = entries[i];
+    if (wanted(entry) || pinned(entry)) {
+      if (!entry.shown) {
+        layer.insertBefore(viewOf(entry), after);
+        entry.shown = true;
+      }
+      after = entry.view;
+    } else if (entry.shown) hide(entry);
+  }
+}
+
+/** The view may have moved in this same script: new views when the kept ones no longer serve. */
+function viewMoved() {
+  if (sight && !sight.serves()) cull();
+}
+
+/** Records moved (a drag step): the shown views are chosen again at the next frame. */
+function recordsMoved() {
+  if (!sight?.active || cullFrame) return;
+  cullFrame = requestAnimationFrame(() => {
+    cullFrame = 0;
+    cull();
+  });
 }
 
 const DEFAULT_HOOKS = { ...hooks };
@@ -95,10 +232,13 @@ export function initNodes(el, given = {}) {
     onChange: (record) => hooks.onChange(record),
     recordOf: (view) => entryOfView(view)?.record ?? null,
   });
+  sight = followSight(el, cull, signal);
+  cull();
   initNodeGestures(el, {
     hooks,
     entryOfView,
     entryById: (id) => registry.get(id) ?? null,
+    moved: recordsMoved,
     toggleSelected,
     clearSelected,
     nodeAt,
@@ -112,8 +252,10 @@ export function initNodes(el, given = {}) {
 export function clearNodes() {
   commitEdit();
   cancelGestures();
-  if (layer && layer.childElementCount === registry.size) layer.replaceChildren();
-  else for (const { view } of registry.values()) view.remove();
+  let shown = 0;
+  for (const entry of registry.values()) if (entry.shown) shown++;
+  if (layer && layer.childElementCount === shown) layer.replaceChildren();
+  else for (const entry of registry.values()) hide(entry);
   registry.clear();
   selection.clear();
   matches = new Set();
@@ -122,27 +264,51 @@ export function clearNodes() {
 }
 
 /**
- * Builds a record's view and puts it on top. A record whose id is already on the board is not
- * drawn twice: its first view is returned.
+ * Puts a record on the board, on top, or just under the node `beforeId` when that one is on
+ * the board (a node coming back in its place). A record whose id is already on the board is
+ * not drawn twice: its first view is returned. The view is in the page when it is near the
+ * visible part of the board.
  * @param {object} record
+ * @param {string|null} [beforeId]
  * @returns {HTMLElement}
  */
-export function addNode(record) {
+export function addNode(record, beforeId = null) {
   const had = registry.get(record.id);
-  if (had) return had.view;
-  const view = register(record);
-  layer?.append(view);
-  return view;
+  if (had) return viewOf(had);
+  viewMoved(); // a view changed in this same script has not been seen yet
+  if (beforeId != null && registry.has(beforeId)) {
+    const entries = [...registry.entries()];
+    registry.clear();
+    /** @type {Entry|null} */
+    let entry = null;
+    for (const [id, e] of entries) {
+      if (id === beforeId) entry = register(record);
+      registry.set(id, e);
+    }
+    const added = /** @type {Entry} */ (entry);
+    if (wanted(added)) show(added);
+    return viewOf(added);
+  }
+  const entry = register(record);
+  if (wanted(entry)) show(entry, true);
+  return viewOf(entry);
 }
 
 /**
- * Adds many records with one insertion into the page: the way to fill a board.
+ * Adds many records on top with one insertion into the page: the way to fill a board. Only
+ * the views near the visible part are built now.
  * @param {Iterable<object>} records
  */
 export function addNodes(records) {
+  viewMoved();
   const fragment = document.createDocumentFragment();
   for (const record of records) {
-    if (!registry.has(record.id)) fragment.append(register(record));
+    if (registry.has(record.id)) continue;
+    const entry = register(record);
+    if (layer && wanted(entry)) {
+      fragment.append(viewOf(entry));
+      entry.shown = true;
+    }
   }
   layer?.append(fragment);
 }
@@ -151,8 +317,8 @@ export function addNodes(records) {
 export function removeNode(id) {
   const entry = registry.get(id);
   if (!entry) return;
-  if (editingView() === entry.view) commitEdit();
-  entry.view.remove();
+  if (entry.view && editingView() === entry.view) commitEdit();
+  hide(entry);
   registry.delete(id);
   selection.delete(id);
   matches.delete(id);
@@ -169,7 +335,12 @@ export function refresh(record) {
   const entry = registry.get(record?.id);
   if (!entry) return;
   entry.record = record;
-  let { view } = entry;
+  const { view } = entry;
+  if (!view) {
+    // Never drawn yet: it is built from this record when it is first needed.
+    track(entry);
+    return;
+  }
   const wantsImage = !!record.image && typeof record.image === 'object';
   if (wantsImage !== isImageView(view) && editingView() !== view) {
     // Picture added or taken away: the view is rebuilt in place and keeps its states.
@@ -180,12 +351,14 @@ export function refresh(record) {
     view.replaceWith(fresh);
     entry.view = fresh;
     owners.set(fresh, entry);
+    track(entry);
     return;
   }
   if (editingView() === view) {
     renderStyle(view, record);
     placeView(view, record);
   } else renderView(view, record);
+  track(entry);
 }
 
 /** @returns {object|null} the live record of a node on the board */
@@ -198,9 +371,21 @@ export function allRecords() {
   return Array.from(registry.values(), (e) => e.record);
 }
 
-/** @returns {HTMLElement|null} the view of a node on the board */
+/**
+ * The view of a node on the board, built when it was not yet. It is in the page only while the
+ * node is near the visible part of the board (`view.isConnected`).
+ * @returns {HTMLElement|null}
+ */
 export function getView(id) {
-  return registry.get(id)?.view ?? null;
+  const entry = registry.get(id);
+  return entry ? viewOf(entry) : null;
+}
+
+/** @returns {HTMLElement[]} the views in the page, bottom to top */
+export function shownViews() {
+  const out = [];
+  for (const entry of registry.values()) if (entry.shown && entry.view) out.push(entry.view);
+  return out;
 }
 
 /**
@@ -210,7 +395,9 @@ export function getView(id) {
  */
 export function placeNode(record) {
   const entry = registry.get(record?.id);
-  if (entry) placeView(entry.view, entry.record);
+  if (!entry) return;
+  if (entry.view) placeView(entry.view, entry.record);
+  track(entry);
 }
 
 /**
@@ -222,8 +409,10 @@ export function placeNode(record) {
 export function displayedBox(id) {
   const entry = registry.get(id);
   if (!entry) return null;
+  show(entry); // measured in the page; it leaves again when the board next moves away
+  const view = viewOf(entry);
   const g = nodeGeometry(entry.record);
-  return { x: g.x, y: g.y, w: entry.view.offsetWidth, h: Math.max(g.h, entry.view.offsetHeight) };
+  return { x: g.x, y: g.y, w: view.offsetWidth, h: Math.max(g.h, view.offsetHeight) };
 }
 
 /**
@@ -236,11 +425,13 @@ export function displayedBox(id) {
 export function contentHeight(record, w) {
   const entry = registry.get(record?.id);
   if (!entry) return null;
-  const s = entry.view.style;
+  show(entry);
+  const view = viewOf(entry);
+  const s = view.style;
   const [width, minHeight] = [s.width, s.minHeight];
   s.width = `${w}px`;
   s.minHeight = '0px';
-  const h = entry.view.clientHeight;
+  const h = view.clientHeight;
   s.width = width;
   s.minHeight = minHeight;
   return h;
@@ -267,6 +458,7 @@ const size = (v, d) => (typeof v === 'number' && Number.isFinite(v) && v >= 0 ? 
  */
 export function nodeAt(clientX, clientY, exclude = null) {
   if (!layer || !isOverBoard(clientX, clientY)) return null;
+  viewMoved();
   const skip = exclude == null ? null : typeof exclude === 'string' ? new Set([exclude]) : new Set(exclude);
   const { x: px, y: py } = toWorld(clientX, clientY);
   /** @type {Entry|null} */
@@ -277,6 +469,8 @@ export function nodeAt(clientX, clientY, exclude = null) {
     if (px < x || px >= x + size(r.w, FALLBACK_W)) continue;
     const y = num(r.y, 0);
     if (py < y || skip?.has(r.id)) continue;
+    // A view out of the page is far from the visible part, where no point of the board is.
+    if (!entry.shown || !entry.view) continue;
     if (py >= y + size(r.h, FALLBACK_H) && py >= y + entry.view.offsetHeight) continue;
     if (getComputedStyle(entry.view).pointerEvents === 'none') continue;
     top = entry; // a later view lies on top of an earlier one
@@ -287,7 +481,7 @@ export function nodeAt(clientX, clientY, exclude = null) {
 // --- Selection -------------------------------------------------------------------------------
 
 function mark(id, on) {
-  registry.get(id)?.view.classList.toggle('selected', on);
+  registry.get(id)?.view?.classList.toggle('selected', on);
 }
 
 /** Empties the selection. */
@@ -349,11 +543,11 @@ export function isSelected(id) {
  */
 export function setMatches(ids, currentId = null) {
   const next = new Set(ids ?? []);
-  for (const id of matches) if (!next.has(id)) registry.get(id)?.view.classList.remove('match');
-  for (const id of next) if (!matches.has(id)) registry.get(id)?.view.classList.add('match');
+  for (const id of matches) if (!next.has(id)) registry.get(id)?.view?.classList.remove('match');
+  for (const id of next) if (!matches.has(id)) registry.get(id)?.view?.classList.add('match');
   if (currentMatch !== currentId) {
-    if (currentMatch !== null) registry.get(currentMatch)?.view.classList.remove('match-current');
-    if (currentId != null) registry.get(currentId)?.view.classList.add('match-current');
+    if (currentMatch !== null) registry.get(currentMatch)?.view?.classList.remove('match-current');
+    if (currentId != null) registry.get(currentId)?.view?.classList.add('match-current');
   }
   matches = next;
   currentMatch = currentId ?? null;
@@ -364,7 +558,8 @@ export function setMatches(ids, currentId = null) {
  * @param {object|null} record
  */
 export function setDwell(record) {
-  const view = record ? (registry.get(record.id)?.view ?? null) : null;
+  const entry = record ? registry.get(record.id) : undefined;
+  const view = entry?.shown ? entry.view : null;
   if (view === dwellView) return;
   dwellView?.classList.remove('dwell');
   view?.classList.add('dwell');
@@ -380,8 +575,11 @@ export function setDwell(record) {
  * @param {number} [clientY]
  */
 export function startEdit(record, view = null, clientX, clientY) {
-  const v = view ?? registry.get(record?.id)?.view ?? null;
+  const entry = registry.get(record?.id);
+  const v = view ?? (entry ? viewOf(entry) : null);
   if (!v || !entryOfView(v)) return;
+  const owner = /** @type {Entry} */ (entryOfView(v));
+  show(owner); // edited in the page, wherever it lies
   openEditor(record, v, clientX, clientY);
 }
 

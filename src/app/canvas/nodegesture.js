@@ -14,7 +14,9 @@ import { captureEditRange } from './nodeedit.js';
  * @typedef {object} GestureContext internal: what node.js lends the gestures
  * @property {Record<string, Function>} hooks the node hooks, with their defaults
  * @property {(view: HTMLElement) => {record: object, view: HTMLElement}|null} entryOfView
- * @property {(id: string) => {record: object, view: HTMLElement}|null} entryById
+ * @property {(id: string) => {record: object, view: HTMLElement|null}|null} entryById (a view is
+ *   built only once it is needed: one far out of sight may have none)
+ * @property {() => void} moved records were moved: the views near the visible part are chosen again
  * @property {(id: string) => void} toggleSelected
  * @property {() => void} clearSelected
  * @property {(x: number, y: number, exclude?: string) => object|null} nodeAt
@@ -39,6 +41,11 @@ function stopClickTimer(view) {
   clearTimeout(t);
   clickTimers.delete(view);
   return true;
+}
+
+/** @returns {boolean} whether a gesture is under way on this view */
+export function isBusy(view) {
+  return busy.has(view);
 }
 
 /** Ends every gesture under way without reporting (the board is being cleared). */
@@ -142,7 +149,7 @@ export function initNodeGestures(layer, ctx) {
       if (!member) continue;
       seen.add(r.id);
       const { x, y } = nodeGeometry(member.record);
-      set.push({ record: member.record, view: member.view, x0: x, y0: y });
+      set.push({ record: member.record, entry: member, x0: x, y0: y });
     }
     const lone = set.length === 1;
     let moved = false;
@@ -167,8 +174,10 @@ export function initNodeGestures(layer, ctx) {
         for (const member of set) {
           member.record.x = member.x0 + ox;
           member.record.y = member.y0 + oy;
-          moveView(member.view, member.record.x, member.record.y);
+          // A view never drawn yet is drawn where its record is once it comes into sight.
+          if (member.entry.view) moveView(member.entry.view, member.record.x, member.record.y);
         }
+        if (!lone) ctx.moved();
         for (const member of set) hooks.onMove(member.record);
       },
       (end) => {

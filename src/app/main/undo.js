@@ -23,8 +23,9 @@ export function snapshot() {
 
 /**
  * Brings store and board to a picture. Records that did not change keep their objects and
- * views; when the order of the views allows it, only what differs is redrawn, otherwise the
- * board is rebuilt from the picture. Either way the board ends as the picture shows it.
+ * views; when the order of the views allows it (records coming back are put back in their
+ * place), only what differs is redrawn, otherwise the board is rebuilt from the picture. Either
+ * way the board ends as the picture shows it.
  * @param {import('./snapshots.js').Snapshot} picture
  */
 async function restore(picture) {
@@ -55,12 +56,15 @@ async function restore(picture) {
     for (const id of plan.edges.remove) edgeView.removeEdge(id);
     for (const id of plan.nodes.remove) nodeView.removeNode(id);
     for (const record of plan.nodes.changed) nodeView.refresh(record);
-    nodeView.addNodes(plan.nodes.added);
+    // Returning records go back in their place in the drawing order.
+    if (plan.nodes.before.every((id) => id === null)) nodeView.addNodes(plan.nodes.added);
+    else plan.nodes.added.forEach((record, i) => nodeView.addNode(record, plan.nodes.before[i]));
     for (const record of plan.edges.changed) {
       edgeView.applyStyle(record);
       edgeView.update(record.id);
     }
-    edgeView.addEdges(plan.edges.added);
+    if (plan.edges.before.every((id) => id === null)) edgeView.addEdges(plan.edges.added);
+    else plan.edges.added.forEach((record, i) => edgeView.addEdge(record, plan.edges.before[i]));
     for (const record of plan.nodes.changed) edgeView.updateFor(record.id);
   } else {
     later.clearGroups?.();
