@@ -326,6 +326,62 @@ describe('groups', () => {
     await waitUntil(async () => !(await frames())[uuid(901)].open, { message: 'a press on an outside node closes it' });
   });
 
+  test('a rename that changes nothing marks no undo point; a press off the label keeps the typed name; a second double click on the open group does nothing', async () => {
+    const [a, b] = [41, 42].map((i) => uuid(i));
+    const { dir } = await openBoard({
+      nodes: [node(a, 60, 80), node(b, 320, 80)],
+      groups: [group(uuid(931), [a, b], { name: 'Primo' })],
+    });
+    const undoable = () => app.exec(() => !document.getElementById('btn-undo').disabled);
+    const rename = async (...typed) => {
+      const l = await labelCentre();
+      await actions().move({ x: l.x, y: l.y, origin: 'viewport' }).doubleClick().perform();
+      await waitUntil(() => app.exec(() => document.querySelector('.group-label.renaming') !== null), {
+        message: 'renaming',
+      });
+      await keys(...typed);
+    };
+    for (const typed of ['   ', 'Primo', '  Primo ']) {
+      await rename(typed, Key.ENTER);
+      await sleep(150);
+      assert.equal(
+        await app.exec(() => document.querySelector('.group-name').textContent),
+        'Primo',
+        JSON.stringify(typed),
+      );
+      assert.equal(await undoable(), false, `no undo point for ${JSON.stringify(typed)}`);
+    }
+    assert.equal(await app.exec(() => document.querySelectorAll('#board-nodes .node').length), 2, 'no note made');
+
+    // The press that ends it lands on the empty board: the name is kept, and that press makes no note.
+    await rename('Secondo');
+    const board = await app.exec(() => document.getElementById('board').getBoundingClientRect().toJSON());
+    await actions()
+      .move({
+        x: Math.round(board.left + board.width - 40),
+        y: Math.round(board.top + board.height - 120),
+        origin: 'viewport',
+      })
+      .press()
+      .release()
+      .perform();
+    await waitUntil(async () => (await groupRecords())[0].name === 'Secondo', { message: 'kept on a press outside' });
+    assert.equal(await undoable(), true);
+    await onDisk(dir, (data) => data.groups[0].name === 'Secondo', 'the name on disk');
+
+    // Double clicks inside the frame: the first opens the group with its toast, the second does nothing.
+    const f = (await frames())[uuid(931)];
+    const spot = { x: Math.round(f.x + f.w - 8), y: Math.round(f.y + f.h - 8) };
+    await app.exec(() => (window.__toasts = []));
+    for (let i = 0; i < 2; i++) {
+      await actions().move({ x: spot.x, y: spot.y, origin: 'viewport' }).doubleClick().perform();
+      await sleep(200);
+    }
+    assert.deepEqual(await app.exec(() => window.__toasts), ['Gruppo "Secondo" aperto — clic fuori per richiuderlo']);
+    assert.equal((await frames())[uuid(931)].open, true);
+    assert.equal(await app.exec(() => document.querySelectorAll('#board-nodes .node').length), 2, 'no note made');
+  });
+
   test('bad records: missing members are skipped, a group of one is dissolved, an odd colour is grey', async () => {
     const [a, b, c] = [21, 22, 23].map((i) => uuid(i));
     const { dir } = await openBoard({
