@@ -6,6 +6,7 @@
 
 #include "app/command_pool.h"
 #include "app/compat.h"
+#include "app/downloads.h"
 #include "app/file_dialog.h"
 #include "app/message.h"
 #include "app/opener.h"
@@ -108,6 +109,44 @@ void open_folder_dialog(App& app, const BridgeMessage& message, std::shared_ptr<
            });
 }
 
+// The export's save dialog: the page gets a handle for the chosen file, never its path.
+void open_save_dialog(App& app, const BridgeMessage& message, std::shared_ptr<Reply> reply) {
+  auto options = parse_save_options(message.args_json);
+  if (!options.value) return reply->reject(options.error);
+  if (app.folder_dialog_open)
+    return reply->reject("dialog.save: una finestra di scelta è già aperta");
+  app.folder_dialog_open = true;
+  ask_save_file(app, *options.value, [&app, reply](std::optional<std::string> handle) {
+    app.folder_dialog_open = false;
+    if (!handle) return reply->resolve("null");
+    if (handle->empty()) return reply->reject("dialog.save: impossibile ricordare il file scelto");
+    reply->resolve(json::quote(*handle));
+  });
+}
+
+// Writes on a worker: an export of a large board is megabytes.
+void write_saved_file(const BridgeMessage& message, std::shared_ptr<Reply> reply) {
+  auto args = parse_save_write(message.args_json);
+  if (!args.value) return reply->reject(args.error);
+  auto path = saved_file(args.value->handle);
+  if (!path) return reply->reject("file.write: il file non è stato scelto in questa sessione");
+  run_command(
+      [path = std::move(*path), text = std::move(args.value->text)] {
+        projects::Outcome outcome;
+        if (auto failure = write_text_file(path, text)) {
+          outcome.error = std::move(*failure);
+        } else {
+          outcome.ok = true;
+          outcome.json = "null";
+        }
+        return outcome;
+      },
+      [reply](projects::Outcome outcome) {
+        if (!outcome.ok) return reply->reject(outcome.error);
+        reply->resolve(outcome.json);
+      });
+}
+
 void open_url(const BridgeMessage& message, std::shared_ptr<Reply> reply) {
   auto url = parse_open_url(message.args_json);
   if (!url.value) return reply->reject(url.error);
@@ -138,6 +177,10 @@ void handle_message(App& app, JSCValue* value, const std::shared_ptr<Reply>& rep
     invoke_command(std::move(*message.value), reply);
   } else if (message.value->op == "dialog.open") {
     open_folder_dialog(app, *message.value, reply);
+  } else if (message.value->op == "dialog.save") {
+    open_save_dialog(app, *message.value, reply);
+  } else if (message.value->op == "file.write") {
+    write_saved_file(*message.value, reply);
   } else {
     open_url(*message.value, reply);
   }

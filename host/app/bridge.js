@@ -93,6 +93,23 @@
     });
   }
 
+  // The save dialog of an export: resolves with an opaque handle for the chosen file, or null
+  // when the user cancelled. Only files chosen this way can be written, by their handle.
+  function save(options = {}) {
+    const o = isPlainObject(options) ? options : {};
+    return send({
+      op: 'dialog.save',
+      args: {
+        suggestedName: typeof o.suggestedName === 'string' ? o.suggestedName : '',
+        title: typeof o.title === 'string' ? o.title : null,
+      },
+    });
+  }
+
+  async function write(handle, text) {
+    await send({ op: 'file.write', args: { handle: String(handle), text: String(text) } });
+  }
+
   async function openUrl(url) {
     await send({ op: 'opener.openUrl', args: { url: String(url) } });
   }
@@ -120,7 +137,8 @@
 
   const host = Object.freeze({
     core: Object.freeze({ invoke }),
-    dialog: Object.freeze({ open }),
+    dialog: Object.freeze({ open, save }),
+    file: Object.freeze({ write }),
     opener: Object.freeze({ openUrl }),
   });
   Object.defineProperty(window, 'tramelotHost', { value: host, enumerable: true });

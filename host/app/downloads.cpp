@@ -7,6 +7,11 @@ namespace tramelot::app {
 
 namespace {
 
+SaveHandles& handles() {
+  static SaveHandles table;
+  return table;
+}
+
 // Answered asynchronously: the download waits until a destination is set or it is cancelled.
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer data) {
   App& app = *static_cast<App*>(data);
@@ -36,5 +41,17 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
 void handle_downloads(App& app) {
   g_signal_connect(app.web_context, "download-started", G_CALLBACK(on_download_started), &app);
 }
+
+void ask_save_file(App& app, const SaveOptions& options,
+                   std::function<void(std::optional<std::string> handle)> done) {
+  const char* title = options.title ? options.title->c_str() : nullptr;
+  ask_path(app, GTK_FILE_CHOOSER_ACTION_SAVE, title, options.suggested_name.c_str(),
+           [done = std::move(done)](std::optional<std::string> path) {
+             if (!path) return done(std::nullopt);
+             done(handles().remember(std::move(*path)));
+           });
+}
+
+std::optional<std::string> saved_file(std::string_view handle) { return handles().path_of(handle); }
 
 }  // namespace tramelot::app

@@ -98,7 +98,8 @@ Parsed<BridgeMessage> parse_bridge_message(std::string_view text) {
   }
   if (!at_end(doc)) return fail<BridgeMessage>(kNotObject);
   if (!has_op) return fail<BridgeMessage>("bridge: manca il campo op");
-  if (message.op != "invoke" && message.op != "dialog.open" && message.op != "opener.openUrl") {
+  if (message.op != "invoke" && message.op != "dialog.open" && message.op != "dialog.save" &&
+      message.op != "file.write" && message.op != "opener.openUrl") {
     return fail<BridgeMessage>("bridge: operazione sconosciuta: " + message.op);
   }
   if (message.op == "invoke" && !has_cmd)

@@ -17,7 +17,7 @@ struct Parsed {
 };
 
 struct BridgeMessage {
-  std::string op;         // "invoke", "dialog.open" or "opener.openUrl"
+  std::string op;         // "invoke", "dialog.open", "dialog.save", "file.write", "opener.openUrl"
   std::string cmd;        // invoke only: the command name
   std::string args_json;  // the arguments object, as the page wrote it ("{}" when absent)
   std::string token;      // the run's token, known only to the injected bridge ("" when absent)

@@ -1,0 +1,49 @@
+// Files the page saves through the bridge (the exported project): the user picks the file in a
+// save dialog, the page gets an opaque handle for it, and writes go to the file of a handle only.
+// The page never names a path: it can only replace a file the user chose during this run.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/message.h"
+
+namespace tramelot::app {
+
+struct SaveOptions {
+  std::string suggested_name;  // may be empty
+  std::optional<std::string> title;
+};
+
+// dialog.save: {"suggestedName": text, "title": text or null}. A suggested name is a file name,
+// not a path.
+Parsed<SaveOptions> parse_save_options(std::string_view args_json);
+
+struct SaveWrite {
+  std::string handle;
+  std::string text;
+};
+
+// file.write: {"handle": text, "text": text}.
+Parsed<SaveWrite> parse_save_write(std::string_view args_json);
+
+// The files chosen in save dialogs during this run, by handle. Kept in memory only: after a
+// restart every export asks again.
+class SaveHandles {
+ public:
+  // A new handle for `path` (an unguessable token; empty if the system's random source fails).
+  std::string remember(std::string path);
+  std::optional<std::string> path_of(std::string_view handle) const;
+
+ private:
+  std::map<std::string, std::string, std::less<>> paths_;
+};
+
+// Replaces the content of the file at `path` with `text`, through a temporary file beside it and
+// a rename, so that a failed write leaves the previous content whole. Gives the failure as an
+// Italian sentence naming the file.
+std::optional<std::string> write_text_file(const std::string& path, std::string_view text);
+
+}  // namespace tramelot::app

@@ -1,0 +1,126 @@
+// The bridge's own save: the shapes of its messages, the handles, and writing a chosen file.
+#include "app/save_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using tramelot::app::parse_save_options;
+using tramelot::app::parse_save_write;
+using tramelot::app::SaveHandles;
+using tramelot::app::write_text_file;
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+TEST(SaveOptions, TakesAFileNameAndRefusesAPath) {
+  const auto ok = parse_save_options(R"({"suggestedName":"città_05-03-2027.json","title":null})");
+  ASSERT_TRUE(ok.value) << ok.error;
+  EXPECT_EQ(ok.value->suggested_name, "città_05-03-2027.json");
+  EXPECT_FALSE(ok.value->title);
+
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"suggestedName":"../../.bashrc"})",
+       "dialog.save: il nome proposto deve essere un nome di file"},
+      {R"({"suggestedName":".."})", "dialog.save: il nome proposto deve essere un nome di file"},
+      {R"({"suggestedName":"a\u0000b"})",
+       "dialog.save: il nome proposto deve essere un nome di file"},
+      {R"({"suggestedName":7})", "dialog.save: suggestedName deve essere un testo"},
+      {R"([])", "dialog.save: le opzioni devono essere un oggetto"},
+  };
+  for (const auto& [args, error] : refused) {
+    const auto parsed = parse_save_options(args);
+    EXPECT_FALSE(parsed.value) << args;
+    EXPECT_EQ(parsed.error, error) << args;
+  }
+}
+
+TEST(SaveWrite, NeedsAHandleAndATextBothText) {
+  const auto ok = parse_save_write(R"({"handle":"ab","text":"{\n  \"format\": \"tramelot\"\n}"})");
+  ASSERT_TRUE(ok.value) << ok.error;
+  EXPECT_EQ(ok.value->text, "{\n  \"format\": \"tramelot\"\n}");
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"text":"x"})", "file.write: manca handle"},
+      {R"({"handle":"ab"})", "file.write: manca text"},
+      {R"({"handle":"ab","text":null})", "file.write: text deve essere un testo"},
+  };
+  for (const auto& [args, error] : refused) {
+    const auto parsed = parse_save_write(args);
+    EXPECT_FALSE(parsed.value) << args;
+    EXPECT_EQ(parsed.error, error) << args;
+  }
+}
+
+TEST(SaveHandles, OnlyHandedOutHandlesNameAFile) {
+  SaveHandles handles;
+  const std::string a = handles.remember("/tmp/a.json");
+  const std::string b = handles.remember("/tmp/b.json");
+  ASSERT_EQ(a.size(), 32u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(handles.path_of(a), "/tmp/a.json");
+  EXPECT_EQ(handles.path_of(b), "/tmp/b.json");
+  EXPECT_EQ(handles.path_of("/tmp/a.json"), std::nullopt);
+  EXPECT_EQ(handles.path_of(""), std::nullopt);
+}
+
+class WriteTextFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tramelot-save-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+TEST_F(WriteTextFile, ReplacesTheContentAndLeavesNoTemporaryFile) {
+  const fs::path file = dir_ / "progetto_05-03-2027.json";
+  std::ofstream(file) << "an older and much longer content than the new one";
+  ASSERT_EQ(write_text_file(file.string(), "{\n  \"città\": 1\n}"), std::nullopt);
+  EXPECT_EQ(read_file(file), "{\n  \"città\": 1\n}");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(WriteTextFile, AFailureIsAnItalianSentenceAndKeepsThePreviousContent) {
+  const auto missing = write_text_file((dir_ / "gone" / "x.json").string(), "{}");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->rfind("impossibile scrivere il file \"x.json\": ", 0), 0u) << *missing;
+
+  const fs::path folder = dir_ / "cartella.json";
+  fs::create_directories(folder);
+  const auto onto_folder = write_text_file(folder.string(), "{}");
+  ASSERT_TRUE(onto_folder);
+  EXPECT_TRUE(fs::is_directory(folder));
+
+  if (::geteuid() != 0) {  // root writes anywhere
+    const fs::path file = dir_ / "kept.json";
+    std::ofstream(file) << "kept";
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_TRUE(write_text_file(file.string(), "{}"));
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(read_file(file), "kept");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
+            ::geteuid() != 0 ? 2 : 1);
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// Exporting a project in the real application: Ctrl+E and the board menu's entries, the host's
+// save dialog answered by the test's dialog file (a native dialog cannot be driven), the file on
+// disk, and the same file imported back on the home screen. The import's file chooser is native
+// too: the file is handed to the home screen's file field as a chosen file would be.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import webdriver from 'selenium-webdriver';
+import { startApp, tempDir, waitUntil, xClick } from './harness.js';
+
+const { By, Key } = webdriver;
+
+const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const PAGE_HELPERS = `
+  if (window.__mod) return;
+  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
+  window.__toasts = [];
+  new MutationObserver((records) => {
+    for (const r of records) for (const n of r.addedNodes) {
+      if (n.classList?.contains('toast')) window.__toasts.push({ text: n.textContent, error: n.classList.contains('error') });
+    }
+  }).observe(document.body, { childList: true, subtree: true });`;
+
+const STYLE = {
+  bg: 'var(--bg3)',
+  fg: 'var(--text)',
+  borderColor: 'var(--border)',
+  borderWidth: 1,
+  radius: 8,
+  fontSize: 13,
+  bold: false,
+  italic: false,
+  underline: false,
+  strike: false,
+  align: 'left',
+  verticalAlign: 'center',
+};
+
+describe('export', () => {
+  let app;
+  let root;
+  let out;
+  let seq = 0;
+
+  const press = async (mod, key) => {
+    await app.driver.actions().keyDown(mod).sendKeys(key).keyUp(mod).perform();
+  };
+  const toasts = () => app.exec(() => window.__toasts);
+  const clearToasts = () => app.exec(() => (window.__toasts.length = 0));
+
+  /** Writes a project folder with the records and opens it. */
+  async function openBoard(name, { nodes = [], edges = [], groups = [] } = {}) {
+    seq += 1;
+    const id = uuid(seq * 1000);
+    const dir = path.join(root, name);
+    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
+    const project = {
+      id,
+      name,
+      createdAt: 1700000000000,
+      updatedAt: 1700000000000,
+      viewport: { panX: 12, panY: -30, zoom: 1.25 },
+      splitRatio: 0.3,
+    };
+    const own = (list) => list.map((r) => ({ ...r, projectId: id }));
+    const json = {
+      format: 'tramelot',
+      version: 1,
+      project,
+      documents: [],
+      nodes: own(nodes),
+      edges: own(edges),
+      groups: own(groups),
+    };
+    fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(json, null, 2));
+    await app.run(async (projectId) => {
+      const store = await window.__mod('store.js');
+      await store.projects.list();
+      await (await window.__mod('main/screens.js')).openProject(projectId);
+    }, id);
+    await waitUntil(() => app.exec((n) => document.querySelectorAll('#board-nodes .node').length === n, nodes.length), {
+      message: 'the board drawn',
+    });
+    return { id, dir };
+  }
+
+  /** The open project's records as the board and the controller hold them. */
+  const boardRecords = () =>
+    app.run(async () => ({
+      nodes: (await window.__mod('canvas/node.js')).allRecords(),
+      edges: (await window.__mod('canvas/edge.js')).allRecords(),
+      groups: (await window.__mod('main/state.js')).state.projectGroups,
+    }));
+
+  /** Runs an entry of the board menu, opened with a real secondary click on the empty board. */
+  async function boardMenu(label) {
+    const spot = await app.exec(() => {
+      const r = document.getElementById('board').getBoundingClientRect();
+      return { x: Math.round(r.left + r.width * 0.8), y: Math.round(r.top + r.height * 0.8) };
+    });
+    await xClick(app, spot.x, spot.y, { button: 3 });
+    const item = await waitUntil(
+      async () => (await app.driver.findElements(By.xpath(`//button[contains(@class,'menu-item')][.="${label}"]`)))[0],
+      { message: `the entry "${label}"` },
+    );
+    await item.click();
+  }
+
+  const waitToast = (text) =>
+    waitUntil(async () => (await toasts()).find((t) => t.text.startsWith(text)), { message: `the toast "${text}"` });
+
+  before(async () => {
+    root = tempDir('tramelot-e2e-export-');
+    out = tempDir('tramelot-e2e-export-out-');
+    app = await startApp();
+    await app.exec(PAGE_HELPERS);
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash to go',
+    });
+    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+  });
+
+  after(async () => {
+    await app?.close();
+    for (const d of [root, out]) if (d) fs.rmSync(d, { recursive: true, force: true });
+  });
+
+  test('Ctrl+E saves through the dialog, then into the same file without asking; "Esporta con nome…" asks again; the file imports back into an equal project', async () => {
+    const [a, b, c] = [1, 2, 3].map(uuid);
+    const nodes = [
+      { id: a, x: 40.5, y: 60, w: 220, h: 90, text: 'Però è così', source: null, image: null, style: STYLE },
+      { id: b, x: 320, y: 60, w: 240, h: 120, text: 'Due', source: null, image: null, style: { ...STYLE, bold: true } },
+      { id: c, x: 320, y: 260, w: 220, h: 90, text: '', source: null, image: null, style: { ...STYLE, fg: '#e06c75' } },
+    ];
+    const edges = [
+      {
+        id: uuid(10),
+        from: a,
+        to: b,
+        style: { dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' },
+        anchorFrom: { t: 0.25 },
+        anchorTo: null,
+      },
+    ];
+    const groups = [{ id: uuid(20), name: 'Coppia', nodeIds: [b, c], color: '91,141,217', createdAt: 5 }];
+    const { id } = await openBoard('Però è', { nodes, edges, groups });
+
+    const first = path.join(out, 'primo.json');
+    const second = path.join(out, 'secondo.json');
+    app.setDialogAnswer(first);
+    await press(Key.CONTROL, 'e');
+    await waitToast('Progetto esportato');
+    const text = fs.readFileSync(first, 'utf8');
+    const file = JSON.parse(text);
+    assert.equal(text, JSON.stringify(file, null, 2), 'pretty-printed with two spaces, no final line feed');
+    assert.deepEqual(Object.keys(file), [
+      'format',
+      'version',
+      'exportedAt',
+      'note',
+      'project',
+      'documents',
+      'nodes',
+      'edges',
+      'groups',
+    ]);
+    assert.deepEqual(Object.keys(file.project), ['id', 'name', 'createdAt', 'updatedAt', 'viewport', 'splitRatio']);
+    assert.deepEqual([file.project.id, file.project.name, file.project.splitRatio], [id, 'Però è', 0.3]);
+    assert.deepEqual(file.documents, []);
+    const board = await boardRecords();
+    assert.deepEqual({ nodes: file.nodes, edges: file.edges, groups: file.groups }, board);
+
+    // The same project again: the first file, not the dialog's new answer.
+    await clearToasts();
+    app.setDialogAnswer(second);
+    fs.writeFileSync(first, 'stale');
+    await press(Key.CONTROL, 'e');
+    await waitToast('Progetto esportato');
+    assert.equal(JSON.parse(fs.readFileSync(first, 'utf8')).project.id, id);
+    assert.equal(fs.existsSync(second), false, 'no dialog was asked');
+
+    // "Esporta con nome…" asks where, and the next Ctrl+E follows the new choice.
+    await clearToasts();
+    await boardMenu('Esporta con nome…');
+    await waitToast('Progetto esportato');
+    assert.equal(JSON.parse(fs.readFileSync(second, 'utf8')).project.id, id);
+    fs.rmSync(second);
+    app.setDialogAnswer(path.join(out, 'terzo.json'));
+    await clearToasts();
+    await press(Key.CONTROL, 'e');
+    await waitToast('Progetto esportato');
+    assert.ok(fs.existsSync(second));
+    assert.deepEqual(fs.readdirSync(out).sort(), ['primo.json', 'secondo.json'], 'no temporary file left');
+
+    // Imported back on the home screen: the same records under new ids.
+    await app.run(async () => (await window.__mod('main/screens.js')).goHome());
+    await clearToasts();
+    await app.exec((content) => {
+      const input = document.getElementById('import-input');
+      const data = new DataTransfer();
+      data.items.add(new File([content], 'primo.json', { type: 'application/json' }));
+      input.files = data.files;
+      input.dispatchEvent(new Event('change'));
+    }, text);
+    await waitUntil(
+      () =>
+        app.run(async (oldId) => {
+          const { state } = await window.__mod('main/state.js');
+          return state.current !== null && state.current.id !== oldId;
+        }, id),
+      { message: 'the imported project open' },
+    );
+    await waitUntil(() => app.exec(() => document.querySelectorAll('#board-nodes .node').length === 3), {
+      message: 'its board',
+    });
+    const back = await boardRecords();
+    const newId = new Map(back.nodes.map((n, i) => [file.nodes[i].id, n.id]));
+    const projectId = back.nodes[0].projectId;
+    assert.notEqual(projectId, id);
+    const strip = ({ id: _i, projectId: _p, ...rest }) => rest;
+    assert.deepEqual(back.nodes.map(strip), file.nodes.map(strip));
+    assert.deepEqual(
+      back.edges.map(strip),
+      file.edges.map((e) => ({ ...strip(e), from: newId.get(e.from), to: newId.get(e.to) })),
+    );
+    assert.deepEqual(
+      back.groups.map(strip),
+      file.groups.map((g) => ({ ...strip(g), nodeIds: g.nodeIds.map((n) => newId.get(n)) })),
+    );
+    assert.ok([...back.nodes, ...back.edges, ...back.groups].every((r) => r.projectId === projectId));
+  });
+
+  test('a cancelled dialog writes nothing and says nothing; a file that cannot be written is an Italian error, never "Progetto esportato"', async () => {
+    await openBoard('Annullato', {
+      nodes: [{ id: uuid(1), x: 0, y: 0, w: 220, h: 90, text: 'x', source: null, image: null, style: STYLE }],
+    });
+    await clearToasts();
+    app.setDialogAnswer(null);
+    await press(Key.CONTROL, 'e');
+    await sleep(1500);
+    assert.deepEqual(await toasts(), []);
+
+    const nowhere = path.join(out, 'cartella-assente', 'progetto.json');
+    app.setDialogAnswer(nowhere);
+    await press(Key.CONTROL, 'e');
+    const failure = await waitToast('Esportazione non riuscita');
+    assert.equal(failure.error, true);
+    assert.match(failure.text, /^Esportazione non riuscita: impossibile scrivere il file "progetto\.json": /);
+    await sleep(500);
+    assert.equal((await toasts()).filter((t) => t.text.startsWith('Progetto esportato')).length, 0);
+    assert.equal(fs.existsSync(path.dirname(nowhere)), false);
+
+    // The failed file is forgotten: the next export asks again.
+    const good = path.join(out, 'dopo.json');
+    app.setDialogAnswer(good);
+    await clearToasts();
+    await press(Key.CONTROL, 'e');
+    await waitToast('Progetto esportato');
+    assert.equal(JSON.parse(fs.readFileSync(good, 'utf8')).project.name, 'Annullato');
+  });
+});
