@@ -3,7 +3,8 @@
 
 import { closeMenu } from '../ui/contextmenu.js';
 import { isTyping } from '../ui/typing.js';
-import { HELP_SECTIONS } from './helpcontent.js';
+import { commandList, prettify } from '../keymap.js';
+import { HELP_SECTIONS, helpKeyText } from './helpcontent.js';
 import { setCursorMode } from './mode.js';
 import { $, workVisible } from './state.js';
 
@@ -12,9 +13,11 @@ function otherDialogOpen() {
   return [...document.querySelectorAll('dialog[open]')].some((d) => d.id !== 'help');
 }
 
+/** Fills the sections, with the keys assigned now. */
 function buildSections() {
   const holder = $('help-sections');
   holder.replaceChildren();
+  const keys = new Map(commandList().map((c) => [c.id, c.key]));
   for (const [title, rows] of HELP_SECTIONS) {
     const section = document.createElement('section');
     const heading = document.createElement('h3');
@@ -22,15 +25,15 @@ function buildSections() {
     heading.textContent = title;
     const list = document.createElement('div');
     list.className = 'help-rows';
-    for (const [key, desc] of rows) {
+    for (const entry of rows) {
       const row = document.createElement('div');
       row.className = 'help-row';
       const chip = document.createElement('kbd');
       chip.className = 'help-key';
-      chip.textContent = key;
+      chip.textContent = helpKeyText(entry, keys, prettify);
       const text = document.createElement('span');
       text.className = 'help-desc';
-      text.textContent = desc;
+      text.textContent = entry[1];
       row.append(chip, text);
       list.append(row);
     }
@@ -46,6 +49,8 @@ export function toggleHelp() {
     dialog.close();
   } else {
     closeMenu();
+    // The keys may have been reassigned since it was last shown.
+    buildSections();
     dialog.showModal();
   }
 }

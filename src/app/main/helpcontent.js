@@ -1,15 +1,18 @@
-// What the help dialog lists: four sections of key and description.
+// What the help dialog lists: four sections of key and description. A row that shows a
+// command's shortcut names the command, so that it shows the key the user assigned.
 
-/** @type {Array<[string, Array<[string, string]>]>} */
+/** @typedef {[string, string, string[]?]} HelpRow key as written for the default keys, description, commands */
+
+/** @type {Array<[string, HelpRow[]]>} */
 export const HELP_SECTIONS = [
   [
     'Lavagna',
     [
       ['Doppio clic su sfondo', 'Nuova nota'],
       ['Ctrl+V', 'Incolla immagine dagli appunti'],
-      ['Ctrl+Z / Ctrl+Shift+Z', 'Annulla / Ripeti'],
-      ['Ctrl+F', 'Cerca nella lavagna'],
-      ['Ctrl+K', 'Scorciatoie personalizzate'],
+      ['Ctrl+Z / Ctrl+Shift+Z', 'Annulla / Ripeti', ['undo', 'redo']],
+      ['Ctrl+F', 'Cerca nella lavagna', ['search']],
+      ['Ctrl+K', 'Scorciatoie personalizzate', ['keys']],
       ['V', 'Passa alla modalità Selezione'],
       ['E', 'Passa alla modalità Modifica/Pan'],
     ],
@@ -22,9 +25,9 @@ export const HELP_SECTIONS = [
       ['Shift+clic', 'Aggiunge/rimuove dalla selezione'],
       ['Shift+drag su sfondo', 'Selezione per area'],
       ['Doppio clic su nodo', 'Salta alla fonte nel PDF'],
-      ['Ctrl+C', 'Copia il nodo (o la selezione multipla)'],
+      ['Ctrl+C', 'Copia il nodo (o la selezione multipla)', ['copy']],
       ['Ctrl+V', 'Incolla le caselle copiate (o immagine da clipboard)'],
-      ['Ctrl+D', 'Duplica il nodo selezionato'],
+      ['Ctrl+D', 'Duplica il nodo selezionato', ['duplicate']],
       ['Tasto destro', 'Menu contestuale'],
       ['Tasto destro → Connessione', 'Crea freccia libera'],
       ['Drag verso altro nodo', 'Crea freccia (dwell)'],
@@ -54,3 +57,16 @@ export const HELP_SECTIONS = [
     ],
   ],
 ];
+
+/**
+ * The key text of a help row: the current keys of its commands, shown as people read them and
+ * joined by " / ", or the row's own text when it names no command or a command is unknown.
+ * @param {HelpRow} row
+ * @param {Map<string, string|null>} keys current key of each declared command
+ * @param {(sig: string|null) => string} prettify
+ * @returns {string}
+ */
+export function helpKeyText([text, , commands], keys, prettify) {
+  if (!commands || !commands.every((id) => keys.has(id))) return text;
+  return commands.map((id) => prettify(keys.get(id))).join(' / ');
+}

@@ -1,0 +1,297 @@
+// Keyboard commands and the shortcut editor in the real application, with real key input
+// (WebDriver key actions). The editor's conflict question is the web view's own confirmation box,
+// answered through WebDriver's user-prompt commands.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import webdriver from 'selenium-webdriver';
+import { startApp, tempDir, waitUntil } from './harness.js';
+
+const { By, Key } = webdriver;
+
+const SHOTS = process.env.TRAMELOT_SHOTS ?? null;
+const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
+
+// The page's own modules, loaded by URL: the same instances the application uses.
+const PAGE_HELPERS = `
+  if (window.__mod) return;
+  window.__mod = (name) => import(new URL('app/' + name, location.href).href);`;
+
+function note(id, x, y, text) {
+  return { id, projectId: '', x, y, w: 220, h: 90, text, source: null, image: null, style: {} };
+}
+
+describe('keys', () => {
+  let app;
+  let root;
+  let seq = 0;
+
+  const actions = () => app.driver.actions();
+  const press = (...keys) => {
+    let chain = actions();
+    const mods = keys.slice(0, -1);
+    for (const m of mods) chain = chain.keyDown(m);
+    chain = chain.sendKeys(keys.at(-1));
+    for (const m of mods.reverse()) chain = chain.keyUp(m);
+    return chain.perform();
+  };
+  /**
+   * Presses keys that open the platform's confirmation box. The key action completes only once
+   * the box is answered, so it is not awaited before the box is found.
+   */
+  async function pressIntoQuestion(...keys) {
+    const pressed = press(...keys);
+    const alert = await waitUntil(
+      () =>
+        app.driver
+          .switchTo()
+          .alert()
+          .catch(() => null),
+      {
+        message: 'the confirmation box',
+      },
+    );
+    return { alert, pressed };
+  }
+  const nodeCount = () => app.exec(() => document.querySelectorAll('#board-nodes .node').length);
+  const storedKeymap = () => app.exec(() => JSON.parse(localStorage.getItem('tramelot.keymap') ?? 'null'));
+  const keyButton = (id) => app.driver.findElement(By.css(`.keys-dialog .keys-row[data-command="${id}"] .keys-key`));
+  const rowText = (id) =>
+    app.exec((id) => {
+      const row = document.querySelector(`.keys-dialog .keys-row[data-command="${id}"]`);
+      return { key: row.querySelector('.keys-key').textContent, reset: !row.querySelector('.keys-reset').disabled };
+    }, id);
+
+  async function ready() {
+    await app.exec(PAGE_HELPERS);
+    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+      timeout: 15000,
+      message: 'the splash to go',
+    });
+  }
+
+  /** Writes a project folder and opens it; its board is drawn when this returns. */
+  async function openBoard(nodes = []) {
+    seq += 1;
+    const id = uuid(seq * 1000);
+    const dir = path.join(root, `Tasti ${seq}`);
+    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
+    const project = {
+      id,
+      name: `Tasti ${seq}`,
+      createdAt: 1,
+      updatedAt: 1,
+      viewport: { panX: 0, panY: 0, zoom: 1 },
+      splitRatio: 0.3,
+    };
+    const records = nodes.map((n) => ({ ...n, projectId: id }));
+    const json = { format: 'tramelot', version: 1, project, documents: [], nodes: records, edges: [], groups: [] };
+    fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(json, null, 2));
+    await app.run(async (projectId) => {
+      const store = await window.__mod('store.js');
+      await store.projects.list();
+      await (await window.__mod('main/screens.js')).openProject(projectId);
+    }, id);
+    await waitUntil(async () => (await nodeCount()) === nodes.length, { message: 'the board drawn' });
+    return { id, dir };
+  }
+
+  /** Both themes of what is on screen now, as <name>-dark.png and <name>-light.png. */
+  async function shots(name) {
+    if (!SHOTS) return;
+    for (const theme of ['dark', 'light']) {
+      await app.exec((t) => (document.documentElement.dataset.theme = t), theme);
+      await app.screenshot(path.join(SHOTS, `${name}-${theme}.png`));
+    }
+    await app.exec(() => (document.documentElement.dataset.theme = 'dark'));
+  }
+
+  /** Makes a note with the keys and leaves its editor. */
+  async function noteByKeys(...keys) {
+    const before = await nodeCount();
+    await press(...keys);
+    await waitUntil(async () => (await nodeCount()) === before + 1, { message: `a note from ${keys.join('+')}` });
+    await waitUntil(() => app.exec(() => document.querySelector('.node.editing') !== null), { message: 'its editor' });
+    await press(Key.ESCAPE);
+    await waitUntil(() => app.exec(() => document.querySelector('.node.editing') === null), {
+      message: 'the editor to close',
+    });
+  }
+
+  before(async () => {
+    root = tempDir('tramelot-e2e-keys-');
+    app = await startApp();
+    await ready();
+    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+  });
+
+  after(async () => {
+    await app?.close();
+    if (root) fs.rmSync(root, { recursive: true, force: true });
+  });
+
+  test('"Nuova nota" moved to Ctrl+M in the editor keeps it after a restart; Ctrl+Shift+N no longer makes a note; a conflict is asked, not taken', async () => {
+    await openBoard();
+    await press(Key.CONTROL, 'k');
+    await waitUntil(() => app.exec(() => document.querySelector('dialog.keys-dialog[open]') !== null), {
+      message: 'the shortcut editor',
+    });
+    assert.deepEqual(
+      await app.exec(() => [...document.querySelectorAll('.keys-dialog .keys-row')].map((r) => r.dataset.command)),
+      [
+        ...['undo', 'redo', 'redoAlt', 'search', 'newNote', 'copy', 'duplicate', 'deleteSel', 'group', 'ungroup'],
+        ...['selectAll', 'fit', 'exportJson', 'print', 'closeFocus', 'keys'],
+      ],
+    );
+    assert.deepEqual(await rowText('newNote'), { key: 'Ctrl+Shift+N', reset: false });
+
+    await keyButton('newNote').click();
+    await waitUntil(async () => (await rowText('newNote')).key === 'premi…', { message: 'listening' });
+    // A modifier alone is not a key: still listening.
+    await actions().keyDown(Key.SHIFT).keyUp(Key.SHIFT).perform();
+    assert.equal((await rowText('newNote')).key, 'premi…');
+    await shots('editor-recording');
+    await press(Key.CONTROL, 'm');
+    await waitUntil(async () => (await rowText('newNote')).key === 'Ctrl+M', { message: 'Ctrl+M shown' });
+    assert.deepEqual(await rowText('newNote'), { key: 'Ctrl+M', reset: true });
+    assert.deepEqual(await storedKeymap(), { newNote: 'ctrl+m' });
+
+    // Ctrl+G belongs to "Raggruppa la selezione": the editor asks, and a no keeps both keys.
+    await keyButton('duplicate').click();
+    const question = await pressIntoQuestion(Key.CONTROL, 'g');
+    assert.equal(
+      await question.alert.getText(),
+      'Ctrl+G è già di "Raggruppa la selezione".\nAssegnarlo a "Duplica la casella selezionata" e toglierlo all\'altro?',
+    );
+    if (SHOTS) await xShot(app, path.join(SHOTS, 'editor-conflict-dark.png'));
+    await question.alert.dismiss();
+    await question.pressed;
+    await waitUntil(async () => (await rowText('duplicate')).key === 'Ctrl+D', { message: 'Ctrl+D kept' });
+    assert.deepEqual(await rowText('group'), { key: 'Ctrl+G', reset: false });
+    assert.deepEqual(await storedKeymap(), { newNote: 'ctrl+m' });
+
+    // Asked again in the light theme, and this time taken: the other command is left without a key.
+    await app.exec(() => (document.documentElement.dataset.theme = 'light'));
+    // The X screen shot below shows the last frame drawn before the box: let the theme reach it.
+    await app.nextFrame();
+    await new Promise((r) => setTimeout(r, 300));
+    await keyButton('duplicate').click();
+    const again = await pressIntoQuestion(Key.CONTROL, 'g');
+    if (SHOTS) await xShot(app, path.join(SHOTS, 'editor-conflict-light.png'));
+    await again.alert.accept();
+    await again.pressed;
+    await app.exec(() => (document.documentElement.dataset.theme = 'dark'));
+    await waitUntil(async () => (await rowText('duplicate')).key === 'Ctrl+G', { message: 'Ctrl+G taken' });
+    assert.deepEqual(await rowText('group'), { key: '—', reset: true });
+    assert.deepEqual(await storedKeymap(), { newNote: 'ctrl+m', duplicate: 'ctrl+g', group: null });
+    // Its reset button gives "Raggruppa la selezione" its key back, which frees "Duplica".
+    await app.driver.findElement(By.css('.keys-row[data-command="group"] .keys-reset')).click();
+    await waitUntil(async () => (await rowText('group')).key === 'Ctrl+G', { message: 'group reset' });
+    await keyButton('duplicate').click();
+    await press(Key.ALT, 'd');
+    await waitUntil(async () => (await rowText('duplicate')).key === 'Alt+D', { message: 'Alt+D' });
+
+    // Esc while listening stops listening and leaves the editor open.
+    await keyButton('search').click();
+    await press(Key.ESCAPE);
+    await waitUntil(async () => (await rowText('search')).key === 'Ctrl+F', { message: 'listening stopped' });
+    assert.equal(await app.exec(() => document.querySelector('dialog.keys-dialog[open]') !== null), true);
+
+    await app.driver.findElement(By.xpath('//dialog[contains(@class,"keys-dialog")]//button[.="Chiudi"]')).click();
+    await waitUntil(() => app.exec(() => !document.querySelector('dialog.keys-dialog')), { message: 'editor closed' });
+    await noteByKeys(Key.CONTROL, 'm');
+
+    await app.restart();
+    await ready();
+    await waitUntil(async () => (await nodeCount()) === 1, { message: 'the project reopened with its note' });
+    await noteByKeys(Key.CONTROL, 'm');
+    await press(Key.CONTROL, Key.SHIFT, 'n');
+    await new Promise((r) => setTimeout(r, 400));
+    assert.equal(await nodeCount(), 2, 'Ctrl+Shift+N makes nothing now');
+
+    // The help lists the keys as assigned now.
+    await press(Key.F1);
+    await waitUntil(() => app.exec(() => document.getElementById('help').open), { message: 'the help' });
+    const chips = await app.exec(() =>
+      Object.fromEntries(
+        [...document.querySelectorAll('#help .help-row')].map((r) => [
+          r.querySelector('.help-desc').textContent,
+          r.querySelector('.help-key').textContent,
+        ]),
+      ),
+    );
+    assert.equal(chips['Duplica il nodo selezionato'], 'Alt+D');
+    assert.equal(chips['Cerca nella lavagna'], 'Ctrl+F');
+    await shots('help-reassigned');
+    await press(Key.F1);
+    await waitUntil(() => app.exec(() => !document.getElementById('help').open), { message: 'the help closed' });
+
+    // "Ripristina i predefiniti" stores an empty map and gives Ctrl+Shift+N back.
+    await press(Key.CONTROL, 'k');
+    await waitUntil(() => app.exec(() => document.querySelector('dialog.keys-dialog[open]') !== null), {
+      message: 'the shortcut editor',
+    });
+    await app.driver
+      .findElement(By.xpath('//dialog[contains(@class,"keys-dialog")]//button[.="Ripristina i predefiniti"]'))
+      .click();
+    await waitUntil(async () => (await rowText('newNote')).key === 'Ctrl+Shift+N', { message: 'defaults back' });
+    assert.deepEqual(await storedKeymap(), {});
+    // The platform's Esc closes the editor.
+    await press(Key.ESCAPE);
+    await waitUntil(() => app.exec(() => !document.querySelector('dialog.keys-dialog')), { message: 'editor closed' });
+    await noteByKeys(Key.CONTROL, Key.SHIFT, 'n');
+  });
+
+  test('Delete removes the selected nodes and Ctrl+Z brings them back, in place and on disk', async () => {
+    const ids = [1, 2, 3].map(uuid);
+    const { dir } = await openBoard(ids.map((id, i) => note(id, 40 + i * 260, 60, `N${i}`)));
+    await press(Key.CONTROL, 'a');
+    await waitUntil(() => app.exec(() => document.querySelectorAll('.node.selected').length === 3), {
+      message: 'all selected',
+    });
+    await press(Key.DELETE);
+    await waitUntil(async () => (await nodeCount()) === 0, { message: 'all deleted' });
+    const onDisk = (n) =>
+      waitUntil(() => JSON.parse(fs.readFileSync(path.join(dir, 'project.json'), 'utf8')).nodes.length === n, {
+        message: `${n} nodes in project.json`,
+      });
+    await onDisk(0);
+    await press(Key.CONTROL, 'z');
+    await waitUntil(async () => (await nodeCount()) === 3, { message: 'all back' });
+    assert.deepEqual(
+      await app.exec(() => [...document.querySelectorAll('#board-nodes .node')].map((n) => n.dataset.id)),
+      ids,
+    );
+    await onDisk(3);
+    // With nothing selected, Delete is not taken: nothing changes.
+    await press(Key.DELETE);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await nodeCount(), 3);
+  });
+
+  test('Ctrl+A and Delete typed into the search field act on its text, not on the board', async () => {
+    await openBoard([note(uuid(7), 40, 60, 'uno')]);
+    await press(Key.CONTROL, 'f');
+    await waitUntil(() => app.exec(() => document.activeElement?.id === 'search-field'), { message: 'search focused' });
+    await actions().sendKeys('un').perform();
+    await press(Key.CONTROL, 'a');
+    await press(Key.DELETE);
+    await waitUntil(() => app.exec(() => document.getElementById('search-field').value === ''), {
+      message: 'the field emptied',
+    });
+    assert.equal(await nodeCount(), 1, 'Ctrl+A and Delete acted on the text');
+  });
+});
+
+/** A PNG of the whole X screen of the app (the web view's own screenshot leaves out its dialogs). */
+async function xShot(app, file) {
+  const { execFileSync } = await import('node:child_process');
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  const xwd = execFileSync('xwd', ['-root', '-silent', '-display', app.env.DISPLAY], { maxBuffer: 1 << 28 });
+  const pnm = execFileSync('xwdtopnm', [], { input: xwd, maxBuffer: 1 << 28, stdio: ['pipe', 'pipe', 'ignore'] });
+  fs.writeFileSync(
+    file,
+    execFileSync('pnmtopng', [], { input: pnm, maxBuffer: 1 << 28, stdio: ['pipe', 'pipe', 'ignore'] }),
+  );
+}
