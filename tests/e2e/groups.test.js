@@ -298,7 +298,7 @@ describe('groups', () => {
     await onDisk(dir, (data) => data.groups.length === 0 && data.nodes.length === 5, 'dissolved on disk');
   });
 
-  test('Esc on the label keeps the name; a press on another group keeps the open one open', async () => {
+  test('Esc on the label keeps the name; a press on another group keeps the open one open; Rinomina… renames in place', async () => {
     const [a, b, c, d] = [11, 12, 13, 14].map((i) => uuid(i));
     await openBoard({
       nodes: [node(a, 60, 80), node(b, 320, 80), node(c, 60, 330), node(d, 320, 330)],
@@ -324,6 +324,14 @@ describe('groups', () => {
     const other = await centre(c);
     await actions().move({ x: other.x, y: other.y, origin: 'viewport' }).press().release().perform();
     await waitUntil(async () => !(await frames())[uuid(901)].open, { message: 'a press on an outside node closes it' });
+
+    // "Rinomina…" from the group's menu renames on the label itself.
+    await menuEntry(labels[1], 'Rinomina…', "contains(@class,'menu')");
+    await waitUntil(() => app.exec(() => document.querySelector('.group-label.renaming') !== null), {
+      message: 'renaming from the menu',
+    });
+    await keys('Terzo', Key.ENTER);
+    await waitUntil(async () => (await groupRecords())[1].name === 'Terzo', { message: 'renamed from the menu' });
   });
 
   test('a rename that changes nothing marks no undo point; a press off the label keeps the typed name; a second double click on the open group does nothing', async () => {
@@ -475,5 +483,17 @@ describe('groups', () => {
     await app.exec(() => document.documentElement.setAttribute('data-theme', 'light'));
     await app.screenshot(path.join(dir, 'groups-light.png'));
     await app.exec(() => document.documentElement.setAttribute('data-theme', 'dark'));
+
+    // Renaming: outlined in the tint on the panel colour, the whole name shown.
+    await app.run(async (id) => (await window.__mod('canvas/group.js')).renameInline(id), uuid(922));
+    const editing = await app.exec(() => {
+      const l = document.querySelector('.group-label.renaming');
+      const s = getComputedStyle(l);
+      return { outline: [s.outlineStyle, s.outlineColor], cut: l.scrollWidth > l.clientWidth, overflow: s.overflow };
+    });
+    assert.deepEqual(editing.outline, ['solid', 'rgb(76, 175, 130)']);
+    assert.equal(editing.cut, false);
+    await app.screenshot(path.join(dir, 'groups-renaming.png'));
+    await keys(Key.ESCAPE);
   });
 });
