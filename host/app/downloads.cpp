@@ -2,6 +2,7 @@
 
 #include "app/compat.h"
 #include "app/file_dialog.h"
+#include "json/writer.h"
 
 namespace tramelot::app {
 
@@ -32,8 +33,38 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
   return TRUE;
 }
 
+// The page learns how its download ended through an event on its window, "tramelot:download"
+// with {outcome: "finished" | "cancelled" | "failed", message}: a download that fails on disk
+// would otherwise pass for done.
+void tell_page(App& app, const char* outcome, const char* message) {
+  std::string detail = std::string("{\"outcome\":") + json::quote(outcome);
+  if (message) detail += ",\"message\":" + json::quote(message);
+  detail += '}';
+  const std::string script =
+      "window.dispatchEvent(new CustomEvent('tramelot:download', {detail: " + detail + "}));";
+  webkit_web_view_evaluate_javascript(app.view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void on_download_finished(WebKitDownload* download, gpointer data) {
+  // "finished" follows "failed" too.
+  if (g_object_get_data(G_OBJECT(download), "tramelot-failed")) return;
+  tell_page(*static_cast<App*>(data), "finished", nullptr);
+}
+
+void on_download_failed(WebKitDownload* download, GError* error, gpointer data) {
+  g_object_set_data(G_OBJECT(download), "tramelot-failed", GINT_TO_POINTER(1));
+  App& app = *static_cast<App*>(data);
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    return tell_page(app, "cancelled", nullptr);
+  }
+  tell_page(app, "failed", error->message);
+}
+
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
+  g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), data);
+  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), data);
 }
 
 }  // namespace

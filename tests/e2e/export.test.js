@@ -262,4 +262,26 @@ describe('export', () => {
     await waitToast('Progetto esportato');
     assert.equal(JSON.parse(fs.readFileSync(good, 'utf8')).project.name, 'Annullato');
   });
+  test("the download the export falls back to goes through the host's dialog and says how it ended", async () => {
+    const download = (name) =>
+      app.run(async (name) => {
+        const { downloadExport } = await window.__mod('main/exportfile.js');
+        try {
+          return await downloadExport({ format: 'tramelot', nodes: [] }, name);
+        } catch (err) {
+          return `error: ${err.message}`;
+        }
+      }, name);
+    const target = path.join(out, 'scaricato.json');
+    app.setDialogAnswer(target);
+    assert.equal(await download('suggerito.json'), 'finished');
+    assert.deepEqual(JSON.parse(fs.readFileSync(target, 'utf8')), { format: 'tramelot', nodes: [] });
+
+    app.setDialogAnswer(null);
+    assert.equal(await download('suggerito.json'), 'cancelled');
+
+    app.setDialogAnswer(path.join(out, 'manca', 'scaricato.json'));
+    assert.match(await download('suggerito.json'), /^error: Esportazione non riuscita: ./);
+    assert.equal(fs.existsSync(path.join(out, 'manca')), false);
+  });
 });

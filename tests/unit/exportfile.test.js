@@ -68,6 +68,8 @@ describe('saveExport', () => {
       console.error = quiet;
     }
     assert.equal(await saveExport('x', 'p.json', 'D', { save: null, download }), 'downloaded');
+    const cancelled = async () => 'cancelled';
+    assert.equal(await saveExport('x', 'p.json', 'D', { save: null, download: cancelled }), 'cancelled');
     assert.deepEqual(log, ['download', 'download']);
     assert.deepEqual(save.log, [['pick', 'p.json']]);
   });

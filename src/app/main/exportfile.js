@@ -1,6 +1,6 @@
 // Exporting the open project to one JSON file. The host's save dialog asks where; the file chosen
 // is remembered for the project, so that the next export of the same project replaces it without
-// asking again. Without the host's dialog the export is a download.
+// asking again. Without the host's save dialog the export is a download.
 
 import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
@@ -30,6 +30,26 @@ function hostSave() {
 }
 
 /**
+ * Starts a download of the export. Under the host, which saves downloads through its own dialog,
+ * waits for it to say how the download ended: cancelled, or failed on disk, which rejects.
+ * @returns {Promise<'finished'|'cancelled'>}
+ */
+export function downloadExport(data, name) {
+  const ended = globalThis.tramelotHost
+    ? new Promise((resolve) =>
+        window.addEventListener('tramelot:download', (e) => resolve(/** @type {CustomEvent} */ (e).detail ?? {}), {
+          once: true,
+        }),
+      )
+    : Promise.resolve({ outcome: 'finished' });
+  downloadJSON(data, name);
+  return ended.then(({ outcome, message }) => {
+    if (outcome === 'failed') throw new Error(`Esportazione non riuscita: ${message}`);
+    return outcome === 'cancelled' ? 'cancelled' : 'finished';
+  });
+}
+
+/**
  * Writes an export's text where the user wants it. The first save of a project asks where;
  * the next ones replace that file, unless `askAgain`. A dialog that fails falls back to the
  * download. A write that fails forgets the file, so the next save asks again, and rejects with
@@ -37,15 +57,13 @@ function hostSave() {
  * @param {string} text
  * @param {string} name the suggested file name
  * @param {string} projectId
- * @param {{askAgain?: boolean, save?: ReturnType<typeof hostSave>, download: () => void}} how
+ * @param {{askAgain?: boolean, save?: ReturnType<typeof hostSave>, download: () => Promise<'finished'|'cancelled'>}} how
  * @returns {Promise<'saved'|'cancelled'|'downloaded'>}
  */
 export async function saveExport(text, name, projectId, { askAgain = false, save = hostSave(), download }) {
   if (askAgain || remembered?.projectId !== projectId) remembered = null;
-  if (!save) {
-    download();
-    return 'downloaded';
-  }
+  const downloaded = async () => ((await download()) === 'cancelled' ? 'cancelled' : 'downloaded');
+  if (!save) return downloaded();
   let handle = remembered?.handle ?? null;
   if (!handle) {
     try {
@@ -53,8 +71,7 @@ export async function saveExport(text, name, projectId, { askAgain = false, save
     } catch (err) {
       // The download still brings the file out, through the host's download dialog.
       console.error(err);
-      download();
-      return 'downloaded';
+      return downloaded();
     }
     if (handle === null) return 'cancelled';
     remembered = { handle, projectId };
@@ -70,7 +87,7 @@ export async function saveExport(text, name, projectId, { askAgain = false, save
 
 /**
  * Saves the open project as an export file (see saveExport). A cancelled dialog says nothing;
- * "Progetto esportato" is shown only once the file is written or the download started.
+ * "Progetto esportato" is shown only once the file is written or the download is done.
  * @param {boolean} [askAgain] show the dialog even when a file was chosen for this project
  * @returns {Promise<void>}
  */
@@ -87,7 +104,7 @@ export async function exportProject(askAgain = false) {
   const name = exportFilename(project.name);
   const outcome = await saveExport(toJSONText(data), name, project.id, {
     askAgain,
-    download: () => downloadJSON(data, name),
+    download: () => downloadExport(data, name),
   });
   if (outcome !== 'cancelled') toast(DONE);
 }
