@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { startApp, tempDir, waitUntil } from './harness.js';
+import { startApp, tempDir, waitUntil, xClick } from './harness.js';
 
 const { By, Key } = webdriver;
 
@@ -72,7 +72,7 @@ describe('keys', () => {
   }
 
   /** Writes a project folder and opens it; its board is drawn when this returns. */
-  async function openBoard(nodes = []) {
+  async function openBoard(nodes = [], groups = []) {
     seq += 1;
     const id = uuid(seq * 1000);
     const dir = path.join(root, `Tasti ${seq}`);
@@ -86,7 +86,15 @@ describe('keys', () => {
       splitRatio: 0.3,
     };
     const records = nodes.map((n) => ({ ...n, projectId: id }));
-    const json = { format: 'tramelot', version: 1, project, documents: [], nodes: records, edges: [], groups: [] };
+    const json = {
+      format: 'tramelot',
+      version: 1,
+      project,
+      documents: [],
+      nodes: records,
+      edges: [],
+      groups: groups.map((g) => ({ ...g, projectId: id })),
+    };
     fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(json, null, 2));
     await app.run(async (projectId) => {
       const store = await window.__mod('store.js');
@@ -281,6 +289,60 @@ describe('keys', () => {
       message: 'the field emptied',
     });
     assert.equal(await nodeCount(), 1, 'Ctrl+A and Delete acted on the text');
+  });
+  test('Esc with a menu open closes only the menu and leaves the open group open; the next Esc closes the group', async () => {
+    const [a, b] = [11, 12].map(uuid);
+    const group = { id: uuid(13), name: 'Coppia', nodeIds: [a, b], color: '91,141,217', createdAt: 1 };
+    await openBoard([note(a, 60, 80, 'a'), note(b, 340, 80, 'b')], [group]);
+    const focused = () => app.run(async () => (await window.__mod('main/state.js')).state.focusedGroupId);
+    await app.run(async (g) => {
+      const { later } = await window.__mod('main/seams.js');
+      later.enterFocus({ id: g });
+    }, group.id);
+    await waitUntil(async () => (await focused()) === group.id, { message: 'the group open' });
+
+    const spot = await app.exec(() => {
+      const r = document.getElementById('board').getBoundingClientRect();
+      return { x: Math.round(r.left + r.width * 0.8), y: Math.round(r.top + r.height * 0.8) };
+    });
+    await xClick(app, spot.x, spot.y, { button: 3 });
+    await waitUntil(() => app.exec(() => document.querySelector('.popover') !== null), { message: 'the board menu' });
+    await press(Key.ESCAPE);
+    await waitUntil(() => app.exec(() => document.querySelector('.popover') === null), { message: 'the menu closed' });
+    assert.equal(await focused(), group.id, 'the group stays open');
+    await press(Key.ESCAPE);
+    await waitUntil(async () => (await focused()) === null, { message: 'the group closed' });
+  });
+
+  test('on the home screen Ctrl+F, Ctrl+P and Ctrl+A stay with the web view; Ctrl+P on an empty board says so', async () => {
+    await app.run(async () => (await window.__mod('main/screens.js')).goHome());
+    await app.exec(() => {
+      window.__taken = [];
+      window.addEventListener(
+        'keydown',
+        (e) => e.ctrlKey && e.key !== 'Control' && window.__taken.push([e.key, e.defaultPrevented]),
+      );
+    });
+    for (const k of ['f', 'p', 'a']) await press(Key.CONTROL, k);
+    await waitUntil(() => app.exec(() => window.__taken.length === 3), { message: 'the three keys' });
+    assert.deepEqual(await app.exec(() => window.__taken), [
+      ['f', false],
+      ['p', false],
+      ['a', false],
+    ]);
+
+    await openBoard();
+    await app.exec(() => {
+      window.__toasts = [];
+      new MutationObserver((records) => {
+        for (const r of records)
+          for (const n of r.addedNodes) if (n.classList?.contains('toast')) window.__toasts.push(n.textContent);
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+    await press(Key.CONTROL, 'p');
+    await waitUntil(() => app.exec(() => window.__toasts.includes('Niente da stampare: la lavagna è vuota')), {
+      message: 'the toast',
+    });
   });
 });
 
