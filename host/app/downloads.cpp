@@ -76,7 +76,8 @@ void handle_downloads(App& app) {
 void ask_save_file(App& app, const SaveOptions& options,
                    std::function<void(std::optional<std::string> handle)> done) {
   const char* title = options.title ? options.title->c_str() : nullptr;
-  ask_path(app, GTK_FILE_CHOOSER_ACTION_SAVE, title, options.suggested_name.c_str(),
+  static const FileKind kProject{"Progetto TRAMELOT", "application/json", "*.json"};
+  ask_path(app, GTK_FILE_CHOOSER_ACTION_SAVE, title, options.suggested_name.c_str(), kProject,
            [done = std::move(done)](std::optional<std::string> path) {
              if (!path) return done(std::nullopt);
              done(handles().remember(std::move(*path)));

@@ -30,6 +30,11 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 void ask_path(App& app, GtkFileChooserAction action, const char* title, const char* suggested_name,
               std::function<void(std::optional<std::string>)> done) {
+  ask_path(app, action, title, suggested_name, FileKind{}, std::move(done));
+}
+
+void ask_path(App& app, GtkFileChooserAction action, const char* title, const char* suggested_name,
+              const FileKind& kind, std::function<void(std::optional<std::string>)> done) {
   if (app.context->automation && app.context->test_dialog_file) {
     done(test_dialog_answer(*app.context->test_dialog_file));
     return;
@@ -42,6 +47,13 @@ void ask_path(App& app, GtkFileChooserAction action, const char* title, const ch
     if (suggested_name && *suggested_name) {
       gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), suggested_name);
     }
+  }
+  if (kind.description) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, kind.description);
+    if (kind.mime_type) gtk_file_filter_add_mime_type(filter, kind.mime_type);
+    if (kind.pattern) gtk_file_filter_add_pattern(filter, kind.pattern);
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);  // takes the floating ref
   }
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), new Pending{std::move(done)});
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

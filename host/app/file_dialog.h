@@ -16,4 +16,15 @@ namespace tramelot::app {
 void ask_path(App& app, GtkFileChooserAction action, const char* title, const char* suggested_name,
               std::function<void(std::optional<std::string>)> done);
 
+// A kind of file the chooser offers: its description, its media type and a name pattern.
+struct FileKind {
+  const char* description;
+  const char* mime_type;
+  const char* pattern;
+};
+
+// ask_path offering one kind of file.
+void ask_path(App& app, GtkFileChooserAction action, const char* title, const char* suggested_name,
+              const FileKind& kind, std::function<void(std::optional<std::string>)> done);
+
 }  // namespace tramelot::app
