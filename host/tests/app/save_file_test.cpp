@@ -11,6 +11,7 @@
 
 namespace {
 
+using tramelot::app::parse_bridge_message;
 using tramelot::app::parse_save_options;
 using tramelot::app::parse_save_write;
 using tramelot::app::SaveHandles;
@@ -23,6 +24,15 @@ std::string read_file(const fs::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+TEST(SaveMessages, TheBridgeTakesBothOperations) {
+  for (const char* op : {"dialog.save", "file.write"}) {
+    const auto parsed = parse_bridge_message(std::string(R"({"op":")") + op + R"(","args":{}})");
+    ASSERT_TRUE(parsed.value) << parsed.error;
+    EXPECT_EQ(parsed.value->op, op);
+  }
+  EXPECT_FALSE(parse_bridge_message(R"({"op":"file.read","args":{}})").value);
 }
 
 TEST(SaveOptions, TakesAFileNameAndRefusesAPath) {
