@@ -22,6 +22,8 @@ import { marqueeSelection, screenBox, takenIds, worldBox } from './marqueebox.js
  * @property {{x: number, y: number}} startWorld
  * @property {string[]} base
  * @property {{left: number, top: number}} origin the viewport's corner on screen at the press
+ * @property {{x: number, y: number}|null} point the latest pointer position not yet taken
+ * @property {number} frame the frame request of that position
  */
 
 /** @type {Gesture|null} */
@@ -59,6 +61,8 @@ export function initMarquee(viewport, deps) {
       startWorld: deps.toWorld(e.clientX, e.clientY),
       base: deps.baseSelection(),
       origin,
+      point: null,
+      frame: 0,
     };
     try {
       viewport.setPointerCapture(e.pointerId);
@@ -67,21 +71,36 @@ export function initMarquee(viewport, deps) {
     }
   };
 
-  /** @param {PointerEvent} e */
-  const move = (e) => {
-    if (!gesture || e.pointerId !== gesture.pointerId) return;
+  // One step per frame, taken at the frame's start: the point is read while the page's layout
+  // is still the one just drawn, and the writes of the step are drawn right after. Worked out
+  // at each move instead, a second move within a frame would make the page lay out the
+  // previous step's marks again just to convert a point.
+  const step = () => {
     const g = gesture;
-    const here = { x: e.clientX - g.origin.left, y: e.clientY - g.origin.top };
-    const b = screenBox(g.startScreen, here);
+    if (!g?.point) return;
+    const { x, y } = g.point;
+    g.point = null;
+    cancelAnimationFrame(g.frame);
+    const box = worldBox(g.startWorld, deps.toWorld(x, y)); // the read before any write
+    const b = screenBox(g.startScreen, { x: x - g.origin.left, y: y - g.origin.top });
     g.view.style.cssText = `left:${b.left}px;top:${b.top}px;width:${b.width}px;height:${b.height}px`;
     g.view.hidden = false;
-    const box = worldBox(g.startWorld, deps.toWorld(e.clientX, e.clientY));
     deps.onSelect(marqueeSelection(g.base, takenIds(deps.records(), box)));
   };
 
   /** @param {PointerEvent} e */
+  const move = (e) => {
+    if (!gesture || e.pointerId !== gesture.pointerId) return;
+    if (!gesture.point) gesture.frame = requestAnimationFrame(step);
+    gesture.point = { x: e.clientX, y: e.clientY };
+  };
+
+  /** @param {PointerEvent} e */
   const end = (e) => {
-    if (gesture && e.pointerId === gesture.pointerId) stop();
+    if (!gesture || e.pointerId !== gesture.pointerId) return;
+    // A release right after a move still takes what the box reached.
+    if (e.type === 'pointerup') step();
+    stop();
   };
 
   const opts = { signal };
@@ -100,6 +119,8 @@ export function isMarqueeActive() {
 
 /** Ends a gesture under way: the box goes, the selection stays as last set. */
 function stop() {
-  gesture?.view.remove();
+  if (!gesture) return;
+  cancelAnimationFrame(gesture.frame);
+  gesture.view.remove();
   gesture = null;
 }

@@ -57,6 +57,13 @@ export function refresh() {
   redraw?.request();
 }
 
+/** Draws now when a redraw is pending, instead of at the next frame. */
+export function flushOverview() {
+  if (!redraw?.pending()) return;
+  redraw.cancel();
+  draw();
+}
+
 /** Removes every label and leaves overview mode; a redraw still pending is dropped. */
 export function clearOverview() {
   redraw?.cancel();

@@ -34,12 +34,16 @@ export function isOverview(zoom) {
  * @returns {string|null} null when there is no such line
  */
 export function cutTitle(text) {
-  const line = textOf(text)
-    .split(/\r\n|\r|\n/)
-    .find((l) => l.trim() !== '');
-  if (line === undefined) return null;
-  const chars = Array.from(line.trim());
-  return chars.length > MAX_CHAR ? `${chars.slice(0, MAX_CHAR - 1).join('')}…` : chars.join('');
+  // The first character that is not blank starts the line wanted, trimmed; no list of lines
+  // is made, as the redraw runs this for every root of a large board.
+  const s = textOf(text);
+  const start = s.search(/\S/);
+  if (start < 0) return null;
+  const stop = s.slice(start).search(/[\r\n]/);
+  const line = (stop < 0 ? s.slice(start) : s.slice(start, start + stop)).trimEnd();
+  if (line.length <= MAX_CHAR) return line; // never more characters than code units
+  const chars = Array.from(line);
+  return chars.length > MAX_CHAR ? `${chars.slice(0, MAX_CHAR - 1).join('')}…` : line;
 }
 
 /**
