@@ -177,6 +177,12 @@ describe('marquee and overview labels', () => {
     await waitUntil(() => app.exec(() => !document.querySelector('.marquee')), { message: 'the box removed' });
     assert.deepEqual(await selected(), [uuid(14), uuid(10), uuid(11), uuid(12)], 'the selection stays as last set');
     assert.equal(await app.exec(() => document.getElementById('board-zoom-value').textContent), '100%', 'no pan');
+
+    // A Shift press and release on the empty board without a move changes nothing.
+    await xMove(await toScreen(700, 300), 'keydown', 'shift', 'click', '1', 'keyup', 'shift');
+    await app.nextFrame();
+    assert.deepEqual(await selected(), [uuid(14), uuid(10), uuid(11), uuid(12)]);
+    assert.equal(await app.exec(() => document.querySelector('.marquee')), null);
   });
 
   test('zoomed out below 55 % the group and the chain head get 17 px labels over dimmed nodes and edges', async () => {
