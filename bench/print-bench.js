@@ -1,10 +1,10 @@
 // Printing in the real application, on generated boards of 1,000 and 5,000 nodes (texts of 5–40
 // words, edges between near neighbours, 50 and 250 groups of four), timed in the page:
-//   gather  the board as printing reads it (records, drawn boxes, drawn edges, selection);
+//   gather  the board as printing reads it (records, drawn edges, selection) with the drawn
+//           height of each node, laid out in one pass;
 //   build   buildPrintSvg, the image as a plain tree;
-//   mount   the tree turned into elements;
-// against a deep copy of the board's own node layer (cloneNode), the cheapest way to duplicate
-// what is on screen. Ratios are measured side by side in one run; nothing passes or fails on a time.
+//   mount   the tree turned into elements (its markup, parsed);
+// against building as many plain boxes holding the same texts, the floor of any copy of the board. Ratios are measured side by side in one run; nothing passes or fails on a time.
 import fs from 'node:fs';
 import path from 'node:path';
 import { startApp, tempDir, waitUntil } from '../tests/e2e/harness.js';
@@ -116,22 +116,29 @@ try {
         await (await mod('main/screens.js')).openProject(id);
         await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
         const { boardForPrint } = await mod('main/print.js');
-        const { buildPrintSvg, toElement } = await mod('print.js');
+        const { buildPrintSvg, printMarkup, withDrawnHeights } = await mod('print.js');
         const out = { gather: [], build: [], mount: [], copy: [] };
         let size = 0;
         for (let i = 0; i < rounds; i++) {
           let t = performance.now();
-          const b = boardForPrint();
+          const b = withDrawnHeights(boardForPrint());
           out.gather.push(performance.now() - t);
           t = performance.now();
           const image = buildPrintSvg(b);
           out.build.push(performance.now() - t);
           t = performance.now();
-          const el = toElement(image.svg);
+          const el = document.createElement('div');
+          el.innerHTML = printMarkup(image);
           out.mount.push(performance.now() - t);
           size = el.getElementsByTagName('*').length;
+          // The floor: as many plain boxes holding the same texts, built in one go.
           t = performance.now();
-          document.getElementById('board-nodes').cloneNode(true);
+          const plain = document.createElement('div');
+          for (const n of b.nodes) {
+            const box = document.createElement('div');
+            box.textContent = n.record.text;
+            plain.append(box);
+          }
           out.copy.push(performance.now() - t);
         }
         return { ...out, size };
@@ -144,7 +151,7 @@ try {
     console.log(
       `  ${String(n).padStart(5)} nodes, ${data.edges.length} edges, ${data.groups.length} groups (${r.size} elements):` +
         ` gather ${ms(gather)}, buildPrintSvg ${ms(build)}, mount ${ms(mount)};` +
-        ` all three ${ms(gather + build + mount)} = ${((gather + build + mount) / copy).toFixed(2)}× a copy of the node layer (${ms(copy)})`,
+        ` all three ${ms(gather + build + mount)} = ${((gather + build + mount) / copy).toFixed(2)}× building as many plain text boxes (${ms(copy)})`,
     );
   }
 } finally {

@@ -2,7 +2,7 @@
 // the printed page shows, a page rule for one portrait sheet with 12 mm margins, the platform's
 // print dialog, and the clean-up afterwards.
 
-import { buildPrintSvg, pageFrame } from './printsvg.js';
+import { buildPrintSvg, nodeContent, pageFrame, printedParts, toMarkup } from './printsvg.js';
 
 export { buildPrintSvg };
 
@@ -11,24 +11,47 @@ export const CLEANUP_FALLBACK_MS = 60000;
 export const CONTAINER_ID = 'print-root';
 const PAGE_RULE = '@page { size: portrait; margin: 12mm; }';
 
-const SVG_NS = 'http://www.w3.org/2000/svg';
-const HTML_NS = 'http://www.w3.org/1999/xhtml';
+/**
+ * The print container's content: the image in a frame that fits it to the page, turned when it
+ * is wider than tall. The parser builds the thousands of elements of a large board far faster
+ * than one call per element would.
+ * @param {{svg: import('./printsvg.js').Tree, width: number, height: number}} image
+ * @returns {string}
+ */
+export function printMarkup(image) {
+  const frame = pageFrame(image.width, image.height);
+  const inner = toMarkup(image.svg);
+  const body = frame.transform ? `<g transform="${frame.transform}">${inner}</g>` : inner;
+  return `<svg viewBox="${frame.viewBox}" preserveAspectRatio="xMidYMid meet">${body}</svg>`;
+}
 
 /**
- * Elements for an image tree; the content of a foreignObject is HTML.
- * @param {import('./printsvg.js').Tree} tree
- * @param {string} [ns]
- * @returns {Element}
+ * The board with the drawn height of each printed node whose height the board did not give
+ * (`drawn`): its content laid out at its width by the same rules as on the board, all in one
+ * layout pass (the record's height is only a minimum). The board's views need not all be in the
+ * page, and bringing them in one by one would lay the page out once per node.
+ * @param {import('./printsvg.js').PrintBoard} board
+ * @returns {import('./printsvg.js').PrintBoard}
  */
-export function toElement(tree, ns = SVG_NS) {
-  const el = document.createElementNS(ns, tree.tag);
-  if (tree.attrs) for (const [k, v] of Object.entries(tree.attrs)) if (k !== 'xmlns') el.setAttribute(k, String(v));
-  if (tree.text !== undefined) el.textContent = tree.text;
-  if (tree.children) {
-    const inner = tree.tag === 'foreignObject' ? HTML_NS : ns;
-    el.append(...tree.children.map((child) => toElement(child, inner)));
-  }
-  return el;
+export function withDrawnHeights(board) {
+  const printed = printedParts(board).nodes.filter((n) => !n.drawn);
+  if (printed.length === 0) return board;
+  const probe = document.createElement('div');
+  probe.className = 'print-measure';
+  probe.setAttribute('aria-hidden', 'true');
+  probe.innerHTML = printed
+    .map(
+      ({ record, box }) => `<div style="width:${box.w}px;min-height:${box.h}px">${toMarkup(nodeContent(record))}</div>`,
+    )
+    .join('');
+  document.body.append(probe);
+  const heights = new Map();
+  printed.forEach((n, i) => heights.set(n, /** @type {HTMLElement} */ (probe.children[i]).offsetHeight));
+  probe.remove();
+  const nodes = board.nodes.map((n) =>
+    heights.has(n) ? { record: n.record, box: { ...n.box, h: Math.max(n.box.h, heights.get(n)) } } : n,
+  );
+  return { ...board, nodes };
 }
 
 /** The print container and page rule of the print under way, and how its clean-up is armed. */
@@ -65,27 +88,16 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => req
  * @returns {Promise<boolean>} false when there is nothing to print
  */
 export async function printFlowchart(board) {
-  const image = buildPrintSvg(board);
+  if (!board || board.nodes.length === 0) return false;
+  const image = buildPrintSvg(withDrawnHeights(board));
   if (!image) return false;
   cleanUpPrint();
 
-  const frame = pageFrame(image.width, image.height);
-  const inner = toElement(image.svg);
-  const outer = document.createElementNS(SVG_NS, 'svg');
-  outer.setAttribute('viewBox', frame.viewBox);
-  outer.setAttribute('preserveAspectRatio', 'xMidYMid meet');
-  if (frame.transform) {
-    const turn = document.createElementNS(SVG_NS, 'g');
-    turn.setAttribute('transform', frame.transform);
-    turn.append(inner);
-    outer.append(turn);
-  } else outer.append(inner);
-
   const container = document.createElement('div');
   container.id = CONTAINER_ID;
-  container.classList.toggle('rotated', frame.rotated);
   container.setAttribute('aria-hidden', 'true');
-  container.append(outer);
+  container.innerHTML = printMarkup(image);
+  container.classList.toggle('rotated', pageFrame(image.width, image.height).rotated);
   document.body.append(container);
 
   const sheet = new CSSStyleSheet();

@@ -23,7 +23,8 @@ export const SANS = "'DM Sans', system-ui, -apple-system, sans-serif";
  * An element: its name, attributes, children, or the text it holds. Children of a
  * foreignObject are HTML elements.
  * @typedef {{x: number, y: number, w: number, h: number}} Box
- * @typedef {{record: object, box: Box}} PrintNode a node record and its box as laid out on the board
+ * @typedef {{record: object, box: Box, drawn?: boolean}} PrintNode a node record and its box; `drawn`:
+ *   its height is the one drawn on the board (else the record's, a minimum)
  * @typedef {{from: string, to: string, d: string, color: string, width: number, dashArray: string|null, caps: string}} PrintEdge
  * @typedef {{nodes: PrintNode[], edges: PrintEdge[], groups: object[], selectedIds?: Iterable<string>}} PrintBoard
  */
@@ -166,8 +167,12 @@ function nodeStyle(style) {
 // Only a line that begins with a bullet, a dash or a digit can be a list item.
 const MAYBE_LIST = /(?:^|\n)[^\S\n]*[•‣▪\-0-9]/;
 
-/** @param {PrintNode} node @returns {Tree} */
-function nodeTree({ record, box }) {
+/**
+ * A node's box on paper with its content, as HTML; it fills the box it is put in.
+ * @param {object} record
+ * @returns {Tree}
+ */
+export function nodeContent(record) {
   const text = textOf(record.text);
   const isImage = !!record.image && typeof record.image === 'object';
   const list = MAYBE_LIST.test(text) && hasListItems(text);
@@ -184,10 +189,15 @@ function nodeTree({ record, box }) {
     children.push({ tag: 'div', attrs: { class: 'print-text' }, text });
   }
   const cls = `print-node${isImage ? ' print-image' : ''}${list ? ' print-list' : ''}`;
+  return { tag: 'div', attrs: { class: cls, style: nodeStyle(record.style) }, children };
+}
+
+/** @param {PrintNode} node @returns {Tree} */
+function nodeTree({ record, box }) {
   return {
     tag: 'foreignObject',
     attrs: { x: box.x, y: box.y, width: box.w, height: box.h },
-    children: [{ tag: 'div', attrs: { class: cls, style: nodeStyle(record.style) }, children }],
+    children: [nodeContent(record)],
   };
 }
 
@@ -216,6 +226,27 @@ export function buildPrintSvg(board) {
     children,
   };
   return { svg, width: box.w, height: box.h, box };
+}
+
+const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+const escape = (v) => String(v).replace(/[&<>"]/g, (c) => ESCAPES[c]);
+// HTML elements that have no content and no end tag.
+const EMPTY = new Set(['img']);
+
+/**
+ * The markup of an image tree, as the HTML parser reads it inside a document (an inline svg; the
+ * content of a foreignObject is HTML). Every text and attribute value is escaped.
+ * @param {Tree} tree
+ * @returns {string}
+ */
+export function toMarkup(tree) {
+  let out = `<${tree.tag}`;
+  if (tree.attrs) for (const k of Object.keys(tree.attrs)) out += ` ${k}="${escape(tree.attrs[k])}"`;
+  if (EMPTY.has(tree.tag)) return `${out}>`;
+  out += '>';
+  if (tree.text !== undefined) out += escape(tree.text);
+  if (tree.children) for (const child of tree.children) out += toMarkup(child);
+  return `${out}</${tree.tag}>`;
 }
 
 /**

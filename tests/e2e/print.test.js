@@ -133,7 +133,12 @@ describe('printing', () => {
     nodes: [
       node(uuid(1), 60, 60, 'Cellula eucariote'),
       node(uuid(2), 360, 60, 'Membrana plasmatica', { fg: '#e05c6a', bg: 'rgba(91,141,217,.16)' }),
-      node(uuid(3), 60, 260, '• Nucleo\n• Mitocondrio con una descrizione che va a capo'),
+      node(
+        uuid(3),
+        60,
+        260,
+        '• Nucleo\n• Mitocondrio con una descrizione che va a capo\n• Ribosomi\n• Reticolo endoplasmatico',
+      ),
       node(uuid(4), 660, 260, 'Fotosintesi', { bold: true }),
     ],
     edges: [edge(uuid(11), uuid(1), uuid(2)), edge(uuid(12), uuid(1), uuid(3))],
@@ -179,6 +184,25 @@ describe('printing', () => {
     assert.ok(white > 0.6, `mostly white paper (${white.toFixed(2)})`);
     assert.ok(darkest < 80, `dark ink (${darkest})`);
     execFileSync('pdftoppm', ['-r', '60', '-png', '-singlefile', pdf, path.join(SHOTS, 'print-from-dark')]);
+
+    // Each node laid out for paper is as tall as on the board: its text wraps at the same places.
+    const heights = await app.run(async () => {
+      const nodes = await window.__mod('canvas/node.js');
+      const { boardForPrint } = await window.__mod('main/print.js');
+      const { withDrawnHeights } = await window.__mod('print.js');
+      const board = boardForPrint();
+      const unmeasured = board.nodes.map(({ record, box }) => ({ record, box: { ...box, h: record.h } }));
+      return withDrawnHeights({ ...board, nodes: unmeasured }).nodes.map((n) => [
+        n.box.h,
+        nodes.displayedBox(n.record.id).h,
+      ]);
+    });
+    for (const [paper, board] of heights)
+      assert.ok(Math.abs(paper - board) <= 1, `${paper} high on paper, ${board} on the board`);
+    assert.ok(
+      heights.some(([h]) => h > 90),
+      'a node taller than its record',
+    );
 
     // Afterwards nothing of the print is left in the page.
     await waitUntil(() => app.exec(() => !document.getElementById('print-root')), { message: 'the clean-up' });

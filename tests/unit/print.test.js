@@ -2,7 +2,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { NODE_STYLE, EDGE_STYLE } from '../../src/app/model.js';
 import { groupTint, printBackground, printColor } from '../../src/app/printcolor.js';
-import { buildPrintSvg, pageFrame } from '../../src/app/printsvg.js';
+import { buildPrintSvg, pageFrame, toMarkup } from '../../src/app/printsvg.js';
 
 /** A node as the board lays it out: the record and its drawn box (taller than `h` when asked). */
 function node(id, x, y, { w = 220, h = 90, drawnH = h, text = id, style = {}, image = null } = {}) {
@@ -212,5 +212,18 @@ describe('node content', () => {
     const [placeholder] = picture('', 'https://example.org/x.png');
     assert.equal(placeholder.tag, 'div');
     assert.equal(placeholder.attrs.src, undefined);
+  });
+
+  it('should write texts and names as text in the markup, never as markup', () => {
+    const image = buildPrintSvg({
+      nodes: [node('n', 0, 0, { text: '<img src=x onerror="alert(1)"> & </div>' })],
+      edges: [],
+      groups: [{ id: 'g', name: 'A "quoted" <b>name</b>', nodeIds: ['n'], color: '1,2,3' }],
+      selectedIds: [],
+    });
+    const markup = toMarkup(image.svg);
+    assert.ok(markup.includes('&lt;img src=x onerror=&quot;alert(1)&quot;&gt; &amp; &lt;/div&gt;'));
+    assert.ok(markup.includes('A &quot;quoted&quot; &lt;b&gt;name&lt;/b&gt;'));
+    assert.equal((markup.match(/<img/g) ?? []).length, 0);
   });
 });

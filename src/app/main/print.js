@@ -1,25 +1,28 @@
 // Printing the flowchart: the "Stampa" button and Ctrl+P reach `later.print`, which gathers the
-// board as it is laid out (nodes with their drawn boxes, the drawn edges, the group records and
-// the selection) and hands it to the printer.
+// board (nodes, the drawn edges, the group records and the selection) and hands it to the
+// printer.
 
 import * as nodeView from '../canvas/node.js';
 import { edgeDrawings } from '../canvas/edge.js';
+import { nodeGeometry } from '../canvas/nodestyle.js';
 import { printFlowchart } from '../print.js';
 import { reportFailure, toast } from '../ui/toast.js';
 import { later } from './seams.js';
 import { state } from './state.js';
 
 /**
- * The board as printing needs it: each node with its box as drawn (the record's height is only
- * a minimum), the drawn edges, the open project's groups and the selected ids.
+ * The board as printing needs it: each node with its box, the drawn edges, the open project's
+ * groups and the selected ids. A node whose view is in the page has its drawn height (all read
+ * after one layout); the height of the others is laid out by the print itself.
  * @returns {import('../printsvg.js').PrintBoard}
  */
 export function boardForPrint() {
-  const nodes = [];
-  for (const record of nodeView.allRecords()) {
-    const box = nodeView.displayedBox(record.id);
-    if (box) nodes.push({ record, box });
-  }
+  const nodes = nodeView.allRecords().map((record) => {
+    const box = nodeGeometry(record);
+    const view = nodeView.getView(record.id);
+    if (!view?.isConnected) return { record, box };
+    return { record, box: { ...box, h: Math.max(box.h, view.offsetHeight) }, drawn: true };
+  });
   return {
     nodes,
     edges: edgeDrawings(),
