@@ -120,10 +120,17 @@ describe('labels', () => {
       { id: 'g1', name: 'Vuoto', nodeIds: ['gone'], color: '91,141,217' },
       { id: 'g2', name: 'Primo', nodeIds: ['b', 'a', 'gone', 'a'], color: 'red' },
     ];
-    assert.deepEqual(overviewLabels(nodes, edges, groups), [
+    const want = [
       { text: 'Primo', box: { x: 0, y: 0, w: 300, h: 160 }, kind: 'group', tint: '120,120,120' },
       { text: 'Capitolo due', box: { x: 1000, y: 0, w: 100, h: 50 }, kind: 'node' },
-    ]);
+    ];
+    assert.deepEqual(overviewLabels(nodes, edges, groups), want);
+    const index = new Map(nodes.map((n) => [n.id, n]));
+    assert.deepEqual(
+      overviewLabels(nodes, edges, groups, (id) => index.get(id) ?? null),
+      want,
+      "the board's index",
+    );
   });
 
   it('takes odd records as drawn: missing geometry, a group with no member list', () => {

@@ -7,7 +7,8 @@ import { getZoom as boardZoom } from './board.js';
 import { coalesce, isOverview, overviewLabels, placeLabel } from './overviewrules.js';
 
 /**
- * @typedef {{nodes: object[], edges: object[], groups: object[]}} OverviewData
+ * @typedef {{nodes: object[], edges: object[], groups: object[], recordOf?: (id: unknown) => object|null}} OverviewData
+ *   recordOf: the record of a node on the board by id, when the caller keeps an index
  * @typedef {import('./overviewrules.js').Label} Label
  */
 
@@ -89,7 +90,7 @@ function draw() {
     return;
   }
   viewportEl?.classList.add('overview');
-  const labels = overviewLabels(data.nodes, data.edges, data.groups);
+  const labels = overviewLabels(data.nodes, data.edges, data.groups, data.recordOf);
   const key = keyOf(labels);
   if (key !== shownKey) {
     layer.replaceChildren(...labels.map(buildLabel));

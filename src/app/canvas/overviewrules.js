@@ -116,18 +116,25 @@ function boundsOf(records) {
  * @param {object[]} nodes the node records on the board
  * @param {object[]} edges the edge records
  * @param {object[]} groups the project's group records
+ * @param {((id: unknown) => object|null|undefined)|null} [recordOf] the record of a node on the
+ *   board by id, the first one of an id; looked up in `nodes` when not given (a board that
+ *   keeps an index saves building one at every redraw)
  * @returns {Label[]}
  */
-export function overviewLabels(nodes, edges, groups) {
-  const byId = new Map();
-  for (const n of nodes) if (!byId.has(n.id)) byId.set(n.id, n);
+export function overviewLabels(nodes, edges, groups, recordOf = null) {
+  let byId = recordOf;
+  if (!byId) {
+    const index = new Map();
+    for (const n of nodes) if (!index.has(n.id)) index.set(n.id, n);
+    byId = (id) => index.get(id);
+  }
   const grouped = new Set();
   const labels = [];
   for (const group of groups) {
     const members = [];
     for (const id of memberIds(group)) {
       grouped.add(id);
-      const n = byId.get(id);
+      const n = byId(id);
       if (n) members.push(n); // a repeated id only repeats a rectangle of the bounds
     }
     if (members.length === 0) continue;

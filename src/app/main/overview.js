@@ -13,7 +13,14 @@ import { state, $ } from './state.js';
  */
 export function initOverviewLabels(signal) {
   initOverview($('board-labels'), $('board'), () =>
-    state.current ? { nodes: nodeView.allRecords(), edges: edgeView.allRecords(), groups: state.projectGroups } : null,
+    state.current
+      ? {
+          nodes: nodeView.allRecords(),
+          edges: edgeView.allRecords(),
+          groups: state.projectGroups,
+          recordOf: nodeView.getRecord,
+        }
+      : null,
   );
   later.refreshOverview = refresh;
   signal?.addEventListener(
