@@ -125,19 +125,23 @@ export async function closePdf() {
  * @returns {Promise<void>}
  */
 export async function openDoc(id) {
-  if (!id || id === paneDocId()) return;
+  const project = state.current;
+  if (!id || !project || id === paneDocId()) return;
   let record = null;
   try {
-    // By project: a re-attached PDF takes back an id that another loaded project may hold.
-    record = await documents.get(id, state.current?.id);
+    // Within the open project only: a re-attached PDF takes back an id that another loaded
+    // project may hold, with other bytes.
+    record = await documents.get(id, project.id);
   } catch (err) {
     // The record is known but its PDF could not be read from disk.
     console.error(err);
-    const known = state.current ? await documents.listByProject(state.current.id).catch(() => []) : [];
+    if (state.current !== project) return;
+    const known = await documents.listByProject(project.id).catch(() => []);
     failedToOpen(known.find((d) => d.id === id)?.name ?? '');
     return;
   }
-  if (!record) return;
+  // Another project opened while the PDF was read: this document is not its.
+  if (!record || state.current !== project) return;
   // Highlights belong to the document being closed.
   clearHighlights();
   loadingId = id;
@@ -168,13 +172,17 @@ function failedToOpen(name) {
  * @returns {Promise<void>}
  */
 export async function removeDoc(id, name) {
+  const project = state.current;
+  if (!project) return;
   if (!(await askConfirm('Rimuovi PDF', `Rimuovere "${name}" dal progetto?`, 'Elimina'))) return;
+  // The project may have been left while the question was open: its document stays.
+  if (state.current !== project) return;
   try {
     if (paneDocId() === id) {
       await closePdf();
       showNoDoc();
     }
-    await documents.remove(id, state.current?.id);
+    await documents.remove(id, project.id);
   } catch (err) {
     reportFailure(err);
   }
