@@ -59,7 +59,7 @@ describe('PDF pane and work area', () => {
         num: Number(p.dataset.page),
         width: p.offsetWidth,
         height: p.offsetHeight,
-        bitmap: p.querySelector('canvas').width,
+        bitmap: p.querySelector('canvas')?.width ?? 0,
         spans: p.querySelectorAll('.pdf-text span').length,
       })),
     );

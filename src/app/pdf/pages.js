@@ -1,7 +1,8 @@
 // One page of the column and its states: blank (placeholder) → drawing → drawn → released
-// (placeholder again). The bitmap and the text layer are made independently, so text can be
-// selected before the page is drawn. A drawing goes into a fresh bitmap that replaces the shown
-// one only when complete: redrawing at a new zoom never blanks the page in between.
+// (placeholder again); the placeholder is the page's own box in the placeholder colour. The
+// bitmap and the text layer are made independently, so text can be selected before the page is
+// drawn. A drawing goes into a fresh bitmap that replaces the shown one only when complete:
+// redrawing at a new zoom never blanks the page in between.
 
 import { containerSize, isFresh } from './space.js';
 import { isCancellation } from './pdfjs.js';
@@ -10,7 +11,7 @@ import { isCancellation } from './pdfjs.js';
  * @typedef {object} Page
  * @property {number} num 1-based
  * @property {number} w @property {number} h size in PDF space
- * @property {any} proxy the engine's page
+ * @property {any} proxy the engine's page; null until it has arrived
  * @property {HTMLElement} el the page container
  * @property {HTMLCanvasElement} bitmap
  * @property {HTMLElement} textLayer
@@ -37,7 +38,9 @@ function release(canvas) {
 }
 
 /**
- * A page entry with its container: an empty bitmap, an empty text layer and the placeholder.
+ * A page entry with its container, which is the placeholder until the page is drawn. The bitmap
+ * and the text layer join the container when the page is first drawn near the view: a long
+ * document lays out one box a page instead of four.
  * @param {number} num @param {any} proxy the engine's page @param {number} w @param {number} h
  * @returns {Page}
  */
@@ -45,19 +48,15 @@ export function newPage(num, proxy, w, h) {
   const el = document.createElement('div');
   el.className = 'pdf-page';
   el.dataset.page = String(num);
-  const bitmap = emptyBitmap();
   const textLayer = document.createElement('div');
   textLayer.className = 'pdf-text';
-  const placeholder = document.createElement('div');
-  placeholder.className = 'pdf-page-placeholder';
-  el.append(bitmap, placeholder, textLayer);
   return {
     num,
     w,
     h,
     proxy,
     el,
-    bitmap,
+    bitmap: emptyBitmap(),
     textLayer,
     renderedScale: 0,
     textScale: 0,
@@ -85,30 +84,42 @@ export function sizePage(page, scale) {
  * @param {Page} page
  * @param {number} scale the target zoom
  * @param {number} ratio device pixels per display pixel (already capped)
+ * @returns {Promise<boolean>} whether this call's drawing is now shown; never fails
  */
 export function draw(page, scale, ratio) {
-  if (page.task || isFresh(page.renderedScale, scale)) return;
+  if (page.task || isFresh(page.renderedScale, scale)) return Promise.resolve(false);
   const viewport = page.proxy.getViewport({ scale: scale * ratio });
   const bitmap = emptyBitmap();
   bitmap.width = Math.round(viewport.width);
   bitmap.height = Math.round(viewport.height);
-  // Opaque: the page is white anyway, and compositing without alpha is cheaper.
-  const canvasContext = bitmap.getContext('2d', { alpha: false });
+  // Opaque: the page is white anyway, and compositing without alpha is cheaper. Kept in main
+  // memory (willReadFrequently), as the engine does with its own canvases: a page is drawn once
+  // and then only shown, and a surface on the graphics device per page made every scroll frame
+  // several times slower where that device is emulated in software.
+  const canvasContext = bitmap.getContext('2d', { alpha: false, willReadFrequently: true });
   const task = page.proxy.render({ canvasContext, viewport });
   page.task = task;
-  task.promise
+  return task.promise
     .then(
       () => {
-        if (page.task !== task) return release(bitmap);
+        if (page.task !== task) {
+          release(bitmap);
+          return false;
+        }
         release(page.bitmap);
-        page.bitmap.replaceWith(bitmap);
+        if (page.bitmap.parentNode) page.bitmap.replaceWith(bitmap);
+        else page.el.prepend(bitmap);
+        // Shown for the first time since the placeholder: it fades in over it.
+        if (!page.el.classList.contains('drawn')) bitmap.classList.add('appearing');
         page.bitmap = bitmap;
         page.renderedScale = scale;
         page.el.classList.add('drawn');
+        return true;
       },
       (err) => {
         release(bitmap);
         if (!isCancellation(err)) console.error(`Pagina ${page.num}: disegno non riuscito`, err);
+        return false;
       },
     )
     .finally(() => {
@@ -141,6 +152,7 @@ export function buildText(page, scale, lib) {
   (async () => {
     const content = await page.proxy.getTextContent();
     if (job.cancelled) return;
+    if (!page.textLayer.parentNode) page.el.append(page.textLayer);
     page.textLayer.replaceChildren();
     job.layer = new lib.TextLayer({
       textContentSource: content,
@@ -188,5 +200,5 @@ export function unload(page) {
   page.el.classList.remove('drawn');
   // The engine keeps a drawn page's operations and fonts until told: a scroll through a long
   // document would otherwise hold them all.
-  page.proxy.cleanup();
+  page.proxy?.cleanup();
 }
