@@ -4,14 +4,23 @@
 //      the same scale into a bitmap of the same kind);
 //  (b) scrolling through all 500 pages at a steady pace: frame intervals, and the bitmaps and
 //      text layers alive at each frame against the pages visible then (at most visible + 2),
-//      with the web process's memory before and after.
-import { descendants, processName, startApp } from '../tests/e2e/harness.js';
+//      with the web process's memory before and after;
+//  (c) importing a 50 MB PDF of scanned-looking pages: time from choosing it in the picker to
+//      its row in the rail, against reading the same file and writing it through the bridge;
+//  (d) dragging a passage over a board of 1,000 nodes: script time per pointer step (the ghost,
+//      the board hit test, the dwell), against moving a plain fixed box.
+// PDF_BENCH_PARTS picks some of them (for instance "cd"); all four by default.
+import { descendants, processName, startApp, tempDir, waitUntil } from '../tests/e2e/harness.js';
 import { makePdf, proseLines } from '../tests/e2e/pdf.js';
 import fs from 'node:fs';
+import path from 'node:path';
 
 const PAGES = Number(process.env.PDF_BENCH_PAGES) || 500;
 const ROUNDS = Number(process.env.PDF_BENCH_ROUNDS) || 5;
 const SPEED = 5000; // px per second: about six pages a second at 100 %, whatever the frame rate
+const PARTS = process.env.PDF_BENCH_PARTS || 'abcd';
+const IMPORT_MB = Number(process.env.PDF_BENCH_IMPORT_MB) || 50;
+const BOARD_NODES = 1000;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
@@ -35,83 +44,94 @@ const pdf = makePdf({
   })),
 });
 
-const app = await startApp();
-await app.driver.manage().setTimeouts({ script: 15 * 60 * 1000 });
-try {
-  // The work screen, with its pane, as the controller shows it: panes sized, engine warm.
-  await app.run(async () => {
-    const until = async (cond) => {
-      while (!cond()) await new Promise((r) => setTimeout(r, 20));
-    };
-    await until(() => !document.getElementById('splash'));
-    document.getElementById('home').hidden = true;
-    document.getElementById('work').hidden = false;
-    document.getElementById('pdf-placeholder').hidden = true;
-    document.getElementById('pdf-scroll').hidden = false;
-    const { applyRatio } = await import('/app/main/workarea.js');
-    applyRatio(0.5);
-  });
-
-  const a = await app.run(
-    async (bytes, rounds) => {
-      const viewer = await import('/app/pdf/viewer.js');
-      const { loadDocument } = await import('/app/pdf/pdfjs.js');
-      const scroll = document.getElementById('pdf-scroll');
-      const blob = new Blob([bytes], { type: 'application/pdf' });
-      const frame = () => new Promise((r) => requestAnimationFrame(r));
-      const drawn = async () => {
-        const first = () => scroll.querySelector('.pdf-page[data-page="1"]');
-        while (!first()?.classList.contains('drawn')) await new Promise((r) => setTimeout(r, 1));
+const app = /[ab]/.test(PARTS) ? await startApp() : null;
+await app?.driver.manage().setTimeouts({ script: 15 * 60 * 1000 });
+if (app)
+  try {
+    // The work screen, with its pane, as the controller shows it: panes sized, engine warm.
+    await app.run(async () => {
+      const until = async (cond) => {
+        while (!cond()) await new Promise((r) => setTimeout(r, 20));
       };
-      // Warm the engine and the standard font once, so neither side pays the first load.
-      const warm = await loadDocument(blob);
-      await warm.destroy();
+      await until(() => !document.getElementById('splash'));
+      document.getElementById('home').hidden = true;
+      document.getElementById('work').hidden = false;
+      document.getElementById('pdf-placeholder').hidden = true;
+      document.getElementById('pdf-scroll').hidden = false;
+      const { applyRatio } = await import('/app/main/workarea.js');
+      applyRatio(0.5);
+    });
 
-      const out = { layout: [], first: [], floor: [], scrollHeight: 0 };
-      for (let i = 0; i < rounds; i++) {
-        // The floor: the engine alone, page 1 at the viewer's scale and device ratio.
-        const f0 = performance.now();
-        const doc = await loadDocument(blob);
-        const page = await doc.getPage(1);
-        const viewport = page.getViewport({ scale: viewer.zoom() * Math.min(2, window.devicePixelRatio || 1) });
-        const canvas = document.createElement('canvas');
-        canvas.width = Math.round(viewport.width);
-        canvas.height = Math.round(viewport.height);
-        await page.render({ canvasContext: canvas.getContext('2d', { alpha: false }), viewport }).promise;
-        out.floor.push(performance.now() - f0);
-        canvas.width = canvas.height = 0;
-        await doc.destroy();
+    const a = await app.run(
+      async (bytes, rounds) => {
+        const viewer = await import('/app/pdf/viewer.js');
+        const { loadDocument } = await import('/app/pdf/pdfjs.js');
+        const scroll = document.getElementById('pdf-scroll');
+        const blob = new Blob([bytes], { type: 'application/pdf' });
+        const frame = () => new Promise((r) => requestAnimationFrame(r));
+        const drawn = async () => {
+          const first = () => scroll.querySelector('.pdf-page[data-page="1"]');
+          while (!first()?.classList.contains('drawn')) await new Promise((r) => setTimeout(r, 1));
+        };
+        // Warm the engine and the standard font once, so neither side pays the first load.
+        const warm = await loadDocument(blob);
+        await warm.destroy();
 
-        const t0 = performance.now();
-        await viewer.openDoc({ id: `bench-${i}`, blob });
-        out.layout.push(performance.now() - t0);
-        out.scrollHeight = scroll.scrollHeight;
-        await drawn();
-        out.first.push(performance.now() - t0);
-        await frame();
-        await viewer.closeDoc();
-      }
-      return out;
-    },
-    pdf,
-    ROUNDS,
-  );
+        const out = { layout: [], first: [], sized: [], floor: [], scrollHeight: 0, scrollHeightAfter: 0 };
+        for (let i = 0; i < rounds; i++) {
+          // The floor: the engine alone, page 1 at the viewer's scale and device ratio.
+          const f0 = performance.now();
+          const doc = await loadDocument(blob);
+          const page = await doc.getPage(1);
+          const viewport = page.getViewport({ scale: viewer.zoom() * Math.min(2, window.devicePixelRatio || 1) });
+          const canvas = document.createElement('canvas');
+          canvas.width = Math.round(viewport.width);
+          canvas.height = Math.round(viewport.height);
+          await page.render({
+            canvasContext: canvas.getContext('2d', { alpha: false, willReadFrequently: true }),
+            viewport,
+          }).promise;
+          out.floor.push(performance.now() - f0);
+          canvas.width = canvas.height = 0;
+          await doc.destroy();
 
-  const layout = median(a.layout);
-  const first = median(a.first);
-  const floor = median(a.floor);
-  console.log(`PDF pane, ${PAGES}-page text PDF (${(pdf.length / 1e6).toFixed(1)} MB), medians of ${ROUNDS}`);
-  console.log(
-    `  (a) all ${PAGES} placeholders laid out: ${ms(layout)} (scroll height ${a.scrollHeight} px from the start)`,
-  );
-  console.log(
-    `      first page drawn: ${ms(first)}; engine floor (open, page 1, draw): ${ms(floor)}; ratio ${(first / floor).toFixed(2)}×`,
-  );
+          const t0 = performance.now();
+          const opened = viewer.openDoc({ id: `bench-${i}`, blob });
+          while (!scroll.querySelector('.pdf-page')) await new Promise((r) => setTimeout(r, 1));
+          out.layout.push(performance.now() - t0);
+          out.scrollHeight = scroll.scrollHeight;
+          await drawn();
+          out.first.push(performance.now() - t0);
+          await opened;
+          out.sized.push(performance.now() - t0);
+          out.scrollHeightAfter = scroll.scrollHeight;
+          await frame();
+          await viewer.closeDoc();
+        }
+        return out;
+      },
+      pdf,
+      ROUNDS,
+    );
 
-  if (process.env.PDF_BENCH_PARTS !== 'a') await scrollThrough();
-} finally {
-  await app.close();
-}
+    const layout = median(a.layout);
+    const first = median(a.first);
+    const floor = median(a.floor);
+    console.log(`PDF pane, ${PAGES}-page text PDF (${(pdf.length / 1e6).toFixed(1)} MB), medians of ${ROUNDS}`);
+    console.log(
+      `  (a) all ${PAGES} placeholders laid out: ${ms(layout)}; every page's true size known: ${ms(median(a.sized))}` +
+        ` (scroll height ${a.scrollHeight} px from the start, ${a.scrollHeightAfter} px at the end)`,
+    );
+    console.log(
+      `      first page drawn: ${ms(first)}; engine floor (open, page 1, draw): ${ms(floor)}; ratio ${(first / floor).toFixed(2)}×`,
+    );
+
+    if (PARTS.includes('b')) await scrollThrough();
+  } finally {
+    await app.close();
+  }
+
+if (/[cd]/.test(PARTS)) await importAndDrag();
 
 async function scrollThrough() {
   const memBefore = webMemory(app);
@@ -161,4 +181,241 @@ async function scrollThrough() {
     `      live bitmaps at most visible + ${b.worst}, text layers at most visible + ${b.worstText} (${b.maxBitmaps} bitmaps at most; ${b.live.bitmaps} at the end)`,
   );
   console.log(`      web process memory ${memBefore.toFixed(0)} MB before, ${memAfter.toFixed(0)} MB after`);
+}
+
+/** A project file with a board of n nodes on a grid, and no documents. */
+function boardProject(n) {
+  const uuid = (k) => `00000000-0000-4000-8000-${k.toString(16).padStart(12, '0')}`;
+  const projectId = uuid(0xb0a4d);
+  const cols = Math.ceil(Math.sqrt(n));
+  const nodes = Array.from({ length: n }, (_, i) => ({
+    id: uuid(i + 1),
+    projectId,
+    x: (i % cols) * 260,
+    y: Math.floor(i / cols) * 140,
+    w: 220,
+    h: 90,
+    text: `Nota ${i + 1}: la cellula e la sua membrana`,
+    source: null,
+    image: null,
+    style: {
+      bg: 'var(--bg3)',
+      fg: 'var(--text)',
+      borderColor: 'var(--border)',
+      borderWidth: 1,
+      radius: 8,
+      fontSize: 13,
+      bold: false,
+      italic: false,
+      underline: false,
+      strike: false,
+      align: 'left',
+      verticalAlign: 'center',
+    },
+  }));
+  const project = {
+    id: projectId,
+    name: 'Banco',
+    createdAt: 1,
+    updatedAt: 1,
+    viewport: { panX: 20, panY: 20, zoom: 0.5 },
+    splitRatio: 0.4,
+  };
+  return { format: 'tramelot', version: 1, project, documents: [], nodes, edges: [], groups: [] };
+}
+
+async function importAndDrag() {
+  const root = tempDir('tramelot-bench-pdf-');
+  const inbox = tempDir('tramelot-bench-pdf-files-');
+  const data = boardProject(BOARD_NODES);
+  fs.mkdirSync(path.join(root, data.project.name, 'pdf'), { recursive: true });
+  fs.writeFileSync(path.join(root, data.project.name, 'project.json'), JSON.stringify(data));
+  // Pages of random pixels, stored uncompressed: the file is as large as asked and every byte of
+  // it belongs to a page, as in a scanned book.
+  const side = 820; // 2 MB of pixels a page
+  const big = path.join(inbox, 'Scansione.pdf');
+  fs.writeFileSync(
+    big,
+    makePdf({
+      pages: Array.from({ length: Math.round((IMPORT_MB * 1e6) / (side * side * 3)) }, (_, i) => ({
+        size: [612, 792],
+        lines: [{ x: 56, y: 72, text: `Pagina ${i + 1}` }],
+        image: { width: side, height: side },
+      })),
+    }),
+  );
+  const text = path.join(inbox, 'Dispensa.pdf');
+  fs.writeFileSync(text, makePdf({ pages: [{ size: [612, 792], lines: proseLines('Capitolo', { count: 20 }) }] }));
+  const size = fs.statSync(big).size;
+
+  const app2 = await startApp();
+  await app2.driver.manage().setTimeouts({ script: 10 * 60 * 1000 });
+  try {
+    await waitUntil(() => app2.exec(() => !document.getElementById('splash')), { timeout: 20000 });
+    await app2.run(
+      async (dir, id) => {
+        localStorage.setItem('tramelot.projectsDir', dir);
+        const store = await import('/app/store.js');
+        await store.projects.list();
+        await (await import('/app/main/screens.js')).openProject(id);
+        // Every choice in the picker, timed from the moment it is made to its row in the rail.
+        window.__imports = [];
+        document.getElementById('pdf-input').addEventListener(
+          'change',
+          (e) => {
+            const chosen = performance.now();
+            const files = [...e.target.files];
+            const list = document.getElementById('doc-list');
+            const rows = list.children.length;
+            const seen = new MutationObserver(() => {
+              if (list.children.length <= rows) return;
+              seen.disconnect();
+              window.__imports.push({ ms: performance.now() - chosen, file: files[0] });
+            });
+            seen.observe(list, { childList: true });
+          },
+          { capture: true },
+        );
+      },
+      root,
+      data.project.id,
+    );
+
+    if (PARTS.includes('c')) {
+      const rounds = 3;
+      for (let i = 0; i < rounds; i++) {
+        await app2.driver.findElement({ css: '#pdf-input' }).sendKeys(big);
+        await waitUntil(() => app2.exec((n) => window.__imports.length > n, i), { timeout: 5 * 60 * 1000 });
+        await new Promise((r) => setTimeout(r, 1000)); // its toast and the project's save
+      }
+      const c = await app2.run(async (count) => {
+        const fsapi = await import('/app/fsapi.js');
+        const file = window.__imports[0].file;
+        const slug = await fsapi.createProject('Banco scrittura');
+        const out = { read: [], write: [], back: [] };
+        for (let i = 0; i < count; i++) {
+          let t0 = performance.now();
+          const bytes = new Uint8Array(await file.arrayBuffer());
+          out.read.push(performance.now() - t0);
+          t0 = performance.now();
+          const name = await fsapi.writePdf(slug, `Copia ${i}`, bytes);
+          out.write.push(performance.now() - t0);
+          t0 = performance.now();
+          await fsapi.readPdfBlob(slug, name);
+          out.back.push(performance.now() - t0);
+        }
+        await fsapi.deleteProject(slug);
+        return { imports: window.__imports.map((x) => x.ms), ...out };
+      }, rounds);
+      const imp = median(c.imports);
+      const floor = median(c.read) + median(c.write);
+      console.log(`\nImport and drag, in a project (medians of ${rounds})`);
+      console.log(
+        `  (c) importing a ${(size / 1e6).toFixed(1)} MB PDF: ${ms(imp)} from the choice to its row in the rail;` +
+          ` reading the file ${ms(median(c.read))} + writing it through the bridge ${ms(median(c.write))} = ${ms(floor)};` +
+          ` ratio ${(imp / floor).toFixed(2)}× (reading it back through the bridge: ${ms(median(c.back))})`,
+      );
+    }
+
+    if (PARTS.includes('d')) {
+      await app2.driver.findElement({ css: '#pdf-input' }).sendKeys(text);
+      await waitUntil(
+        () =>
+          app2.exec(() =>
+            [...document.querySelectorAll('#doc-list .doc-name')].some((n) => n.textContent === 'Dispensa'),
+          ),
+        { timeout: 60000 },
+      );
+      const d = await app2.run(async (steps) => {
+        const item = [...document.querySelectorAll('#doc-list .doc-item')].find(
+          (li) => li.querySelector('.doc-name').textContent === 'Dispensa',
+        );
+        item.click();
+        const span = async () => {
+          for (;;) {
+            const s = document.querySelector('.pdf-page[data-page="1"] .pdf-text span');
+            if (s) return s;
+            await new Promise((r) => setTimeout(r, 20));
+          }
+        };
+        const run = await span();
+        // The run selected as a user would have, then pressed and dragged to the board.
+        const range = document.createRange();
+        range.selectNodeContents(run);
+        document.getSelection().removeAllRanges();
+        document.getSelection().addRange(range);
+        const box = run.getBoundingClientRect();
+        const board = document.getElementById('board').getBoundingClientRect();
+        const nodes = (await import('/app/canvas/node.js')).allRecords().length;
+        const at = (type, x, y, buttons = 1) =>
+          new PointerEvent(type, {
+            bubbles: true,
+            cancelable: true,
+            composed: true,
+            pointerId: 1,
+            pointerType: 'mouse',
+            isPrimary: true,
+            button: 0,
+            buttons,
+            clientX: x,
+            clientY: y,
+          });
+        const x0 = box.left + box.width / 2;
+        const y0 = box.top + box.height / 2;
+        run.dispatchEvent(at('pointerdown', x0, y0));
+        const script = [];
+        const total = [];
+        let overNode = 0;
+        for (let k = 1; k <= steps; k++) {
+          // From the passage across the board and over its nodes, 9 px a step.
+          const x = x0 + ((board.right - 20 - x0) * k) / steps;
+          const y = board.top + 20 + ((board.height - 40) * ((k * 7) % steps)) / steps;
+          const t0 = performance.now();
+          window.dispatchEvent(at('pointermove', x, y));
+          const t1 = performance.now();
+          void document.body.offsetHeight; // the step's style and layout
+          total.push(performance.now() - t0);
+          script.push(t1 - t0);
+          if (document.elementFromPoint(x, y)?.closest('.node')) overNode++;
+          await new Promise((r) => setTimeout(r, 0));
+        }
+        const ghost = document.querySelector('.drag-ghost') !== null;
+        // Released back over the PDF pane: nothing is made.
+        window.dispatchEvent(at('pointerup', x0, y0, 0));
+        // The floor: a plain fixed box moved the same way.
+        const plain = document.createElement('div');
+        plain.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:40px;pointer-events:none';
+        document.body.append(plain);
+        const floor = [];
+        for (let k = 1; k <= steps; k++) {
+          const t0 = performance.now();
+          plain.style.transform = `translate(${k * 9}px, ${k * 3}px)`;
+          void document.body.offsetHeight;
+          floor.push(performance.now() - t0);
+          await new Promise((r) => setTimeout(r, 0));
+        }
+        plain.remove();
+        // The clock here ticks in whole milliseconds: the mean of many steps says more than a median.
+        const med = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
+        const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.95)];
+        return {
+          nodes,
+          ghost,
+          overNode,
+          script: med(script),
+          scriptP95: p95(script),
+          total: med(total),
+          floor: med(floor),
+        };
+      }, 200);
+      console.log(
+        `  (d) dragging a passage over ${d.nodes} nodes (ghost shown: ${d.ghost}, ${d.overNode} of 200 steps over a node):` +
+          ` script ${ms(d.script)} a step on average (95th ${ms(d.scriptP95)}), with style and layout ${ms(d.total)};` +
+          ` a plain box moved: ${ms(d.floor)}`,
+      );
+    }
+  } finally {
+    await app2.close();
+    for (const dir of [root, inbox]) fs.rmSync(dir, { recursive: true, force: true });
+  }
 }

@@ -13,6 +13,9 @@ import { randomBytes } from 'node:crypto';
  * @typedef {object} PageSpec
  * @property {[number, number]} [size] width and height, 300 × 400 by default
  * @property {Line[]} lines
+ * @property {{width: number, height: number}} [image] a picture of random RGB pixels, stored
+ *   uncompressed and drawn over the whole page under the text: a large file whose every byte
+ *   belongs to a page, as in a scanned book
  */
 
 const escape = (s) => s.replace(/[\\()]/g, (c) => `\\${c}`);
@@ -39,6 +42,23 @@ export function makePdf({ pages = 3, padBytes = 0 } = {}) {
     const ops = spec.lines.map(
       ({ x, y, text, size = 12 }) => `BT /F1 ${size} Tf ${x} ${h - y} Td (${escape(text)}) Tj ET`,
     );
+    let xobjects = '';
+    if (spec.image) {
+      const { width, height } = spec.image;
+      const pixels = randomBytes(width * height * 3);
+      const image = add(
+        Buffer.concat([
+          Buffer.from(
+            `<< /Type /XObject /Subtype /Image /Width ${width} /Height ${height} ` +
+              `/ColorSpace /DeviceRGB /BitsPerComponent 8 /Length ${pixels.length} >>\nstream\n`,
+          ),
+          pixels,
+          Buffer.from('\nendstream'),
+        ]),
+      );
+      ops.unshift(`q ${w} 0 0 ${h} 0 0 cm /Im1 Do Q`);
+      xobjects = ` /XObject << /Im1 ${image} 0 R >>`;
+    }
     const body = Buffer.from(ops.join('\n'), 'latin1');
     const content = add(
       Buffer.concat([Buffer.from(`<< /Length ${body.length} >>\nstream\n`), body, Buffer.from('\nendstream')]),
@@ -47,7 +67,7 @@ export function makePdf({ pages = 3, padBytes = 0 } = {}) {
       add(
         Buffer.from(
           `<< /Type /Page /Parent ${pagesObj} 0 R /MediaBox [0 0 ${w} ${h}] ` +
-            `/Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R >>`,
+            `/Resources << /Font << /F1 ${font} 0 R >>${xobjects} >> /Contents ${content} 0 R >>`,
         ),
       ),
     );
