@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { BINARY, startApp, tempDir, waitUntil } from './harness.js';
+import { BINARY, startApp, tempDir, waitUntil, xdotool } from './harness.js';
 import { NODE_STYLE, EDGE_STYLE } from '../../src/app/model.js';
 
 const { Key } = webdriver;
@@ -252,5 +252,44 @@ describe('printing', () => {
     await sleep(1000);
     assert.equal(fs.existsSync(pdf), false);
     assert.deepEqual(await app.exec(() => window.__prints), []);
+  });
+
+  test('without a test file the platform print dialog opens; cancelling it removes the print material', async () => {
+    // A second application, started without TRAMELOT_TEST_PRINT: its prints go to the dialog.
+    const own = app;
+    app = await startApp();
+    try {
+      await app.exec(PAGE_HELPERS);
+      await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
+        timeout: 15000,
+        message: 'the splash',
+      });
+      await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+      await openBoard(BOARD);
+      await app.driver.findElement({ id: 'btn-print' }).click();
+      // The dialog is a window of its own, above the application's.
+      const dialog = await waitUntil(
+        () => {
+          try {
+            return xdotool(app, 'search', '--onlyvisible', '--name', '^Print$').trim().split('\n')[0] || null;
+          } catch {
+            return null;
+          }
+        },
+        { timeout: 15000, message: 'the print dialog' },
+      );
+      assert.equal(await app.exec(() => document.querySelectorAll('#print-root').length), 1);
+      xdotool(app, 'windowfocus', '--sync', dialog, 'key', 'Escape');
+      await waitUntil(() => app.exec(() => !document.getElementById('print-root')), { message: 'the clean-up' });
+      assert.equal(
+        await app.exec(() =>
+          document.adoptedStyleSheets.some((s) => [...s.cssRules].some((r) => r.type === CSSRule.PAGE_RULE)),
+        ),
+        false,
+      );
+    } finally {
+      await app.close();
+      app = own;
+    }
   });
 });
