@@ -199,6 +199,7 @@ describe('marquee and overview labels', () => {
             kind: el.classList.contains('overview-group') ? 'group' : 'node',
             color: getComputedStyle(el).color,
             height: el.getBoundingClientRect().height,
+            top: el.offsetTop, // world units: the layer is laid out before the world's transform
             pointer: getComputedStyle(el).pointerEvents,
           })),
         };
@@ -233,6 +234,10 @@ describe('marquee and overview labels', () => {
     // One line at 17 screen px with a line height of 1.15.
     for (const l of s.labels) assert.ok(Math.abs(l.height - 17 * 1.15) < 1, `${l.text}: ${l.height} px high`);
     assert.equal(s.labels[0].pointer, 'none');
+    // The first line just above the middle of what each names (Piante's members: y 380 to 450).
+    const f = 17 / 1.25 ** -3;
+    assert.ok(Math.abs(s.labels[0].top - (415 - f)) <= 1, `Piante at ${s.labels[0].top}`);
+    assert.ok(Math.abs(s.labels[1].top - (75 - f)) <= 1, `Cellula at ${s.labels[1].top}`);
     assert.deepEqual([s.overview, s.edges, s.nodes], [true, '0.45', '0.32']);
 
     await zoomOut.click(); // 41 %: same size on screen once redrawn, at the next frame

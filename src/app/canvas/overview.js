@@ -97,7 +97,7 @@ function draw() {
     shownKey = key;
     shownFont = NaN;
   }
-  place(labels, zoom);
+  place(zoom);
 }
 
 /** @param {Label[]} labels @returns {string} everything a label's look depends on, but the zoom */
@@ -108,31 +108,29 @@ function keyOf(labels) {
   return key;
 }
 
-/** @param {Label} label */
+/**
+ * A label's view, placed once for its box: its font size and its top follow the zoom through
+ * the layer's `--overview-font`, so a zoom step writes one value, not four per label.
+ * @param {Label} label
+ */
 function buildLabel(label) {
   const el = document.createElement('div');
   el.className = `overview-label overview-${label.kind}`;
   el.textContent = label.text;
+  const { x, y, w, h } = label.box;
+  // top = middle − font size (placeLabel), worked out by the style sheet.
+  el.style.cssText = `left:${x}px;width:${w}px;--overview-mid:${y + h / 2}px`;
   if (label.tint) el.style.color = `rgb(${label.tint})`;
   return el;
 }
 
 /**
- * Places the labels on screen for a zoom; the zoom alone changes only their font size and top.
- * @param {Label[]} labels in the order of the layer's children
+ * Sizes the labels for a zoom: their font is `BASE` screen px, so `BASE / zoom` world units.
  * @param {number} zoom
  */
-function place(labels, zoom) {
-  const font = placeLabel(labels[0]?.box ?? { x: 0, y: 0, w: 0, h: 0 }, zoom).fontSize;
+function place(zoom) {
+  const font = placeLabel({ x: 0, y: 0, w: 0, h: 0 }, zoom).fontSize;
   if (font === shownFont) return;
-  const views = layer.children;
-  for (let i = 0; i < labels.length; i++) {
-    const p = placeLabel(labels[i].box, zoom);
-    const s = /** @type {HTMLElement} */ (views[i]).style;
-    s.left = `${p.left}px`;
-    s.top = `${p.top}px`;
-    s.width = `${p.width}px`;
-    s.fontSize = `${p.fontSize}px`;
-  }
+  layer.style.setProperty('--overview-font', `${font}px`);
   shownFont = font;
 }
