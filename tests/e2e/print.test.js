@@ -28,6 +28,10 @@ const node = (id, x, y, text, style = {}) => ({
   image: null,
   style: { ...NODE_STYLE, ...style },
 });
+// A picture whose pure red shows on the printed page.
+const RED = `data:image/svg+xml;base64,${Buffer.from(
+  '<svg xmlns="http://www.w3.org/2000/svg" width="80" height="40"><rect width="80" height="40" fill="#ff0000"/></svg>',
+).toString('base64')}`;
 const edge = (id, from, to) => ({ id, from, to, style: { ...EDGE_STYLE }, anchorFrom: null, anchorTo: null });
 
 const PAGE_HELPERS = `
@@ -62,18 +66,20 @@ function pixels(file, dpi = 40) {
   return { width, height, data: ppm.subarray(header[0].length) };
 }
 
-/** Share of pixels that are white paper, and the darkest pixel's brightness. */
+/** Share of pixels that are white paper, the darkest pixel's brightness, pure red pixels. */
 function ink(file) {
   const { data } = pixels(file);
   let white = 0;
+  let red = 0;
   let darkest = 255;
   const n = data.length / 3;
   for (let i = 0; i < data.length; i += 3) {
     const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
     if (r > 245 && g > 245 && b > 245) white++;
+    if (r > 200 && g < 40 && b < 40) red++;
     darkest = Math.min(darkest, (r + g + b) / 3);
   }
-  return { white: white / n, darkest };
+  return { white: white / n, darkest, red };
 }
 
 describe('printing', () => {
@@ -140,6 +146,7 @@ describe('printing', () => {
         '• Nucleo\n• Mitocondrio con una descrizione che va a capo\n• Ribosomi\n• Reticolo endoplasmatico',
       ),
       node(uuid(4), 660, 260, 'Fotosintesi', { bold: true }),
+      { ...node(uuid(5), 360, 260, 'Figura 1'), image: { dataUrl: RED, w: 80, h: 40 } },
     ],
     edges: [edge(uuid(11), uuid(1), uuid(2)), edge(uuid(12), uuid(1), uuid(3))],
     groups: [{ id: uuid(21), name: 'Capitolo 1', nodeIds: [uuid(1), uuid(2)], color: '91,141,217', createdAt: 1 }],
@@ -174,13 +181,22 @@ describe('printing', () => {
     assert.ok(h > w, `a portrait page (${w} × ${h})`);
 
     const text = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
-    for (const t of ['Cellula eucariote', 'Membrana plasmatica', 'Nucleo', 'Mitocondrio', 'Fotosintesi', 'Capitolo 1'])
+    for (const t of [
+      'Cellula eucariote',
+      'Membrana plasmatica',
+      'Nucleo',
+      'Mitocondrio',
+      'Fotosintesi',
+      'Figura 1',
+      'Capitolo 1',
+    ])
       assert.ok(text.includes(t), `"${t}" printed: ${text}`);
     // The board is wider than tall: the diagram is turned a quarter turn, so its words run down the page.
     const cellula = words(pdf).find((word) => word.text === 'Cellula');
     assert.ok(cellula && cellula.h > cellula.w, 'the words run down the page');
 
-    const { white, darkest } = ink(pdf);
+    const { white, darkest, red } = ink(pdf);
+    assert.ok(red > 20, `the picture printed (${red} red pixels)`);
     assert.ok(white > 0.6, `mostly white paper (${white.toFixed(2)})`);
     assert.ok(darkest < 80, `dark ink (${darkest})`);
     execFileSync('pdftoppm', ['-r', '60', '-png', '-singlefile', pdf, path.join(SHOTS, 'print-from-dark')]);
