@@ -324,6 +324,9 @@ describe('groups', () => {
     const other = await centre(c);
     await actions().move({ x: other.x, y: other.y, origin: 'viewport' }).press().release().perform();
     await waitUntil(async () => !(await frames())[uuid(901)].open, { message: 'a press on an outside node closes it' });
+    // That click also opens the node's editor a moment later: close it before renaming.
+    await waitUntil(() => app.exec(() => document.querySelector('.node.editing') !== null), { message: 'the editor' });
+    await keys(Key.ESCAPE);
 
     // "Rinomina…" from the group's menu renames on the label itself.
     await menuEntry(labels[1], 'Rinomina…', "contains(@class,'menu')");

@@ -305,6 +305,11 @@ function wireLabel(entry) {
     e.stopPropagation();
     renameInline(entry.record.id);
   });
+  // Clicks that follow one another at the same spot keep counting (3, 4…) and fire no second
+  // dblclick: a double click soon after a rename ended would otherwise do nothing.
+  label.addEventListener('click', (e) => {
+    if (e.detail > 2 && e.detail % 2 === 0) renameInline(entry.record.id);
+  });
   label.addEventListener('contextmenu', (e) => {
     e.preventDefault();
     e.stopPropagation();
