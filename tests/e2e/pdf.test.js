@@ -10,6 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { FIXTURES, startApp, tempDir, waitUntil, xOrigin, xdotool } from './harness.js';
 import { PASSAGE } from '../fixtures/make-pdfs.js';
+import { makePdf } from './pdf.js';
 
 const { By, Key, Origin } = webdriver;
 
@@ -675,5 +676,60 @@ describe('PDF pane and work area', () => {
     assert.equal(await app.exec(() => document.getElementById('pdf-placeholder').hidden), false);
     assert.equal(await app.exec(() => document.querySelector('#doc-list .doc-item.active')), null);
     assert.equal(await app.run(async () => (await window.__mod('pdf/viewer.js')).currentDocId()), null);
+  });
+
+  test('a long document shows page 1 before every size is known, then gives each page its own size', async () => {
+    // 30 portrait pages, then 10 landscape ones: they take page 1's size until theirs arrive.
+    const pages = Array.from({ length: 40 }, (_, i) => ({
+      size: i < 30 ? [300, 400] : [500, 300],
+      lines: [{ x: 20, y: 40, text: `Pagina ${i + 1}` }],
+    }));
+    const result = await app.run(async (bytes) => {
+      const viewer = await window.__mod('pdf/viewer.js');
+      const { liveDocuments } = await window.__mod('pdf/pdfjs.js');
+      const docs = await window.__mod('main/docs.js');
+      await docs.closePdf();
+      const scroll = document.getElementById('pdf-scroll');
+      document.getElementById('pdf-placeholder').hidden = true;
+      scroll.hidden = false;
+      const blob = new Blob([bytes], { type: 'application/pdf' });
+      const scale = viewer.zoom();
+      const box = (n) => {
+        const el = viewer.pageElement(n);
+        return [el.offsetWidth, el.offsetHeight];
+      };
+
+      // Closed while the sizes still arrive: nothing is left open.
+      const dropped = viewer.openDoc({ id: 'lungo-1', blob });
+      while (!scroll.querySelector('.pdf-page')) await new Promise((r) => setTimeout(r, 1));
+      await viewer.closeDoc();
+      const droppedResult = await dropped;
+      const afterClose = { live: liveDocuments(), pages: scroll.querySelectorAll('.pdf-page').length };
+
+      await viewer.openDoc({ id: 'lungo-2', blob });
+      const sizes = [1, 30, 31, 40].map(box);
+      const last = viewer.pageElement(40);
+      const out = {
+        droppedResult,
+        afterClose,
+        scale,
+        sizes,
+        contentEnd: last.offsetTop + last.offsetHeight + 16,
+        scrollHeight: scroll.scrollHeight,
+        pageSizes: [viewer.pageSize(1), viewer.pageSize(31)],
+      };
+      await docs.closePdf();
+      docs.showNoDoc();
+      return out;
+    }, makePdf({ pages }));
+    assert.deepEqual(result.afterClose, { live: 0, pages: 0 });
+    assert.equal(result.droppedResult, false);
+    const px = (w, h) => [Math.round(w * result.scale), Math.round(h * result.scale)];
+    assert.deepEqual(result.sizes, [px(300, 400), px(300, 400), px(500, 300), px(500, 300)]);
+    assert.deepEqual(result.pageSizes, [
+      { w: 300, h: 400 },
+      { w: 500, h: 300 },
+    ]);
+    assert.equal(result.scrollHeight, result.contentEnd);
   });
 });
