@@ -56,6 +56,8 @@ export function withDrawnHeights(board) {
 
 /** The print container and page rule of the print under way, and how its clean-up is armed. */
 let current = null;
+/** Whether the platform is drawing the page now: its container must stay until it is done. */
+let drawing = false;
 
 /** Removes the print container and the page rule, and disarms both clean-up triggers. */
 export function cleanUpPrint() {
@@ -80,15 +82,17 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => req
 
 /**
  * Prints the board (or its selection) on one portrait page through the platform's print dialog.
- * The print material is removed when the platform reports the end of printing, or after 60 s,
- * whichever comes first; and in any case before the next print adds its own, since the end of
- * printing is not always reported and two page rules at once can leave the print stuck on the
- * first one.
+ * The print material is removed when the platform reports the end of printing (or that the
+ * dialog was cancelled), or 60 s after the page was handed over, whichever comes first; and in
+ * any case before the next print adds its own, since the end of printing is not always reported
+ * and two page rules at once can leave the print stuck on the first one. While the platform is
+ * drawing the page a new request is the same print, and is ignored.
  * @param {import('./printsvg.js').PrintBoard} board
  * @returns {Promise<boolean>} false when there is nothing to print
  */
 export async function printFlowchart(board) {
   if (!board || board.nodes.length === 0) return false;
+  if (drawing) return true; // one sheet at a time; this request is the same print
   const image = buildPrintSvg(withDrawnHeights(board));
   if (!image) return false;
   cleanUpPrint();
@@ -105,7 +109,10 @@ export async function printFlowchart(board) {
   document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
 
   const after = () => cleanUpPrint();
-  current = { sheet, after, timer: setTimeout(after, CLEANUP_FALLBACK_MS) };
+  current = { sheet, after, timer: 0 };
+  // The fallback runs from the moment the page is handed to the platform, not while its dialog
+  // is open: a user who takes a minute to choose a printer must not print a blank sheet.
+  const armFallback = () => (current.timer = setTimeout(after, CLEANUP_FALLBACK_MS));
 
   // Pictures and fonts ready and the container laid out before the page is set.
   await Promise.all([
@@ -119,6 +126,7 @@ export async function printFlowchart(board) {
   const host = window.webkit?.messageHandlers?.tramelotPrint;
   if (!host) {
     window.addEventListener('afterprint', after, { once: true });
+    armFallback();
     window.print();
     return true;
   }
@@ -129,9 +137,12 @@ export async function printFlowchart(board) {
     if (page && current?.sheet === sheet) {
       container.style.setProperty('--page-ratio', pageRatio(page));
       await nextFrame();
+      drawing = true;
+      armFallback();
       await host.postMessage('print');
     }
   } finally {
+    drawing = false;
     if (current?.sheet === sheet) after();
   }
   return true;
