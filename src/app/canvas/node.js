@@ -402,17 +402,45 @@ export function placeNode(record) {
 
 /**
  * A node's box as drawn, in world units: the record's x, y and w with the height the view
- * takes (at least `h`). Reads layout: not for every step of a gesture.
+ * takes (at least `h`). Reads layout: not for every step of a gesture. A view out of the page
+ * is measured in it for the moment and taken out again.
  * @param {string} id
  * @returns {{x: number, y: number, w: number, h: number}|null}
  */
 export function displayedBox(id) {
-  const entry = registry.get(id);
-  if (!entry) return null;
-  show(entry); // measured in the page; it leaves again when the board next moves away
-  const view = viewOf(entry);
-  const g = nodeGeometry(entry.record);
-  return { x: g.x, y: g.y, w: view.offsetWidth, h: Math.max(g.h, view.offsetHeight) };
+  return displayedBoxes([id]).get(id) ?? null;
+}
+
+/**
+ * `displayedBox` of many nodes with one layout of the page (printing a whole board): the views
+ * out of the page are put in together, measured, and taken out again. Ids not on the board are
+ * left out.
+ * @param {Iterable<string>} ids
+ * @returns {Map<string, {x: number, y: number, w: number, h: number}>}
+ */
+export function displayedBoxes(ids) {
+  const entries = [];
+  const visiting = [];
+  const fragment = document.createDocumentFragment();
+  for (const id of ids) {
+    const entry = registry.get(id);
+    if (!entry) continue;
+    entries.push(entry);
+    if (!entry.shown && layer) {
+      // Where a view lies in the order does not change its size: it is measured on top.
+      visiting.push(viewOf(entry));
+      fragment.append(viewOf(entry));
+    }
+  }
+  layer?.append(fragment);
+  const out = new Map();
+  for (const entry of entries) {
+    const view = viewOf(entry);
+    const g = nodeGeometry(entry.record);
+    out.set(entry.record.id, { x: g.x, y: g.y, w: view.offsetWidth, h: Math.max(g.h, view.offsetHeight) });
+  }
+  for (const view of visiting) view.remove();
+  return out;
 }
 
 /**
@@ -425,8 +453,9 @@ export function displayedBox(id) {
 export function contentHeight(record, w) {
   const entry = registry.get(record?.id);
   if (!entry) return null;
-  show(entry);
   const view = viewOf(entry);
+  const visiting = !entry.shown && layer !== null;
+  if (visiting) layer?.append(view);
   const s = view.style;
   const [width, minHeight] = [s.width, s.minHeight];
   s.width = `${w}px`;
@@ -434,6 +463,7 @@ export function contentHeight(record, w) {
   const h = view.clientHeight;
   s.width = width;
   s.minHeight = minHeight;
+  if (visiting) view.remove();
   return h;
 }
 
