@@ -4,7 +4,7 @@
 //           height of each node, laid out in one pass;
 //   build   buildPrintSvg, the image as a plain tree;
 //   mount   the tree turned into elements (its markup, parsed);
-// against building as many plain boxes holding the same texts, the floor of any copy of the board. Ratios are measured side by side in one run; nothing passes or fails on a time.
+// against laying out as many plain boxes of the same texts once, the floor of any print of them. Ratios are measured side by side in one run; nothing passes or fails on a time.
 import fs from 'node:fs';
 import path from 'node:path';
 import { startApp, tempDir, waitUntil } from '../tests/e2e/harness.js';
@@ -131,14 +131,19 @@ try {
           el.innerHTML = printMarkup(image);
           out.mount.push(performance.now() - t);
           size = el.getElementsByTagName('*').length;
-          // The floor: as many plain boxes holding the same texts, built in one go.
+          // The floor: as many plain boxes holding the same texts, 220 wide, laid out once.
           t = performance.now();
           const plain = document.createElement('div');
+          plain.style.cssText = 'position:fixed;left:0;top:0;visibility:hidden;font:13px/1.45 var(--sans)';
           for (const n of b.nodes) {
             const box = document.createElement('div');
+            box.style.cssText = 'width:196px;white-space:pre-wrap';
             box.textContent = n.record.text;
             plain.append(box);
           }
+          document.body.append(plain);
+          for (const box of plain.children) box.offsetHeight;
+          plain.remove();
           out.copy.push(performance.now() - t);
         }
         return { ...out, size };
@@ -151,7 +156,7 @@ try {
     console.log(
       `  ${String(n).padStart(5)} nodes, ${data.edges.length} edges, ${data.groups.length} groups (${r.size} elements):` +
         ` gather ${ms(gather)}, buildPrintSvg ${ms(build)}, mount ${ms(mount)};` +
-        ` all three ${ms(gather + build + mount)} = ${((gather + build + mount) / copy).toFixed(2)}× building as many plain text boxes (${ms(copy)})`,
+        ` all three ${ms(gather + build + mount)} = ${((gather + build + mount) / copy).toFixed(2)}× laying out as many plain boxes of the same texts (${ms(copy)})`,
     );
   }
 } finally {
