@@ -322,6 +322,28 @@ try {
           await window.__frame();
         }
         out.overviewFloor = { script: window.__stats(fs), total: window.__stats(ft) };
+        // Redraws that work the labels out again from the board (nothing changed, the view's own
+        // work left out), back to back: ten per sample, the best of ten samples,
+        // so that the clock's whole milliseconds and the shared machine weigh less. Beside it,
+        // the same number of plain passes over the records reading their text.
+        const batch = (fn) => {
+          let best = Infinity;
+          for (let k = 0; k < 10; k++) {
+            const t0 = performance.now();
+            for (let i = 0; i < 10; i++) fn(i);
+            best = Math.min(best, (performance.now() - t0) / 10);
+          }
+          return best;
+        };
+        out.tight = batch(() => {
+          overview.refresh();
+          overview.flushOverview();
+        });
+        out.tightFloor = batch(() => {
+          let chars = 0;
+          for (const rec of nodes.allRecords()) chars += String(rec.text).length;
+          if (chars < 0) throw new Error('unreachable');
+        });
         // How fast the page runs JavaScript right now (the machine is shared): a plain loop.
         const c0 = performance.now();
         let sum = 0;
@@ -344,6 +366,9 @@ try {
     console.log(line('overview redraw after a pan step', r.overview.pan));
     console.log(line('overview redraw, labels rebuilt', r.overview.rebuild));
     console.log(line('  the same boxes built plainly', r.overviewFloor));
+    console.log(
+      `    ${'labels worked out again, in a row'.padEnd(38)} ${r.tight.toFixed(2)} ms (best of 10 × 10) vs ${r.tightFloor.toFixed(2)} ms for a plain pass over the records — ${(r.tight / r.tightFloor).toFixed(1)}×`,
+    );
     console.log(`    ${'(a plain loop of 10^6 steps)'.padEnd(38)} ${r.calibration.toFixed(1)} ms`);
   }
 } finally {

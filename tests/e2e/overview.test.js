@@ -252,6 +252,23 @@ describe('marquee and overview labels', () => {
     for (const l of s.labels) assert.ok(Math.abs(l.height - 17 * 1.15) < 1, `${l.text} at 41 %: ${l.height} px high`);
     await shots('overview-41');
 
+    // A change of the board with the view standing still is shown: the head's title, edited.
+    await app.run(`async () => {
+      const nodes = await ${mod('canvas/node.js')};
+      const record = nodes.getRecord('${uuid(10)}');
+      record.text = 'Cellula vegetale';
+      nodes.refresh(record);
+      (await ${mod('main/project.js')}).nodeChanged(record);
+    }`);
+    s = await waitUntil(
+      async () => {
+        const now = await look();
+        return now.labels[1]?.text === 'Cellula vegetale' ? now : null;
+      },
+      { message: 'the edited title shown' },
+    );
+    assert.equal(s.zoom, '41%');
+
     await zoomIn.click();
     await zoomIn.click(); // 64 % again
     s = await waitUntil(

@@ -26,6 +26,8 @@ let redraw = null;
 let shownKey = '';
 /** The font size the labels on screen were placed for. */
 let shownFont = NaN;
+/** Whether the board may have changed since the labels on screen were worked out. */
+let stale = true;
 
 /**
  * Sets up the labels; once at start-up.
@@ -53,8 +55,14 @@ export function initOverview(labelLayer, viewport, getData, { getZoom = boardZoo
   leave();
 }
 
-/** Asks for a redraw at the next frame (or after 100 ms); calling it often costs nothing. */
-export function refresh() {
+/**
+ * Asks for a redraw at the next frame (or after 100 ms); calling it often costs nothing.
+ * @param {boolean} [onlyView] only the viewport changed since the last call: the labels are
+ *   placed again for the zoom without being worked out again from the board (a pan of a large
+ *   board then costs nothing). Any change of the board must call it without this.
+ */
+export function refresh(onlyView = false) {
+  if (!onlyView) stale = true;
   redraw?.request();
 }
 
@@ -78,6 +86,7 @@ function leave() {
   viewportEl?.classList.remove('overview');
   shownKey = '';
   shownFont = NaN;
+  stale = true;
 }
 
 function draw() {
@@ -90,12 +99,14 @@ function draw() {
     return;
   }
   viewportEl?.classList.add('overview');
-  const labels = overviewLabels(data.nodes, data.edges, data.groups, data.recordOf);
-  const key = keyOf(labels);
-  if (key !== shownKey) {
-    layer.replaceChildren(...labels.map(buildLabel));
-    shownKey = key;
-    shownFont = NaN;
+  if (stale) {
+    stale = false;
+    const labels = overviewLabels(data.nodes, data.edges, data.groups, data.recordOf);
+    const key = keyOf(labels);
+    if (key !== shownKey) {
+      layer.replaceChildren(...labels.map(buildLabel));
+      shownKey = key;
+    }
   }
   place(zoom);
 }

@@ -1,5 +1,6 @@
 // The overview labels: what the board shows when zoomed out far enough to read it as a map.
 
+import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
 import { clearOverview, initOverview, refresh } from '../canvas/overview.js';
@@ -22,7 +23,16 @@ export function initOverviewLabels(signal) {
         }
       : null,
   );
-  later.refreshOverview = refresh;
+  // The board calls this at every change of the view and of the board alike. Every change of
+  // the view calls it at once, so a call that finds the view as it was is a change of the
+  // board: only those make the labels be worked out again.
+  let seen = null;
+  later.refreshOverview = () => {
+    const view = viewport.getViewport();
+    const moved = !seen || view.panX !== seen.panX || view.panY !== seen.panY || view.zoom !== seen.zoom;
+    seen = view;
+    refresh(moved);
+  };
   signal?.addEventListener(
     'abort',
     () => {
