@@ -678,42 +678,34 @@ describe('PDF pane and work area', () => {
     assert.equal(await app.run(async () => (await window.__mod('pdf/viewer.js')).currentDocId()), null);
   });
 
-  test('a long document shows page 1 before every size is known, then gives each page its own size', async () => {
-    // 30 portrait pages, then 10 landscape ones: they take page 1's size until theirs arrive.
+  test('a document with pages of two sizes gives each page its own size before anything is drawn', async () => {
+    // 30 portrait pages, then 10 landscape ones.
     const pages = Array.from({ length: 40 }, (_, i) => ({
       size: i < 30 ? [300, 400] : [500, 300],
       lines: [{ x: 20, y: 40, text: `Pagina ${i + 1}` }],
     }));
     const result = await app.run(async (bytes) => {
       const viewer = await window.__mod('pdf/viewer.js');
-      const { liveDocuments } = await window.__mod('pdf/pdfjs.js');
       const docs = await window.__mod('main/docs.js');
       await docs.closePdf();
       const scroll = document.getElementById('pdf-scroll');
       document.getElementById('pdf-placeholder').hidden = true;
       scroll.hidden = false;
-      const blob = new Blob([bytes], { type: 'application/pdf' });
       const scale = viewer.zoom();
-      const box = (n) => {
-        const el = viewer.pageElement(n);
-        return [el.offsetWidth, el.offsetHeight];
-      };
-
-      // Closed while the sizes still arrive: nothing is left open.
-      const dropped = viewer.openDoc({ id: 'lungo-1', blob });
-      while (!scroll.querySelector('.pdf-page')) await new Promise((r) => setTimeout(r, 1));
-      await viewer.closeDoc();
-      const droppedResult = await dropped;
-      const afterClose = { live: liveDocuments(), pages: scroll.querySelectorAll('.pdf-page').length };
-
-      await viewer.openDoc({ id: 'lungo-2', blob });
-      const sizes = [1, 30, 31, 40].map(box);
+      // The sizes and the scroll height the first time the column is there.
+      let first = null;
+      const seen = new MutationObserver(() => {
+        if (first || !scroll.querySelector('.pdf-page')) return;
+        const box = (n) => [viewer.pageElement(n).offsetWidth, viewer.pageElement(n).offsetHeight];
+        first = { sizes: [1, 30, 31, 40].map(box) };
+      });
+      seen.observe(scroll, { childList: true });
+      await viewer.openDoc({ id: 'lungo', blob: new Blob([bytes], { type: 'application/pdf' }) });
+      seen.disconnect();
       const last = viewer.pageElement(40);
       const out = {
-        droppedResult,
-        afterClose,
         scale,
-        sizes,
+        first,
         contentEnd: last.offsetTop + last.offsetHeight + 16,
         scrollHeight: scroll.scrollHeight,
         pageSizes: [viewer.pageSize(1), viewer.pageSize(31)],
@@ -722,10 +714,8 @@ describe('PDF pane and work area', () => {
       docs.showNoDoc();
       return out;
     }, makePdf({ pages }));
-    assert.deepEqual(result.afterClose, { live: 0, pages: 0 });
-    assert.equal(result.droppedResult, false);
     const px = (w, h) => [Math.round(w * result.scale), Math.round(h * result.scale)];
-    assert.deepEqual(result.sizes, [px(300, 400), px(300, 400), px(500, 300), px(500, 300)]);
+    assert.deepEqual(result.first.sizes, [px(300, 400), px(300, 400), px(500, 300), px(500, 300)]);
     assert.deepEqual(result.pageSizes, [
       { w: 300, h: 400 },
       { w: 500, h: 300 },

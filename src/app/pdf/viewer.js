@@ -2,7 +2,7 @@
 // view, the text layer, zoom, pan and pinch, navigation, and the only conversions between PDF
 // space and the screen. It knows nothing of projects: it is told which document to show.
 
-import { abortError, loadDocument, isCancellation, pdfjs } from './pdfjs.js';
+import { loadDocument, isCancellation, pdfjs } from './pdfjs.js';
 import { newPage, sizePage, draw, buildText, unload } from './pages.js';
 import { initGestures } from './gestures.js';
 import * as space from './space.js';
@@ -72,19 +72,9 @@ export function zoom() {
   return v.scale;
 }
 
-/** Pages measured at once with page 1: a short document is laid out whole before it is drawn. */
-const FIRST_SIZES = 24;
-
 /**
  * Shows a document in place of the open one. Overlapping calls are safe: the one made last is
  * shown, and every engine document opened on the way is destroyed.
- *
- * Page 1 is asked for first and drawn at once while the other pages' sizes arrive. The column is
- * laid out when every size is known, or, for a long document, as soon as its first pages are
- * measured or page 1 is drawn, the pages not yet measured taking page 1's size (the size of
- * nearly every page of a real document); those that turn out different are resized when their
- * sizes arrive, the view staying on the content it shows. The promise settles once every page
- * has its true size.
  * @param {{id: string, blob: Blob|ArrayBuffer|Uint8Array}} record
  * @returns {Promise<boolean>} true once shown; false when a later call replaced this one
  * @throws when the bytes are not a readable PDF (the viewer is then empty)
@@ -96,117 +86,44 @@ export async function openDoc(record) {
   const opening = new AbortController();
   v.opening = opening;
   const { signal } = opening;
-  const ratio = () => space.deviceRatio(window.devicePixelRatio);
   let doc;
-  /** @type {Page[]} */
-  let pages = [];
+  let first = null;
+  const entry = (proxy, num) => {
+    const { width, height } = proxy.getViewport({ scale: 1 });
+    const page = newPage(num, proxy, width, height);
+    sizePage(page, v.scale);
+    return page;
+  };
   try {
     v.lib = await pdfjs();
     doc = await loadDocument(record.blob, { signal });
-    const first = await doc.getPage(1);
-    if (signal.aborted) throw abortError();
-    const size = first.getViewport({ scale: 1 });
-    pages = Array.from({ length: doc.numPages }, (_, i) => newPage(i + 1, null, size.width, size.height));
-    pages[0].proxy = first;
-    const drawn = draw(pages[0], v.scale, ratio());
-    const { firstSizes, sized } = measurePages(doc, pages, signal, drawn);
-    // Whichever comes first: every true size, or page 1 ready to be seen; a long document is laid
-    // out as soon as its first pages are measured, while page 1 is still being drawn.
-    const early = await Promise.race([
-      sized.then(() => false),
-      drawn.then(() => true),
-      firstSizes.then(() => pages.length > 1 + FIRST_SIZES),
-    ]);
-    if (signal.aborted) throw abortError();
-    v.doc = doc;
-    v.docId = record.id;
-    v.pages = pages;
-    // The sizes known by now; the others are page 1's until they arrive.
-    for (const page of pages) sizePage(page, v.scale);
-    const column = document.createElement('div');
-    column.className = 'pdf-column';
-    column.append(...pages.map((p) => p.el));
-    v.scroll.replaceChildren(column);
-    v.layout = null;
-    v.scroll.scrollTop = 0;
-    v.scroll.scrollLeft = 0;
-    updateVisible();
-    if (early) {
-      await sized;
-      if (signal.aborted) throw abortError();
-      settleSizes();
-    }
+    // The view opens at the top: page 1 is drawn while the other pages' sizes arrive, and asked
+    // for before them, so the engine does not parse it behind hundreds of other requests.
+    first = entry(await doc.getPage(1), 1);
+    if (signal.aborted) throw new DOMException('', 'AbortError');
+    draw(first, v.scale, space.deviceRatio(window.devicePixelRatio));
+    // Every page's size before anything is laid out: the scroll height is right from the start.
+    const rest = await Promise.all(Array.from({ length: doc.numPages - 1 }, (_, i) => doc.getPage(i + 2)));
+    if (signal.aborted) throw new DOMException('', 'AbortError');
+    v.pages = [first, ...rest.map((proxy, i) => entry(proxy, i + 2))];
   } catch (err) {
-    if (v.opening === opening) v.opening = null;
-    if (v.doc === doc && doc) {
-      // Shown, then the sizes could not all be read: the document goes as any unreadable one.
-      if (isCancellation(err) || signal.aborted) return false;
-      await closeDoc();
-      throw err;
-    }
-    for (const page of pages) unload(page);
+    if (first) unload(first);
     if (doc) await doc.destroy().catch(() => {});
+    if (v.opening === opening) v.opening = null;
     if (isCancellation(err) || signal.aborted) return false;
     throw err;
   }
-  if (v.opening === opening) v.opening = null;
-  return true;
-}
-
-/**
- * Gives every page but the first its engine page and its true size: the first few at once, the
- * others once page 1 is drawn, so that hundreds of requests do not hold up its drawing.
- * @param {any} doc @param {Page[]} pages @param {AbortSignal} signal
- * @param {Promise<unknown>} drawn settles when page 1's drawing ends
- * @returns {{firstSizes: Promise<void>, sized: Promise<void>}} the first few measured; all of them
- */
-function measurePages(doc, pages, signal, drawn) {
-  const measure = async (batch) => {
-    const proxies = await Promise.all(batch.map((p) => doc.getPage(p.num)));
-    if (signal.aborted) throw abortError();
-    batch.forEach((page, i) => {
-      const { width, height } = proxies[i].getViewport({ scale: 1 });
-      page.proxy = proxies[i];
-      page.w = width;
-      page.h = height;
-    });
-  };
-  const firstSizes = measure(pages.slice(1, 1 + FIRST_SIZES));
-  const sized = (async () => {
-    await firstSizes;
-    if (pages.length <= 1 + FIRST_SIZES) return;
-    await drawn;
-    if (signal.aborted) throw abortError();
-    await measure(pages.slice(1 + FIRST_SIZES));
-  })();
-  // Its failure is the one of `sized`, which is always awaited.
-  firstSizes.catch(() => {});
-  return { firstSizes, sized };
-}
-
-/**
- * After an early layout: resizes the pages whose true size differs from the one assumed, keeping
- * the content in view where it was, and draws what is now near the view.
- */
-function settleSizes() {
-  const before = layout();
-  const top = v.scroll.scrollTop;
-  let shift = 0;
-  let changed = false;
-  for (const page of v.pages) {
-    const { width, height } = space.containerSize(page.w, page.h, v.scale);
-    if (page.el.offsetWidth === width && page.el.offsetHeight === height) continue;
-    changed = true;
-    // A page above the view pushes the view's content down by its change in height.
-    const extent = before[page.num - 1];
-    if (extent.top + extent.height <= top) shift += height - extent.height;
-    sizePage(page, v.scale);
-  }
-  if (changed) {
-    v.layout = null;
-    v.scroll.scrollTop = top + shift;
-  }
+  v.doc = doc;
+  v.docId = record.id;
+  const column = document.createElement('div');
+  column.className = 'pdf-column';
+  column.append(...v.pages.map((p) => p.el));
+  v.scroll.replaceChildren(column);
+  v.layout = null;
+  v.scroll.scrollTop = 0;
+  v.scroll.scrollLeft = 0;
   updateVisible();
+  return true;
 }
 
 /**
@@ -251,8 +168,7 @@ export function updateVisible() {
   for (let k = 1; k <= space.OVERSCAN; k++) order.push(range.last + k, range.first - k);
   for (const num of order) {
     const page = pageOf(num);
-    // A page whose engine page has not arrived yet is drawn once it has.
-    if (!page?.proxy) continue;
+    if (!page) continue;
     draw(page, v.scale, ratio);
     buildText(page, v.scale, v.lib);
   }
