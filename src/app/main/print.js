@@ -17,10 +17,12 @@ import { state } from './state.js';
  * @returns {import('../printsvg.js').PrintBoard}
  */
 export function boardForPrint() {
+  // The views in the page, without building the others.
+  const shown = new Map(nodeView.shownViews().map((view) => [view.getAttribute('data-id'), view]));
   const nodes = nodeView.allRecords().map((record) => {
     const box = nodeGeometry(record);
-    const view = nodeView.getView(record.id);
-    if (!view?.isConnected) return { record, box };
+    const view = shown.get(String(record.id));
+    if (!view) return { record, box };
     return { record, box: { ...box, h: Math.max(box.h, view.offsetHeight) }, drawn: true };
   });
   return {
