@@ -367,7 +367,7 @@ try {
     console.log(line('overview redraw, labels rebuilt', r.overview.rebuild));
     console.log(line('  the same boxes built plainly', r.overviewFloor));
     console.log(
-      `    ${'labels worked out again, in a row'.padEnd(38)} ${r.tight.toFixed(2)} ms (best of 10 × 10) vs ${r.tightFloor.toFixed(2)} ms for a plain pass over the records — ${(r.tight / r.tightFloor).toFixed(1)}×`,
+      `    ${'labels worked out again, in a row'.padEnd(38)} ${r.tight.toFixed(2)} ms (best of 10 × 10) vs ${r.tightFloor.toFixed(2)} ms for a plain pass over the records — ${r.tightFloor > 0 ? `${(r.tight / r.tightFloor).toFixed(1)}×` : 'below the clock'}`,
     );
     console.log(`    ${'(a plain loop of 10^6 steps)'.padEnd(38)} ${r.calibration.toFixed(1)} ms`);
   }
