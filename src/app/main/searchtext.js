@@ -14,6 +14,23 @@ export function normalizza(text) {
   return text.replace(MARKER, '').toLowerCase().normalize('NFD').replace(DIACRITICS, '');
 }
 
+// Comparable forms already worked out, by text: a keystroke compares every node of the board,
+// and the texts seldom change between two keystrokes. Emptied whole when it grows too large.
+const comparable = new Map();
+const COMPARABLE_MAX = 50000;
+
+/** normalizza, remembered per text. */
+function comparableForm(text) {
+  if (typeof text !== 'string') return '';
+  let form = comparable.get(text);
+  if (form === undefined) {
+    form = normalizza(text);
+    if (comparable.size >= COMPARABLE_MAX) comparable.clear();
+    comparable.set(text, form);
+  }
+  return form;
+}
+
 const coord = (v) => (Number.isFinite(v) ? v : 0);
 
 /**
@@ -26,7 +43,7 @@ export function findMatches(records, field) {
   const query = normalizza(String(field ?? '').trim());
   if (!query) return [];
   return records
-    .filter((r) => normalizza(r.text).includes(query))
+    .filter((r) => comparableForm(r.text).includes(query))
     .sort((a, b) => coord(a.y) - coord(b.y) || coord(a.x) - coord(b.x))
     .map((r) => r.id);
 }
