@@ -1,5 +1,5 @@
-// A board larger than the view, in the real application: only the node views and edges near
-// the visible part are in the page; they come in, in drawing order and with their marks, as
+// A large board (from CULL_FROM records on a layer), in the real application: only the node
+// views and edges near the visible part are in the page; they come in, in drawing order and with their marks, as
 // the board moves there; the hit test and undo work on nodes that were out of the page.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -7,6 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startApp, tempDir, waitUntil } from './harness.js';
 import { NODE_STYLE, EDGE_STYLE } from '../../src/app/model.js';
+import { CULL_FROM } from '../../src/app/canvas/cull.js';
 
 const PROJECT = '00000000-0000-4000-8000-0000000000c1';
 const note = (id, x, y) => ({
@@ -50,6 +51,12 @@ describe('a board larger than the view', () => {
     // "far" and "top" overlap far to the right; "top" is drawn above "far".
     const nodes = [note('near', 100, 100), note('far', 20000, 100), note('top', 20100, 150)];
     const edges = [edge('e-long', 'near', 'far'), edge('e-far', 'far', 'top')];
+    // Enough filler nodes and edges, far below both places, to make the board large: they are
+    // out of sight of every view used here.
+    for (let i = 0; i < CULL_FROM; i++) {
+      nodes.push(note(`f-${i}`, (i % 40) * 300, 60000 + Math.floor(i / 40) * 200));
+      edges.push(edge(`fe-${i}`, `f-${i}`, `f-${(i + 1) % CULL_FROM}`));
+    }
     fs.writeFileSync(
       path.join(dir, 'project.json'),
       JSON.stringify({ format: 'tramelot', version: 1, project, documents: [], nodes, edges, groups: [] }),
@@ -121,8 +128,14 @@ describe('a board larger than the view', () => {
     });
     const records = () =>
       app.run(async () => ({
-        nodes: (await window.__mod('canvas/node.js')).allRecords().map((r) => r.id),
-        edges: (await window.__mod('canvas/edge.js')).allRecords().map((r) => r.id),
+        nodes: (await window.__mod('canvas/node.js'))
+          .allRecords()
+          .map((r) => r.id)
+          .filter((id) => !id.startsWith('f-')),
+        edges: (await window.__mod('canvas/edge.js'))
+          .allRecords()
+          .map((r) => r.id)
+          .filter((id) => !id.startsWith('fe-')),
       }));
     assert.deepEqual(await records(), { nodes: ['near', 'top'], edges: [] });
     await app.run(async () => (await window.__mod('main/undo.js')).undo());

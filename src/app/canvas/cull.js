@@ -1,5 +1,5 @@
-// Which node views the page needs: the ones whose box meets the visible part of the world,
-// widened by a margin so that a pan of a few hundred pixels needs no new views. The rest of a
+// Which node views the page needs on a large board: the ones whose box meets the visible part
+// of the world, widened by a margin so that a pan of a few hundred pixels needs no new views. The rest of a
 // large board stays out of the page, where it costs no style, layout or painting. A view's
 // drawn height is not known before it is laid out, so the box is taken from an estimate that
 // errs on the tall side: a wrongly kept view costs a little, a wrongly dropped one would show
@@ -9,6 +9,12 @@
 import { nodeGeometry, textOf } from './nodestyle.js';
 
 /** @typedef {{x: number, y: number, w: number, h: number}} Rect world units */
+
+/**
+ * A layer culls its views only from this many records on: a board of ordinary size keeps every
+ * view in the page, where tools and tests find them all; culling is for boards of thousands.
+ */
+export const CULL_FROM = 400;
 
 /** The margin around the visible part, as a share of its width and height on each side. */
 export const CULL_MARGIN = 0.75;

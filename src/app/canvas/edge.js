@@ -15,7 +15,7 @@
 //   presses (its round ends cover the discs), and caps and handle discs are batched by cell
 //   of the board (edgebatch.js). The edge the pointer is on, the one being dragged and the
 //   selected one are drawn again on top at full strength;
-// - only the edges near the visible part of the board are in the page (sight.js): every curve
+// - on a large board only the edges near the visible part are in the page (sight.js): every curve
 //   is known by a box that surely holds it, the curve itself is computed when the edge is
 //   shown (or printed), and an edge's elements are built, and its caps and discs batched, only
 //   while its box meets that part.
@@ -27,7 +27,7 @@ import { HANDLE_R, HOVER_WIDTH, edgeLook } from './edgestyle.js';
 import { EDGE_STYLE } from '../model.js';
 import { nodeGeometry } from './nodestyle.js';
 import { getZoom as boardZoom, toWorld as boardToWorld } from './board.js';
-import { meets } from './cull.js';
+import { CULL_FROM, meets } from './cull.js';
 import { followSight } from './sight.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
@@ -151,6 +151,7 @@ export function clearEdges() {
   order.clear();
   byNode.clear();
   selected = null;
+  culled = false;
   items?.replaceChildren();
   capsBatch?.clear();
   handlesBatch?.clear();
@@ -180,6 +181,7 @@ export function addEdge(record, beforeId = null) {
     }
     if (wanted(entry)) show(entry);
   } else if (wanted(entry)) show(entry, true);
+  sizeChanged();
   flush();
   return record;
 }
@@ -191,8 +193,14 @@ export function addEdge(record, beforeId = null) {
 export function addEdges(records) {
   if (!items) return;
   viewMoved();
+  const list = [...records];
+  // A board that becomes large is culled from the start: its edges are chosen as they come.
+  if (!culled && sight?.active && order.size + list.length >= CULL_FROM) {
+    kept = sight.choose();
+    culled = true;
+  }
   const batch = document.createDocumentFragment();
-  for (const record of records) {
+  for (const record of list) {
     if (!isRecord(record)) continue;
     const entry = build(record);
     if (!wanted(entry)) continue;
@@ -203,6 +211,7 @@ export function addEdges(records) {
     drawShapes(entry);
   }
   items.append(batch);
+  sizeChanged();
   flush();
 }
 
@@ -219,6 +228,7 @@ export function removeEdge(id) {
     hide(entry);
   }
   drawHot();
+  sizeChanged();
   flush();
 }
 
@@ -428,9 +438,20 @@ function elementsOf(entry) {
 
 // ——— which edges are in the page ———
 
+/** @type {boolean} whether the last choice culled (the board was large) */
+let culled = false;
+
+/** @returns {boolean} whether edges are culled: many edges in a board viewport */
+const culling = () => sight?.active === true && order.size >= CULL_FROM;
+
+/** The board crossed the size from which edges are culled: choose the shown ones again. */
+function sizeChanged() {
+  if (culling() !== culled) cull();
+}
+
 /** @returns {boolean} whether the edge belongs in the page: near the visible part, or not drawable */
 function wanted(entry) {
-  return !kept || !entry.box || meets(kept, entry.box);
+  return !culled || !kept || !entry.box || meets(kept, entry.box);
 }
 
 /** @returns {boolean} whether the edge is in use (pointer, drag, selection) and must stay */
@@ -480,6 +501,7 @@ function hide(entry) {
 function cull() {
   if (!items) return;
   kept = sight?.choose() ?? null;
+  culled = culling();
   const entries = [...order];
   /** @type {SVGPathElement|null} */
   let after = null;
@@ -502,7 +524,7 @@ function cull() {
 
 /** The view may have moved in this same script: new edges when the shown ones no longer serve. */
 function viewMoved() {
-  if (sight && !sight.serves()) cull();
+  if (culled && sight && !sight.serves()) cull();
 }
 
 /** Keeps the node index in step with the record's ends. @param {Entry} entry */

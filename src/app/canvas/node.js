@@ -11,7 +11,7 @@
 import { buildView, isImageView, placeView, renderStyle, renderView } from './nodeview.js';
 import { isOverBoard, toWorld } from './board.js';
 import { FALLBACK_H, FALLBACK_W, nodeGeometry } from './nodestyle.js';
-import { meets, tallEstimate } from './cull.js';
+import { CULL_FROM, meets, tallEstimate } from './cull.js';
 import { followSight } from './sight.js';
 import { cancelGestures, initNodeGestures, isBusy } from './nodegesture.js';
 import { commitEdit, editingView, initNodeEdit, startEdit as openEditor } from './nodeedit.js';
@@ -117,9 +117,20 @@ function tallOf(entry) {
   return entry.tall;
 }
 
+/** @type {boolean} whether the last choice culled (the board was large) */
+let culled = false;
+
+/** @returns {boolean} whether views are culled: a large board in a board viewport */
+const culling = () => sight?.active === true && registry.size >= CULL_FROM;
+
+/** The board crossed the size from which views are culled: choose the shown ones again. */
+function sizeChanged() {
+  if (culling() !== culled) cull();
+}
+
 /** @returns {boolean} whether the entry's view belongs in the page */
 function wanted(entry) {
-  if (!kept) return true;
+  if (!kept || !culled) return true;
   const r = entry.record;
   const x = num(r.x, 0);
   const y = num(r.y, 0);
@@ -179,6 +190,7 @@ function cull() {
   cullFrame = 0;
   if (!layer) return;
   kept = sight?.choose() ?? null;
+  culled = culling();
   const entries = [...registry.values()];
   /** @type {HTMLElement|null} */
   let after = null;
@@ -196,12 +208,12 @@ function cull() {
 
 /** The view may have moved in this same script: new views when the kept ones no longer serve. */
 function viewMoved() {
-  if (sight && !sight.serves()) cull();
+  if (culled && sight && !sight.serves()) cull();
 }
 
 /** Records moved (a drag step): the shown views are chosen again at the next frame. */
 function recordsMoved() {
-  if (!sight?.active || cullFrame) return;
+  if (!culled || cullFrame) return;
   cullFrame = requestAnimationFrame(() => {
     cullFrame = 0;
     cull();
@@ -257,6 +269,7 @@ export function clearNodes() {
   if (layer && layer.childElementCount === shown) layer.replaceChildren();
   else for (const entry of registry.values()) hide(entry);
   registry.clear();
+  culled = false;
   selection.clear();
   matches = new Set();
   currentMatch = null;
@@ -287,10 +300,12 @@ export function addNode(record, beforeId = null) {
     }
     const added = /** @type {Entry} */ (entry);
     if (wanted(added)) show(added);
+    sizeChanged();
     return viewOf(added);
   }
   const entry = register(record);
   if (wanted(entry)) show(entry, true);
+  sizeChanged();
   return viewOf(entry);
 }
 
@@ -301,8 +316,14 @@ export function addNode(record, beforeId = null) {
  */
 export function addNodes(records) {
   viewMoved();
+  const list = [...records];
+  // A board that becomes large is culled from the start: its views are chosen as they come.
+  if (!culled && sight?.active && registry.size + list.length >= CULL_FROM) {
+    kept = sight.choose();
+    culled = true;
+  }
   const fragment = document.createDocumentFragment();
-  for (const record of records) {
+  for (const record of list) {
     if (registry.has(record.id)) continue;
     const entry = register(record);
     if (layer && wanted(entry)) {
@@ -311,6 +332,7 @@ export function addNodes(records) {
     }
   }
   layer?.append(fragment);
+  sizeChanged();
 }
 
 /** Removes a node's view, its registry entry and its id from the selection. */
@@ -320,6 +342,7 @@ export function removeNode(id) {
   if (entry.view && editingView() === entry.view) commitEdit();
   hide(entry);
   registry.delete(id);
+  sizeChanged();
   selection.delete(id);
   matches.delete(id);
   if (currentMatch === id) currentMatch = null;
