@@ -21,7 +21,7 @@ export const TOKEN_PRINT = Object.freeze({
 export const TINT_THRESHOLD = 0.35;
 export const TINT_ALPHA = 0.3;
 /** Tint of a group whose colour is missing or not three numbers. */
-export const DEFAULT_GROUP_COLOR = '120,120,120';
+export { FALLBACK_TINT as DEFAULT_GROUP_COLOR } from './canvas/groupbox.js';
 
 const TOKEN = /^var\(\s*(--[A-Za-z0-9_-]+)\s*\)$/;
 
@@ -65,17 +65,5 @@ export function printBackground(value) {
   return `rgba(${m[1]},${m[2]},${m[3]},${TINT_ALPHA})`;
 }
 
-const RGB_TRIPLE = /^\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})\s*$/;
-
-/**
- * A group's tint as "r,g,b", each 0–255; DEFAULT_GROUP_COLOR when the stored colour is missing
- * or anything else than three such numbers (a colour written into the style unchecked could
- * otherwise break out of the rgba() it is put in).
- * @param {unknown} color
- * @returns {string}
- */
-export function groupTint(color) {
-  const m = typeof color === 'string' ? RGB_TRIPLE.exec(color) : null;
-  if (!m || m.slice(1).some((v) => Number(v) > 255)) return DEFAULT_GROUP_COLOR;
-  return m.slice(1).map(Number).join(',');
-}
+// A group's tint is read by the same rule as on the board.
+export { groupTint } from './canvas/groupbox.js';

@@ -4,6 +4,7 @@
 // Glossary: SOGLIA — the zoom below which the overview shows.
 
 import { nodeGeometry, textOf } from './nodestyle.js';
+import { groupTint } from './groupbox.js';
 
 /** Overview mode while the zoom is below this (strictly). */
 export const SOGLIA = 0.55;
@@ -13,8 +14,7 @@ export const BASE = 17;
 export const MAX_CHAR = 42;
 /** Latest moment of a requested redraw, in ms: a hidden window draws no frames. */
 export const BACKSTOP_MS = 100;
-/** Tint of a group whose colour is not three numbers. */
-export const FALLBACK_TINT = '120,120,120';
+export { FALLBACK_TINT } from './groupbox.js';
 
 /**
  * @typedef {{x: number, y: number, w: number, h: number}} Box
@@ -46,18 +46,8 @@ export function cutTitle(text) {
   return chars.length > MAX_CHAR ? `${chars.slice(0, MAX_CHAR - 1).join('')}…` : line;
 }
 
-/**
- * A group's tint as "r,g,b": three whole numbers from 0 to 255 separated by commas, or the
- * neutral grey when the stored value is anything else.
- * @param {unknown} color
- * @returns {string}
- */
-export function tintOf(color) {
-  if (typeof color !== 'string') return FALLBACK_TINT;
-  const parts = color.split(',').map((p) => p.trim());
-  const ok = parts.length === 3 && parts.every((p) => /^\d{1,3}$/.test(p) && Number(p) <= 255);
-  return ok ? parts.map(Number).join(',') : FALLBACK_TINT;
-}
+/** A group's tint as "r,g,b", by the group frames' own rule. */
+export const tintOf = groupTint;
 
 /** @param {unknown} group @returns {unknown[]} its member ids, none when the field is odd */
 const memberIds = (group) => (group && Array.isArray(group.nodeIds) ? group.nodeIds : []);
