@@ -9,6 +9,7 @@
 #include "app/network.h"
 #include "app/print.h"
 #include "app/scheme.h"
+#include "app/script_dialogs.h"
 #include "app/settings.h"
 #include "app/web_context.h"
 #include "app/window.h"
@@ -35,6 +36,7 @@ void open_main_window(App& app) {
   follow_document_title(app.window, app.view);
   handle_close_requests(app);
   handle_print_requests(app);
+  handle_script_dialogs(app);
 
   webkit_web_view_load_uri(app.view, kFirstDocument);
   gtk_widget_show_all(app.window);
