@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev llvm
   # end-to-end tools: real X input, the X clipboard, window properties, printed pages
   xdotool xclip x11-utils poppler-utils
+  # screenshots of the whole X screen, dialogs included (TRAMELOT_SHOTS)
+  x11-apps netpbm
   # desktop integration: icon rendering, entry and metadata validators, the Debian package
   librsvg2-bin desktop-file-utils appstream dpkg-dev fakeroot file dbus
 )
