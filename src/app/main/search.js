@@ -43,14 +43,15 @@ export function stepSearch(delta) {
  */
 export function applyMatches(mode = 'fermo') {
   const currentId = matchIdx >= 0 ? matches[matchIdx] : null;
+  // Measured before the marks and the count are written, while the page's layout is still the
+  // one of the last frame: measuring after them would lay out the whole board again.
+  const box = mode === 'fermo' || currentId === null ? null : nodeView.displayedBox(currentId);
   nodeView.setMatches(matches, currentId);
   const label = $('search-count');
   label.textContent = countLabel(field().value, matchIdx, matches.length);
   label.classList.toggle('empty', field().value.trim() !== '' && matches.length === 0);
   $('search-prev').disabled = matches.length === 0;
   $('search-next').disabled = matches.length === 0;
-  if (mode === 'fermo' || currentId === null) return;
-  const box = nodeView.displayedBox(currentId);
   if (!box) return;
   if (mode === 'salta' || !viewport.isRectVisible(box, 24)) {
     viewport.centerOn(box.x + box.w / 2, box.y + box.h / 2);
