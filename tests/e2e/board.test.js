@@ -353,6 +353,8 @@ describe('board', () => {
     await waitUntil(async () => (await records()).length === 3, { message: 'B deleted' });
     assert.deepEqual(await edgeRecords(), []);
     assert.deepEqual(await groupIds(), [[a, c]]);
+    // On disk first, so that the file read after the undo is the restore's own write.
+    await onDisk(dir, (x) => x.nodes.length === 3, 'the deletion in project.json');
 
     await actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
     await waitUntil(async () => (await records()).length === 4, { message: 'B back' });
@@ -373,8 +375,11 @@ describe('board', () => {
     );
     await onDisk(
       dir,
-      (x) => x.nodes.length === 4 && x.edges.length === 3 && x.groups[0].nodeIds.length === 3,
-      'the restore in project.json',
+      (x) =>
+        x.nodes.map((n) => n.id).join() === [a, b, c, d].join() &&
+        x.edges.length === 3 &&
+        x.groups[0].nodeIds.length === 3,
+      'the restore in project.json, B in its place',
     );
     await app.driver.findElement(By.id('mode-edit')).click();
   });

@@ -317,6 +317,23 @@ describe('loading and child collections', () => {
     assert.equal(host.callsOf('read_project').length, 1);
   });
 
+  it('order puts the records in the given order, the others after them, and writes only a change', async () => {
+    const id = seedProject('Storia', { nodes: ['a', 'b', 'c', 'd'].map((n) => ({ id: n, projectId: 'id-Storia' })) });
+    await store.nodes.listByProject(id);
+    await store.nodes.remove('b', id);
+    await store.nodes.put({ id: 'b', projectId: id });
+    await store.nodes.order(id, ['a', 'b', 'c']);
+    await advance(400);
+    assert.deepEqual(
+      lastWrite().nodes.map((n) => n.id),
+      ['a', 'b', 'c', 'd'],
+    );
+    host.calls.length = 0;
+    await store.nodes.order(id, ['a', 'b', 'c', 'd', 'unknown']);
+    await advance(400);
+    assert.deepEqual(commands(), []);
+  });
+
   it('loads a project once, also when two loads overlap', async () => {
     const id = seedProject('Storia');
     const [a, b] = await Promise.all([store.projects.get(id), store.projects.get(id)]);

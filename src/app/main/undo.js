@@ -46,6 +46,13 @@ async function restore(picture) {
     for (const id of part.remove) await collection.remove(id, projectId);
     const fresh = new Set([...part.changed, ...part.added]);
     for (const record of part.records) if (fresh.has(record)) await collection.put(record);
+    // A record that comes back goes to its place in the file too, not last: the next opening
+    // draws the board in the file's order.
+    if (part.added.length > 0)
+      await collection.order(
+        projectId,
+        part.records.map((record) => record.id),
+      );
   }
 
   later.exitFocus?.();

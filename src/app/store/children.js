@@ -68,6 +68,30 @@ function collection(key) {
       found.voce[key].delete(id);
       segna(found.voce);
     },
+
+    /**
+     * Puts a loaded project's records in the order of `ids` (the order they are drawn in);
+     * records not named keep their order after them. A write is scheduled only when the order
+     * changes. A record that was removed and comes back is otherwise kept last.
+     * @param {string} projectId
+     * @param {string[]} ids
+     */
+    async order(projectId, ids) {
+      const voce = aperti.get(projectId);
+      if (!voce) return;
+      const held = voce[key];
+      const next = [];
+      for (const id of ids) if (held.has(id)) next.push([id, held.get(id)]);
+      const named = new Set(ids);
+      for (const entry of held) if (!named.has(entry[0])) next.push(entry);
+      let i = 0;
+      let same = true;
+      for (const id of held.keys()) if (next[i++][0] !== id) same = false;
+      if (same) return;
+      held.clear();
+      for (const [id, record] of next) held.set(id, record);
+      segna(voce);
+    },
   };
 }
 
