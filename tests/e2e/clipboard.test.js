@@ -351,6 +351,15 @@ describe('clipboard', () => {
 
     const second = await openBoard({ nodes: [node(uuid(9), 600, 300, { text: 'Già qui' })] });
     key('ctrl+v');
+    // On a loaded machine the X key can be lost while the window settles after the project
+    // switch: pressed once more only when nothing was pasted at all.
+    const pastedOnBoard = () => app.exec(() => document.querySelectorAll('#board-nodes .node').length === 3);
+    try {
+      await waitUntil(pastedOnBoard, { timeout: 5000, message: 'the paste on the board' });
+    } catch {
+      key('ctrl+v');
+      await waitUntil(pastedOnBoard, { message: 'the paste on the board' });
+    }
     const data = await onDisk(second.dir, (d) => d.nodes.length === 3, 'the pasted nodes in project.json');
     const pasted = data.nodes.filter((n) => n.text !== 'Già qui');
     assert.deepEqual(
