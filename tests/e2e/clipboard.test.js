@@ -10,12 +10,13 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { after, afterEach, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { startApp, tempDir, waitUntil, xClick, xdotool } from './harness.js';
+import { BINARY, startApp, tempDir, waitUntil, xClick, xdotool } from './harness.js';
 import { FROM_PDF_BORDER, NODE_STYLE } from '../../src/app/model.js';
 
 const { By } = webdriver;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const SHOTS = '/work/notes/shots/clipboard';
+// Screenshots of the pasted image go beside the binary under test, or where TRAMELOT_SHOTS says.
+const SHOTS = process.env.TRAMELOT_SHOTS ?? path.join(path.dirname(BINARY), 'e2e-screens');
 
 let seq = 0;
 const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
