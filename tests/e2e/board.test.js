@@ -5,72 +5,17 @@
 // One app for the file; each test opens a project of its own, seeded on disk.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { startApp, tempDir, waitUntil, xClick, xWheel } from './harness.js';
+import * as kit from './boardkit.js';
 
 const { By, Key } = webdriver;
 
 const GOLD = 'rgba(200,169,110,.55)';
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-let seq = 0;
+const { sleep, uuid, centre, nodeRecord: node, edgeRecord: edge } = kit;
 // Node and edge ids repeat from one project to the next on purpose: every project opened stays in
 // the store, and a board operation must reach the open project's records only.
-const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
-
-/** A node record as the program writes it. */
-function node(projectId, id, x, y, extra = {}) {
-  return {
-    id,
-    projectId,
-    x,
-    y,
-    w: 220,
-    h: 90,
-    text: extra.text ?? '',
-    source: extra.source ?? null,
-    image: null,
-    style: {
-      bg: 'var(--bg3)',
-      fg: 'var(--text)',
-      borderColor: extra.source ? GOLD : 'var(--border)',
-      borderWidth: 1,
-      radius: 8,
-      fontSize: 13,
-      bold: false,
-      italic: false,
-      underline: false,
-      strike: false,
-      align: 'left',
-      verticalAlign: 'center',
-    },
-  };
-}
-
-function edge(projectId, id, from, to) {
-  return {
-    id,
-    projectId,
-    from,
-    to,
-    style: { dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' },
-    anchorFrom: null,
-    anchorTo: null,
-  };
-}
-
-// The page's own modules, loaded by URL: the same instances the application uses.
-const PAGE_HELPERS = `
-  if (window.__mod) return;
-  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
-  window.__toasts = [];
-  new MutationObserver((records) => {
-    for (const r of records) for (const n of r.addedNodes) {
-      if (n.classList?.contains('toast')) window.__toasts.push(n.textContent);
-    }
-  }).observe(document.body, { childList: true, subtree: true });`;
 
 describe('board', () => {
   let app;
@@ -79,37 +24,8 @@ describe('board', () => {
   const actions = () => app.driver.actions();
   const find = (xpath) => app.driver.findElement(By.xpath(xpath));
 
-  /**
-   * Writes a project folder with the given records and opens it on the work screen.
-   * @returns {Promise<{id: string, dir: string, n: (i: number) => string}>}
-   */
-  async function openBoard({ nodes = [], edges = [], groups = [], viewport = { panX: 0, panY: 0, zoom: 1 } } = {}) {
-    seq += 1;
-    const id = uuid(seq * 1000);
-    const name = `Lavagna ${seq}`;
-    const dir = path.join(root, name);
-    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-    const project = { id, name, createdAt: 1700000000000, updatedAt: 1700000000000, viewport, splitRatio: 0.3 };
-    const json = {
-      format: 'tramelot',
-      version: 1,
-      project,
-      documents: [],
-      nodes: nodes.map((n) => ({ ...n, projectId: id })),
-      edges: edges.map((e) => ({ ...e, projectId: id })),
-      groups: groups.map((g) => ({ ...g, projectId: id })),
-    };
-    fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(json, null, 2));
-    await app.run(async (projectId) => {
-      const store = await window.__mod('store.js');
-      await store.projects.list();
-      await (await window.__mod('main/screens.js')).openProject(projectId);
-    }, id);
-    await waitUntil(() => app.exec((n) => document.querySelectorAll('#board-nodes .node').length === n, nodes.length), {
-      message: 'the board drawn',
-    });
-    return { id, dir };
-  }
+  /** Writes a project folder with the given records and opens it on the work screen. */
+  const openBoard = (records) => kit.openBoard(app, root, records);
 
   /** The board's node records, reduced to what tests compare. */
   const records = () =>
@@ -127,66 +43,10 @@ describe('board', () => {
   const view = () => app.run(async () => (await window.__mod('canvas/board.js')).getViewport());
   const toWorld = (x, y) => app.run(async (x, y) => (await window.__mod('canvas/board.js')).toWorld(x, y), x, y);
 
-  /** Screen centre of a node's view. */
-  const centre = (id) =>
-    app.exec((id) => {
-      const r = document.querySelector(`#board-nodes .node[data-id="${id}"]`).getBoundingClientRect();
-      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-    }, id);
-
-  /** Presses at a point, moves by (dx, dy) in steps, releases. */
-  async function drag(from, dx, dy) {
-    await actions()
-      .move({ x: from.x, y: from.y, origin: 'viewport' })
-      .press()
-      .move({ x: from.x + Math.round(dx / 2), y: from.y + Math.round(dy / 2), origin: 'viewport', duration: 50 })
-      .move({ x: from.x + dx, y: from.y + dy, origin: 'viewport', duration: 50 })
-      .release()
-      .perform();
-  }
-
-  /** Opens a node's menu with a real secondary click and runs one of its entries. */
-  async function nodeMenu(id, label) {
-    const c = await centre(id);
-    await xClick(app, c.x, c.y, { button: 3 });
-    const item = await waitUntil(
-      async () => {
-        const found = await app.driver.findElements(
-          By.xpath(`//div[contains(@class,'inspector')]//button[normalize-space()="${label}"]`),
-        );
-        return found[0];
-      },
-      { message: `the entry "${label}"` },
-    );
-    await item.click();
-  }
-
-  /** The project's file on disk once `check` holds for it. */
-  const onDisk = (dir, check, message) =>
-    waitUntil(
-      () => {
-        const data = JSON.parse(fs.readFileSync(path.join(dir, 'project.json'), 'utf8'));
-        return check(data) ? data : null;
-      },
-      { message },
-    );
-
-  /** An empty spot of the board, in screen space. */
-  const emptySpot = () =>
-    app.exec(() => {
-      const r = document.getElementById('board').getBoundingClientRect();
-      return { x: Math.round(r.left + r.width * 0.7), y: Math.round(r.top + r.height * 0.75) };
-    });
-
   before(async () => {
     root = tempDir('tramelot-e2e-board-');
     app = await startApp();
-    await app.exec(PAGE_HELPERS);
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash to go',
-    });
-    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+    await kit.prepare(app, root);
   });
 
   after(async () => {
@@ -196,7 +56,7 @@ describe('board', () => {
 
   test('a double click on the empty board makes a 220 × 90 note there, in editing; its text reaches project.json', async () => {
     const { dir } = await openBoard({ viewport: { panX: 40, panY: 20, zoom: 1.25 } });
-    const spot = await emptySpot();
+    const spot = await kit.boardSpot(app, 0.7, 0.75);
     const world = await toWorld(spot.x, spot.y);
     await actions().move({ x: spot.x, y: spot.y, origin: 'viewport' }).doubleClick().perform();
     const [made] = await waitUntil(
@@ -212,7 +72,7 @@ describe('board', () => {
     await actions().sendKeys('Fotosintesi').perform();
     await actions().sendKeys(Key.ENTER).perform();
     await waitUntil(async () => (await editingId()) === null, { message: 'the editing to close' });
-    const data = await onDisk(
+    const data = await kit.onDisk(
       dir,
       (d) => d.nodes.length === 1 && d.nodes[0].text === 'Fotosintesi',
       'the text in project.json',
@@ -222,16 +82,16 @@ describe('board', () => {
 
   test('a press moved 3 px is a click (it opens the editor), 4 px is a move', async () => {
     const a = uuid(1);
-    await openBoard({ nodes: [node('', a, 100, 100, { text: 'Mitosi' })] });
-    const c = await centre(a);
+    await openBoard({ nodes: [node(a, 100, 100, { text: 'Mitosi' })] });
+    const c = await centre(app, a);
 
-    await drag(c, 3, 0);
+    await kit.drag(app, c, 3, 0);
     await waitUntil(async () => (await editingId()) === a, { message: 'the click to open the editor' });
     assert.equal((await byId())[a].x, 100);
     await actions().sendKeys(Key.ESCAPE).perform();
     await waitUntil(async () => (await editingId()) === null, { message: 'the editing to close' });
 
-    await drag(c, 4, 0);
+    await kit.drag(app, c, 4, 0);
     await waitUntil(async () => (await byId())[a].x === 104, { message: 'the move' });
     await sleep(400); // past the click delay: a move opens no editor
     assert.equal(await editingId(), null);
@@ -240,8 +100,8 @@ describe('board', () => {
   test('dragging a connected node redraws its edge; resizing stops at 90 × 40', async () => {
     const [a, b, e] = [uuid(1), uuid(2), uuid(3)];
     await openBoard({
-      nodes: [node('', a, 100, 100, { text: 'A' }), node('', b, 500, 100, { text: 'B' })],
-      edges: [edge('', e, a, b)],
+      nodes: [node(a, 100, 100, { text: 'A' }), node(b, 500, 100, { text: 'B' })],
+      edges: [edge(e, a, b)],
     });
     const pathOf = () =>
       app.run(async (e) => (await window.__mod('canvas/edge.js')).edgeDrawings().find((x) => x.id === e)?.d ?? null, e);
@@ -253,7 +113,7 @@ describe('board', () => {
     // Edges are drawn in batches after the nodes: wait for this one.
     const before = await waitUntil(pathOf, { message: 'the edge drawn' });
 
-    await drag(await centre(a), 0, 150);
+    await kit.drag(app, await centre(app, a), 0, 150);
     await waitUntil(async () => (await byId())[a].y === 250, { message: 'the move' });
     const after = await pathOf();
     assert.notEqual(after, before);
@@ -263,7 +123,7 @@ describe('board', () => {
       const r = document.querySelector(`.node[data-id="${b}"] .node-grip`).getBoundingClientRect();
       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
     }, b);
-    await drag(grip, -300, -100);
+    await kit.drag(app, grip, -300, -100);
     await waitUntil(
       async () => {
         const r = (await byId())[b];
@@ -276,14 +136,14 @@ describe('board', () => {
   test('"Crea connessione da qui" then a click on another node makes one edge; a second time none', async () => {
     const [a, b] = [uuid(1), uuid(2)];
     const { dir } = await openBoard({
-      nodes: [node('', a, 100, 100, { text: 'A' }), node('', b, 500, 150, { text: 'B' })],
+      nodes: [node(a, 100, 100, { text: 'A' }), node(b, 500, 150, { text: 'B' })],
     });
     for (let attempt = 0; attempt < 2; attempt++) {
-      await nodeMenu(a, 'Crea connessione da qui');
+      await kit.nodeMenu(app, a, 'Crea connessione da qui');
       await waitUntil(() => app.exec(() => document.getElementById('board').classList.contains('connecting')), {
         message: 'connect mode',
       });
-      const c = await centre(b);
+      const c = await centre(app, b);
       await actions().move({ x: c.x, y: c.y, origin: 'viewport' }).click().perform();
       await waitUntil(() => app.exec(() => !document.getElementById('board').classList.contains('connecting')), {
         message: 'connect mode to end',
@@ -295,7 +155,7 @@ describe('board', () => {
       );
     }
     assert.equal(await editingId(), null, 'the connecting click opened no editor');
-    await onDisk(
+    await kit.onDisk(
       dir,
       (d) => d.edges.length === 1 && d.edges[0].from === a && d.edges[0].to === b,
       'the edge in project.json',
@@ -305,15 +165,10 @@ describe('board', () => {
   test('deleting a node with three edges removes the three edges', async () => {
     const [hub, x, y, z] = [uuid(1), uuid(2), uuid(3), uuid(4)];
     const { dir } = await openBoard({
-      nodes: [
-        node('', hub, 300, 300, { text: 'Centro' }),
-        node('', x, 0, 0),
-        node('', y, 700, 0),
-        node('', z, 300, 600),
-      ],
-      edges: [edge('', uuid(5), hub, x), edge('', uuid(6), y, hub), edge('', uuid(7), hub, z), edge('', uuid(8), x, y)],
+      nodes: [node(hub, 300, 300, { text: 'Centro' }), node(x, 0, 0), node(y, 700, 0), node(z, 300, 600)],
+      edges: [edge(uuid(5), hub, x), edge(uuid(6), y, hub), edge(uuid(7), hub, z), edge(uuid(8), x, y)],
     });
-    await nodeMenu(hub, 'Elimina nota');
+    await kit.nodeMenu(app, hub, 'Elimina nota');
     await waitUntil(async () => (await records()).length === 3, { message: 'the node gone' });
     assert.deepEqual(
       (await edgeRecords()).map((e) => e.id),
@@ -323,7 +178,7 @@ describe('board', () => {
     await waitUntil(async () => JSON.stringify(await drawn()) === JSON.stringify([uuid(8)]), {
       message: 'only the fourth edge drawn',
     });
-    await onDisk(dir, (d) => d.nodes.length === 3 && d.edges.length === 1, 'the deletion in project.json');
+    await kit.onDisk(dir, (d) => d.nodes.length === 3 && d.edges.length === 1, 'the deletion in project.json');
   });
 
   test('undoing a deletion brings back the node in its place, its edges and its group membership, on disk too', async () => {
@@ -331,12 +186,12 @@ describe('board', () => {
     const group = { id: uuid(20), projectId: '', name: 'Trio', nodeIds: [a, b, c], color: '91,141,217', createdAt: 1 };
     const { dir } = await openBoard({
       nodes: [
-        node('', a, 40, 40, { text: 'A' }),
-        node('', b, 320, 40, { text: 'B' }),
-        node('', c, 600, 40, { text: 'C' }),
-        node('', d, 320, 260),
+        node(a, 40, 40, { text: 'A' }),
+        node(b, 320, 40, { text: 'B' }),
+        node(c, 600, 40, { text: 'C' }),
+        node(d, 320, 260),
       ],
-      edges: [edge('', uuid(10), a, b), edge('', uuid(11), b, c), edge('', uuid(12), d, b)],
+      edges: [edge(uuid(10), a, b), edge(uuid(11), b, c), edge(uuid(12), d, b)],
       groups: [group],
     });
     const groupIds = () =>
@@ -344,7 +199,7 @@ describe('board', () => {
 
     // B is selected by a click in select mode, then Delete.
     await app.driver.findElement(By.id('mode-select')).click();
-    const cb = await centre(b);
+    const cb = await centre(app, b);
     await actions().move({ x: cb.x, y: cb.y, origin: 'viewport' }).click().perform();
     await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 1), {
       message: 'B selected',
@@ -354,7 +209,7 @@ describe('board', () => {
     assert.deepEqual(await edgeRecords(), []);
     assert.deepEqual(await groupIds(), [[a, c]]);
     // On disk first, so that the file read after the undo is the restore's own write.
-    await onDisk(dir, (x) => x.nodes.length === 3, 'the deletion in project.json');
+    await kit.onDisk(dir, (x) => x.nodes.length === 3, 'the deletion in project.json');
 
     await actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
     await waitUntil(async () => (await records()).length === 4, { message: 'B back' });
@@ -373,7 +228,7 @@ describe('board', () => {
       0,
       'the selection is emptied',
     );
-    await onDisk(
+    await kit.onDisk(
       dir,
       (x) =>
         x.nodes.map((n) => n.id).join() === [a, b, c, d].join() &&
@@ -387,12 +242,12 @@ describe('board', () => {
   test('six selected nodes moved together come back with one Ctrl+Z, and go again with Ctrl+Shift+Z', async () => {
     const ids = [1, 2, 3, 4, 5, 6].map(uuid);
     await openBoard({
-      nodes: ids.map((id, i) => node('', id, 40 + (i % 3) * 250, 40 + Math.floor(i / 3) * 150, { text: `N${i}` })),
+      nodes: ids.map((id, i) => node(id, 40 + (i % 3) * 250, 40 + Math.floor(i / 3) * 150, { text: `N${i}` })),
     });
     const start = await byId();
     let chain = actions().keyDown(Key.SHIFT);
     for (const id of ids) {
-      const c = await centre(id);
+      const c = await centre(app, id);
       chain = chain.move({ x: c.x, y: c.y, origin: 'viewport' }).click();
     }
     await chain.keyUp(Key.SHIFT).perform();
@@ -400,7 +255,7 @@ describe('board', () => {
       message: 'six selected',
     });
 
-    await drag(await centre(ids[0]), 60, 40);
+    await kit.drag(app, await centre(app, ids[0]), 60, 40);
     await waitUntil(
       async () => Object.values(await byId()).every((r) => r.x === start[r.id].x + 60 && r.y === start[r.id].y + 40),
       {
@@ -430,13 +285,13 @@ describe('board', () => {
 
   test('a change followed by Ctrl+Z within 100 ms undoes exactly that change; Ctrl+Shift+Z brings it back', async () => {
     const a = uuid(1);
-    await openBoard({ nodes: [node('', a, 100, 100, { text: 'Passo' })] });
-    await drag(await centre(a), 50, 0);
+    await openBoard({ nodes: [node(a, 100, 100, { text: 'Passo' })] });
+    await kit.drag(app, await centre(app, a), 50, 0);
     await waitUntil(async () => (await byId())[a].x === 150, { message: 'the first move' });
     await sleep(500); // its undo point is recorded
 
     // The second move and the undo in one chain of actions: the key follows the release at once.
-    const c = await centre(a);
+    const c = await centre(app, a);
     await actions()
       .move({ x: c.x, y: c.y, origin: 'viewport' })
       .press()
@@ -470,20 +325,20 @@ describe('board', () => {
     const source = { docId: uuid(9), page: 1, rects: [{ x: 10, y: 10, w: 100, h: 12 }], text: 'Dal PDF' };
     await openBoard({
       nodes: [
-        node('', a, 60, 60, { text: 'Uno' }),
-        node('', b, 360, 60, { text: 'Due' }),
-        node('', p, 60, 260, { text: 'Dal PDF', source }),
+        node(a, 60, 60, { text: 'Uno' }),
+        node(b, 360, 60, { text: 'Due' }),
+        node(p, 60, 260, { text: 'Dal PDF', source }),
       ],
     });
     // Ctrl+A selects every node; the board has the keyboard after a press on its background.
-    const spot = await emptySpot();
+    const spot = await kit.boardSpot(app, 0.7, 0.75);
     await actions().move({ x: spot.x, y: spot.y, origin: 'viewport' }).click().perform();
     await actions().keyDown(Key.CONTROL).sendKeys('a').keyUp(Key.CONTROL).perform();
     await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 3), {
       message: 'three selected',
     });
 
-    const c = await centre(a);
+    const c = await centre(app, a);
     await xClick(app, c.x, c.y, { button: 3 });
     const title = await waitUntil(() => app.exec(() => document.querySelector('.inspector .insp-title')?.textContent), {
       message: 'the bulk inspector',
@@ -522,8 +377,8 @@ describe('board', () => {
   }
 
   test('the wheel pans, Ctrl+wheel zooms about the pointer, and the zoom label follows', async () => {
-    await openBoard({ nodes: [node('', uuid(1), 100, 100, { text: 'Zoom' })] });
-    const spot = await emptySpot();
+    await openBoard({ nodes: [node(uuid(1), 100, 100, { text: 'Zoom' })] });
+    const spot = await kit.boardSpot(app, 0.7, 0.75);
     const v0 = await view();
 
     const v1 = await wheelUntil(spot, 1, {}, (v) => v.panY !== v0.panY, 'the pan');
