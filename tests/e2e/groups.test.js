@@ -7,26 +7,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { BINARY, startApp, tempDir, waitUntil, xClick, xOrigin, xdotool } from './harness.js';
-import { NODE_STYLE } from '../../src/app/model.js';
+import { BINARY, startApp, tempDir, waitUntil, xOrigin, xdotool } from './harness.js';
+import * as kit from './boardkit.js';
 
-const { By, Key } = webdriver;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const { Key } = webdriver;
+const { sleep, uuid, centre, menuEntry, onDisk, nodeRecord, edgeRecord } = kit;
 
-let seq = 0;
-const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
-
-const node = (id, x, y, text = '') => ({
-  id,
-  x,
-  y,
-  w: 220,
-  h: 90,
-  text,
-  source: null,
-  image: null,
-  style: { ...NODE_STYLE },
-});
+const node = (id, x, y, text = '') => nodeRecord(id, x, y, { text });
 const group = (id, nodeIds, extra = {}) => ({
   id,
   name: 'Gruppo',
@@ -36,66 +23,20 @@ const group = (id, nodeIds, extra = {}) => ({
   ...extra,
 });
 
-// The page's own modules, loaded by URL: the same instances the application uses.
-const PAGE_HELPERS = `
-  if (window.__mod) return;
-  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
-  window.__toasts = [];
-  new MutationObserver((records) => {
-    for (const r of records) for (const n of r.addedNodes) {
-      if (n.classList?.contains('toast')) window.__toasts.push(n.textContent);
-    }
-  }).observe(document.body, { childList: true, subtree: true });`;
-
 describe('groups', () => {
   let app;
   let root;
 
   const actions = () => app.driver.actions();
 
-  async function openBoard({ nodes = [], edges = [], groups = [] } = {}) {
-    seq += 1;
-    const id = uuid(seq * 1000 + 7);
-    const name = `Gruppi ${seq}`;
-    const dir = path.join(root, name);
-    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-    const project = {
-      id,
-      name,
-      createdAt: 1700000000000,
-      updatedAt: 1700000000000,
-      viewport: { panX: 0, panY: 0, zoom: 1 },
+  /** Writes a project with the nodes, the edges given as [from, to] pairs and the groups; opens it. */
+  const openBoard = ({ nodes = [], edges = [], groups = [] } = {}) =>
+    kit.openBoard(app, root, {
+      nodes,
+      edges: edges.map(([from, to], i) => edgeRecord(uuid(500 + i), from, to)),
+      groups,
       splitRatio: 0.2,
-    };
-    const json = {
-      format: 'tramelot',
-      version: 1,
-      project,
-      documents: [],
-      nodes: nodes.map((n) => ({ ...n, projectId: id })),
-      edges: edges.map(([from, to], i) => ({
-        id: uuid(seq * 1000 + 500 + i),
-        projectId: id,
-        from,
-        to,
-        style: { dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' },
-        anchorFrom: null,
-        anchorTo: null,
-      })),
-      groups: groups.map((g) => ({ ...g, projectId: id })),
-    };
-    fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(json, null, 2));
-    await app.run(async (projectId) => {
-      const store = await window.__mod('store.js');
-      await store.projects.list();
-      await (await window.__mod('main/screens.js')).openProject(projectId);
-      window.__toasts = [];
-    }, id);
-    await waitUntil(() => app.exec((n) => document.querySelectorAll('#board-nodes .node').length === n, nodes.length), {
-      message: 'the board drawn',
     });
-    return { id, dir };
-  }
 
   /** The open project's groups as the controller holds them. */
   const groupRecords = () =>
@@ -122,25 +63,11 @@ describe('groups', () => {
           }),
       ),
     );
-  const centre = (id) =>
-    app.exec((id) => {
-      const r = document.querySelector(`#board-nodes .node[data-id="${id}"]`).getBoundingClientRect();
-      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-    }, id);
   const labelCentre = () =>
     app.exec(() => {
       const r = document.querySelector('#board-groups .group-label').getBoundingClientRect();
       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
     });
-  const onDisk = (dir, check, message) =>
-    waitUntil(
-      () => {
-        const data = JSON.parse(fs.readFileSync(path.join(dir, 'project.json'), 'utf8'));
-        return check(data) ? data : null;
-      },
-      { message },
-    );
-
   /** A Shift-drag on the empty board between two screen points: the marquee. */
   async function shiftDrag(from, to) {
     const o = await xOrigin(app);
@@ -155,27 +82,6 @@ describe('groups', () => {
     }
   }
 
-  async function drag(from, dx, dy) {
-    await actions()
-      .move({ x: from.x, y: from.y, origin: 'viewport' })
-      .press()
-      .move({ x: from.x + Math.round(dx / 2), y: from.y + Math.round(dy / 2), origin: 'viewport', duration: 50 })
-      .move({ x: from.x + dx, y: from.y + dy, origin: 'viewport', duration: 50 })
-      .release()
-      .perform();
-  }
-
-  /** Opens a menu with a real secondary click and runs one of its entries. */
-  async function menuEntry(p, label, container = "contains(@class,'menu') or contains(@class,'inspector')") {
-    await xClick(app, p.x, p.y, { button: 3 });
-    const item = await waitUntil(
-      async () =>
-        (await app.driver.findElements(By.xpath(`//div[${container}]//button[normalize-space()="${label}"]`)))[0],
-      { message: `the entry "${label}"` },
-    );
-    await item.click();
-  }
-
   const keys = async (...sequence) => {
     let a = actions();
     for (const k of sequence)
@@ -186,12 +92,7 @@ describe('groups', () => {
   before(async () => {
     root = tempDir('tramelot-e2e-groups-');
     app = await startApp();
-    await app.exec(PAGE_HELPERS);
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash to go',
-    });
-    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+    await kit.prepare(app, root);
   });
 
   after(async () => {
@@ -211,7 +112,7 @@ describe('groups', () => {
     await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 3), {
       message: 'three selected',
     });
-    await menuEntry(await centre(c), 'Raggruppa 3 note');
+    await menuEntry(app, await centre(app, c), 'Raggruppa 3 note');
     const [made] = await waitUntil(async () => {
       const g = await groupRecords();
       return g.length === 1 ? g : null;
@@ -235,7 +136,7 @@ describe('groups', () => {
     // A closed group moves whole: every member and the frame, by the same amount.
     let before = await positions();
     frame = (await frames())[made.id];
-    await drag(await centre(a), 60, 40);
+    await kit.drag(app, await centre(app, a), 60, 40);
     let after = await positions();
     for (const id of [a, b, c]) assert.deepEqual(after[id], [before[id][0] + 60, before[id][1] + 40], id);
     assert.deepEqual(after[d], before[d]);
@@ -248,9 +149,9 @@ describe('groups', () => {
       .doubleClick()
       .perform();
     await waitUntil(async () => (await frames())[made.id].open, { message: 'the group open' });
-    assert.deepEqual(await app.exec(() => window.__toasts), ['Gruppo "Gruppo" aperto — clic fuori per richiuderlo']);
+    assert.deepEqual(await kit.toastTexts(app), ['Gruppo "Gruppo" aperto — clic fuori per richiuderlo']);
     before = await positions();
-    await drag(await centre(b), 80, 0);
+    await kit.drag(app, await centre(app, b), 80, 0);
     after = await positions();
     assert.deepEqual(after[b], [before[b][0] + 80, before[b][1]]);
     for (const id of [a, c, d]) assert.deepEqual(after[id], before[id], id);
@@ -260,7 +161,7 @@ describe('groups', () => {
 
     // "+ Nota" from the group's own menu, inside the open group: the note joins it.
     const inside = { x: Math.round(frame.x + 30), y: Math.round(frame.y + frame.h - 10) };
-    await menuEntry(inside, '+ Nota', "contains(@class,'menu')");
+    await menuEntry(app, inside, '+ Nota', "contains(@class,'menu')");
     const joined = await waitUntil(
       async () => {
         const [g] = await groupRecords();
@@ -291,7 +192,7 @@ describe('groups', () => {
 
     // Dissolve from the label's menu: the group goes, the nodes stay.
     before = await positions();
-    await menuEntry(await labelCentre(), 'Sciogli gruppo', "contains(@class,'menu')");
+    await menuEntry(app, await labelCentre(), 'Sciogli gruppo', "contains(@class,'menu')");
     await waitUntil(async () => (await groupRecords()).length === 0, { message: 'dissolved' });
     assert.deepEqual(await frames(), {});
     assert.deepEqual(await positions(), before);
@@ -316,12 +217,12 @@ describe('groups', () => {
     assert.equal(await app.exec(() => document.querySelector('.group-name').textContent), 'Primo');
     assert.equal((await groupRecords())[0].name, 'Primo');
 
-    await menuEntry(labels[0], 'Apri gruppo', "contains(@class,'menu')");
+    await menuEntry(app, labels[0], 'Apri gruppo', "contains(@class,'menu')");
     await waitUntil(async () => (await frames())[uuid(901)].open);
     await actions().move({ x: labels[1].x, y: labels[1].y, origin: 'viewport' }).press().release().perform();
     await sleep(150);
     assert.equal((await frames())[uuid(901)].open, true, "a press on another group's label keeps it open");
-    const other = await centre(c);
+    const other = await centre(app, c);
     await actions().move({ x: other.x, y: other.y, origin: 'viewport' }).press().release().perform();
     await waitUntil(async () => !(await frames())[uuid(901)].open, { message: 'a press on an outside node closes it' });
     // That click also opens the node's editor a moment later: close it before renaming.
@@ -329,7 +230,7 @@ describe('groups', () => {
     await keys(Key.ESCAPE);
 
     // "Rinomina…" from the group's menu renames on the label itself.
-    await menuEntry(labels[1], 'Rinomina…', "contains(@class,'menu')");
+    await menuEntry(app, labels[1], 'Rinomina…', "contains(@class,'menu')");
     await waitUntil(() => app.exec(() => document.querySelector('.group-label.renaming') !== null), {
       message: 'renaming from the menu',
     });
@@ -383,12 +284,12 @@ describe('groups', () => {
     // Double clicks inside the frame: the first opens the group with its toast, the second does nothing.
     const f = (await frames())[uuid(931)];
     const spot = { x: Math.round(f.x + f.w - 8), y: Math.round(f.y + f.h - 8) };
-    await app.exec(() => (window.__toasts = []));
+    await kit.clearToasts(app);
     for (let i = 0; i < 2; i++) {
       await actions().move({ x: spot.x, y: spot.y, origin: 'viewport' }).doubleClick().perform();
       await sleep(200);
     }
-    assert.deepEqual(await app.exec(() => window.__toasts), ['Gruppo "Secondo" aperto — clic fuori per richiuderlo']);
+    assert.deepEqual(await kit.toastTexts(app), ['Gruppo "Secondo" aperto — clic fuori per richiuderlo']);
     assert.equal((await frames())[uuid(931)].open, true);
     assert.equal(await app.exec(() => document.querySelectorAll('#board-nodes .node').length), 2, 'no note made');
   });
@@ -416,7 +317,7 @@ describe('groups', () => {
     );
     await onDisk(dir, (data) => data.groups.length === 1, 'the groups of fewer than two gone from disk');
     // Deleting one of the two present members leaves one: the group dissolves.
-    await menuEntry(await centre(b), 'Elimina nota');
+    await menuEntry(app, await centre(app, b), 'Elimina nota');
     await waitUntil(async () => (await groupRecords()).length === 0, { message: 'dissolved' });
     assert.deepEqual(await frames(), {});
   });
