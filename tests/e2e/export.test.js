@@ -7,85 +7,26 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { startApp, tempDir, waitUntil, xClick } from './harness.js';
+import { startApp, tempDir, waitUntil } from './harness.js';
+import * as kit from './boardkit.js';
 
-const { By, Key } = webdriver;
-
-const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-const PAGE_HELPERS = `
-  if (window.__mod) return;
-  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
-  window.__toasts = [];
-  new MutationObserver((records) => {
-    for (const r of records) for (const n of r.addedNodes) {
-      if (n.classList?.contains('toast')) window.__toasts.push({ text: n.textContent, error: n.classList.contains('error') });
-    }
-  }).observe(document.body, { childList: true, subtree: true });`;
-
-const STYLE = {
-  bg: 'var(--bg3)',
-  fg: 'var(--text)',
-  borderColor: 'var(--border)',
-  borderWidth: 1,
-  radius: 8,
-  fontSize: 13,
-  bold: false,
-  italic: false,
-  underline: false,
-  strike: false,
-  align: 'left',
-  verticalAlign: 'center',
-};
+const { Key } = webdriver;
+const { sleep, uuid, nodeRecord, edgeRecord } = kit;
 
 describe('export', () => {
   let app;
   let root;
   let out;
-  let seq = 0;
 
   const press = async (mod, key) => {
     await app.driver.actions().keyDown(mod).sendKeys(key).keyUp(mod).perform();
   };
-  const toasts = () => app.exec(() => window.__toasts);
-  const clearToasts = () => app.exec(() => (window.__toasts.length = 0));
+  const toasts = () => kit.toasts(app);
+  const clearToasts = () => kit.clearToasts(app);
 
   /** Writes a project folder with the records and opens it. */
-  async function openBoard(name, { nodes = [], edges = [], groups = [] } = {}) {
-    seq += 1;
-    const id = uuid(seq * 1000);
-    const dir = path.join(root, name);
-    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-    const project = {
-      id,
-      name,
-      createdAt: 1700000000000,
-      updatedAt: 1700000000000,
-      viewport: { panX: 12, panY: -30, zoom: 1.25 },
-      splitRatio: 0.3,
-    };
-    const own = (list) => list.map((r) => ({ ...r, projectId: id }));
-    const json = {
-      format: 'tramelot',
-      version: 1,
-      project,
-      documents: [],
-      nodes: own(nodes),
-      edges: own(edges),
-      groups: own(groups),
-    };
-    fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(json, null, 2));
-    await app.run(async (projectId) => {
-      const store = await window.__mod('store.js');
-      await store.projects.list();
-      await (await window.__mod('main/screens.js')).openProject(projectId);
-    }, id);
-    await waitUntil(() => app.exec((n) => document.querySelectorAll('#board-nodes .node').length === n, nodes.length), {
-      message: 'the board drawn',
-    });
-    return { id, dir };
-  }
+  const openBoard = (name, records) =>
+    kit.openBoard(app, root, { name, viewport: { panX: 12, panY: -30, zoom: 1.25 }, ...records });
 
   /** The open project's records as the board and the controller hold them. */
   const boardRecords = () =>
@@ -96,18 +37,8 @@ describe('export', () => {
     }));
 
   /** Runs an entry of the board menu, opened with a real secondary click on the empty board. */
-  async function boardMenu(label) {
-    const spot = await app.exec(() => {
-      const r = document.getElementById('board').getBoundingClientRect();
-      return { x: Math.round(r.left + r.width * 0.8), y: Math.round(r.top + r.height * 0.8) };
-    });
-    await xClick(app, spot.x, spot.y, { button: 3 });
-    const item = await waitUntil(
-      async () => (await app.driver.findElements(By.xpath(`//button[contains(@class,'menu-item')][.="${label}"]`)))[0],
-      { message: `the entry "${label}"` },
-    );
-    await item.click();
-  }
+  const boardMenu = async (label) =>
+    kit.menuEntry(app, await kit.boardSpot(app, 0.8, 0.8), label, "contains(@class,'menu')");
 
   const waitToast = (text) =>
     waitUntil(async () => (await toasts()).find((t) => t.text.startsWith(text)), { message: `the toast "${text}"` });
@@ -116,12 +47,7 @@ describe('export', () => {
     root = tempDir('tramelot-e2e-export-');
     out = tempDir('tramelot-e2e-export-out-');
     app = await startApp();
-    await app.exec(PAGE_HELPERS);
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash to go',
-    });
-    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+    await kit.prepare(app, root);
   });
 
   after(async () => {
@@ -132,20 +58,11 @@ describe('export', () => {
   test('Ctrl+E saves through the dialog, then into the same file without asking; "Esporta con nome…" asks again; the file imports back into an equal project', async () => {
     const [a, b, c] = [1, 2, 3].map(uuid);
     const nodes = [
-      { id: a, x: 40.5, y: 60, w: 220, h: 90, text: 'Però è così', source: null, image: null, style: STYLE },
-      { id: b, x: 320, y: 60, w: 240, h: 120, text: 'Due', source: null, image: null, style: { ...STYLE, bold: true } },
-      { id: c, x: 320, y: 260, w: 220, h: 90, text: '', source: null, image: null, style: { ...STYLE, fg: '#e06c75' } },
+      nodeRecord(a, 40.5, 60, { text: 'Però è così' }),
+      nodeRecord(b, 320, 60, { w: 240, h: 120, text: 'Due', style: { bold: true } }),
+      nodeRecord(c, 320, 260, { style: { fg: '#e06c75' } }),
     ];
-    const edges = [
-      {
-        id: uuid(10),
-        from: a,
-        to: b,
-        style: { dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' },
-        anchorFrom: { t: 0.25 },
-        anchorTo: null,
-      },
-    ];
+    const edges = [edgeRecord(uuid(10), a, b, { anchorFrom: { t: 0.25 } })];
     const groups = [{ id: uuid(20), name: 'Coppia', nodeIds: [b, c], color: '91,141,217', createdAt: 5 }];
     const { id } = await openBoard('Però è', { nodes, edges, groups });
 
@@ -236,7 +153,7 @@ describe('export', () => {
 
   test('a cancelled dialog writes nothing and says nothing; a file that cannot be written is an Italian error, never "Progetto esportato"', async () => {
     await openBoard('Annullato', {
-      nodes: [{ id: uuid(1), x: 0, y: 0, w: 220, h: 90, text: 'x', source: null, image: null, style: STYLE }],
+      nodes: [nodeRecord(uuid(1), 0, 0, { text: 'x' })],
     });
     await clearToasts();
     app.setDialogAnswer(null);
