@@ -9,42 +9,22 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { BINARY, startApp, tempDir, waitUntil, xdotool } from './harness.js';
-import { NODE_STYLE, EDGE_STYLE } from '../../src/app/model.js';
+import * as kit from './boardkit.js';
 
 const { Key } = webdriver;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const { sleep, uuid, nodeRecord, edgeRecord: edge } = kit;
 const SHOTS = path.join(path.dirname(BINARY), 'e2e-screens');
 
-let seq = 0;
-const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
-const node = (id, x, y, text, style = {}) => ({
-  id,
-  x,
-  y,
-  w: 220,
-  h: 90,
-  text,
-  source: null,
-  image: null,
-  style: { ...NODE_STYLE, ...style },
-});
+const node = (id, x, y, text, style = {}) => nodeRecord(id, x, y, { text, style });
 // A picture whose pure red shows on the printed page.
 const RED = `data:image/svg+xml;base64,${Buffer.from(
   '<svg xmlns="http://www.w3.org/2000/svg" width="80" height="40"><rect width="80" height="40" fill="#ff0000"/></svg>',
 ).toString('base64')}`;
-const edge = (id, from, to) => ({ id, from, to, style: { ...EDGE_STYLE }, anchorFrom: null, anchorTo: null });
 
-const PAGE_HELPERS = `
-  if (window.__mod) return;
-  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
-  window.__toasts = [];
+// What exists while the page is being printed.
+const PRINT_WATCH = `
+  if (window.__prints) return;
   window.__prints = [];
-  new MutationObserver((records) => {
-    for (const r of records) for (const n of r.addedNodes) {
-      if (n.classList?.contains('toast')) window.__toasts.push(n.textContent);
-    }
-  }).observe(document.body, { childList: true, subtree: true });
-  // What exists while the page is being printed.
   addEventListener('beforeprint', () => window.__prints.push({
     containers: document.querySelectorAll('#print-root').length,
     pageRules: document.adoptedStyleSheets.filter((s) => [...s.cssRules].some((r) => r.type === CSSRule.PAGE_RULE)).length,
@@ -87,34 +67,15 @@ describe('printing', () => {
   let root;
   let pdf;
 
-  async function openBoard({ nodes = [], edges = [], groups = [] } = {}) {
-    seq += 1;
-    const id = uuid(seq * 1000 + 9);
-    const name = `Stampa ${seq}`;
-    const dir = path.join(root, name);
-    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-    const project = { id, name, createdAt: 1, updatedAt: 1, viewport: { panX: 0, panY: 0, zoom: 1 }, splitRatio: 0.2 };
-    const withProject = (list) => list.map((r) => ({ ...r, projectId: id }));
-    const json = {
-      format: 'tramelot',
-      version: 1,
-      project,
-      documents: [],
-      nodes: withProject(nodes),
-      edges: withProject(edges),
-      groups: withProject(groups),
-    };
-    fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(json));
-    await app.run(async (projectId) => {
-      const store = await window.__mod('store.js');
-      await store.projects.list();
-      await (await window.__mod('main/screens.js')).openProject(projectId);
-      window.__toasts = [];
-      window.__prints = [];
-    }, id);
-    await waitUntil(() => app.exec((n) => document.querySelectorAll('#board-nodes .node').length === n, nodes.length), {
-      message: 'the board drawn',
-    });
+  async function openBoard(records) {
+    await kit.openBoard(app, root, { ...records, splitRatio: 0.2 });
+    await app.exec(() => (window.__prints = []));
+  }
+
+  /** The page helpers, the print watch and the projects folder, in a fresh app. */
+  async function prepare() {
+    await kit.prepare(app, root);
+    await app.exec(PRINT_WATCH);
   }
 
   /** Waits for the printed file to be complete (pdfinfo reads it) and returns pdfinfo's report. */
@@ -156,12 +117,7 @@ describe('printing', () => {
     root = tempDir('tramelot-e2e-print-');
     pdf = path.join(root, 'printed.pdf');
     app = await startApp({ env: { TRAMELOT_TEST_PRINT: pdf } });
-    await app.exec(PAGE_HELPERS);
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash',
-    });
-    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+    await prepare();
     fs.mkdirSync(SHOTS, { recursive: true });
   });
 
@@ -262,7 +218,7 @@ describe('printing', () => {
     await openBoard({});
     fs.rmSync(pdf, { force: true });
     await ctrlP();
-    await waitUntil(() => app.exec(() => window.__toasts.includes('Niente da stampare: la lavagna è vuota')), {
+    await waitUntil(async () => (await kit.toastTexts(app)).includes('Niente da stampare: la lavagna è vuota'), {
       message: 'the toast',
     });
     await sleep(1000);
@@ -275,12 +231,7 @@ describe('printing', () => {
     const own = app;
     app = await startApp();
     try {
-      await app.exec(PAGE_HELPERS);
-      await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-        timeout: 15000,
-        message: 'the splash',
-      });
-      await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+      await prepare();
       await openBoard(BOARD);
       await app.driver.findElement({ id: 'btn-print' }).click();
       // The dialog is a window of its own, above the application's.
