@@ -7,16 +7,12 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { startApp, tempDir, waitUntil, xClick } from './harness.js';
+import * as kit from './boardkit.js';
 
 const { By, Key } = webdriver;
 
 const SHOTS = process.env.TRAMELOT_SHOTS ?? null;
-const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
-
-// The page's own modules, loaded by URL: the same instances the application uses.
-const PAGE_HELPERS = `
-  if (window.__mod) return;
-  window.__mod = (name) => import(new URL('app/' + name, location.href).href);`;
+const { uuid } = kit;
 
 function note(id, x, y, text) {
   return { id, projectId: '', x, y, w: 220, h: 90, text, source: null, image: null, style: {} };
@@ -25,7 +21,6 @@ function note(id, x, y, text) {
 describe('keys', () => {
   let app;
   let root;
-  let seq = 0;
 
   const actions = () => app.driver.actions();
   const press = (...keys) => {
@@ -63,47 +58,11 @@ describe('keys', () => {
       return { key: row.querySelector('.keys-key').textContent, reset: !row.querySelector('.keys-reset').disabled };
     }, id);
 
-  async function ready() {
-    await app.exec(PAGE_HELPERS);
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash to go',
-    });
-  }
+  /** The page helpers in the page, the splash gone. */
+  const ready = () => kit.prepare(app);
 
   /** Writes a project folder and opens it; its board is drawn when this returns. */
-  async function openBoard(nodes = [], groups = []) {
-    seq += 1;
-    const id = uuid(seq * 1000);
-    const dir = path.join(root, `Tasti ${seq}`);
-    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-    const project = {
-      id,
-      name: `Tasti ${seq}`,
-      createdAt: 1,
-      updatedAt: 1,
-      viewport: { panX: 0, panY: 0, zoom: 1 },
-      splitRatio: 0.3,
-    };
-    const records = nodes.map((n) => ({ ...n, projectId: id }));
-    const json = {
-      format: 'tramelot',
-      version: 1,
-      project,
-      documents: [],
-      nodes: records,
-      edges: [],
-      groups: groups.map((g) => ({ ...g, projectId: id })),
-    };
-    fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(json, null, 2));
-    await app.run(async (projectId) => {
-      const store = await window.__mod('store.js');
-      await store.projects.list();
-      await (await window.__mod('main/screens.js')).openProject(projectId);
-    }, id);
-    await waitUntil(async () => (await nodeCount()) === nodes.length, { message: 'the board drawn' });
-    return { id, dir };
-  }
+  const openBoard = (nodes = [], groups = []) => kit.openBoard(app, root, { nodes, groups });
 
   /** Both themes of what is on screen now, as <name>-dark.png and <name>-light.png. */
   async function shots(name) {
@@ -130,8 +89,7 @@ describe('keys', () => {
   before(async () => {
     root = tempDir('tramelot-e2e-keys-');
     app = await startApp();
-    await ready();
-    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+    await kit.prepare(app, root);
   });
 
   after(async () => {
@@ -260,10 +218,7 @@ describe('keys', () => {
     });
     await press(Key.DELETE);
     await waitUntil(async () => (await nodeCount()) === 0, { message: 'all deleted' });
-    const onDisk = (n) =>
-      waitUntil(() => JSON.parse(fs.readFileSync(path.join(dir, 'project.json'), 'utf8')).nodes.length === n, {
-        message: `${n} nodes in project.json`,
-      });
+    const onDisk = (n) => kit.onDisk(dir, (data) => data.nodes.length === n, `${n} nodes in project.json`);
     await onDisk(0);
     await press(Key.CONTROL, 'z');
     await waitUntil(async () => (await nodeCount()) === 3, { message: 'all back' });
@@ -332,15 +287,8 @@ describe('keys', () => {
     ]);
 
     await openBoard();
-    await app.exec(() => {
-      window.__toasts = [];
-      new MutationObserver((records) => {
-        for (const r of records)
-          for (const n of r.addedNodes) if (n.classList?.contains('toast')) window.__toasts.push(n.textContent);
-      }).observe(document.body, { childList: true, subtree: true });
-    });
     await press(Key.CONTROL, 'p');
-    await waitUntil(() => app.exec(() => window.__toasts.includes('Niente da stampare: la lavagna è vuota')), {
+    await waitUntil(async () => (await kit.toastTexts(app)).includes('Niente da stampare: la lavagna è vuota'), {
       message: 'the toast',
     });
   });
