@@ -2,13 +2,12 @@
 // stepping through the matches in reading order, the view centred on each at the same zoom.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { startApp, tempDir, waitUntil } from './harness.js';
+import { openBoard, prepare, uuid } from './boardkit.js';
 
 const { By, Key } = webdriver;
-const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 
 function node(id, x, y, text) {
   return { id, x, y, w: 220, h: 90, text, source: null, image: null };
@@ -21,11 +20,7 @@ describe('board search', () => {
   before(async () => {
     root = tempDir('tramelot-e2e-search-');
     app = await startApp();
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash to go',
-    });
-    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+    await prepare(app, root);
   });
 
   after(async () => {
@@ -34,33 +29,15 @@ describe('board search', () => {
   });
 
   test('finds "Perché" typed without its accent, steps in reading order, centres each match at the same zoom', async () => {
-    const id = uuid(1);
-    const dir = path.join(root, 'Ricerca');
-    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-    const nodes = [
-      node(uuid(11), 2400, 1600, '• Perché le foglie'), // second in reading order
-      node(uuid(12), -900, -300, 'PERCHÉ?'), // first
-      node(uuid(13), 100, 100, 'Fotosintesi'), // no match
-    ].map((n) => ({ ...n, projectId: id }));
-    const project = {
-      id,
+    await openBoard(app, root, {
+      id: uuid(1),
       name: 'Ricerca',
-      createdAt: 1,
-      updatedAt: 1,
+      nodes: [
+        node(uuid(11), 2400, 1600, '• Perché le foglie'), // second in reading order
+        node(uuid(12), -900, -300, 'PERCHÉ?'), // first
+        node(uuid(13), 100, 100, 'Fotosintesi'), // no match
+      ],
       viewport: { panX: 0, panY: 0, zoom: 0.8 },
-      splitRatio: 0.3,
-    };
-    fs.writeFileSync(
-      path.join(dir, 'project.json'),
-      JSON.stringify({ format: 'tramelot', version: 1, project, documents: [], nodes, edges: [], groups: [] }),
-    );
-    await app.run(async (projectId) => {
-      const load = (name) => import(new URL(`app/${name}`, location.href).href);
-      await (await load('store.js')).projects.list();
-      await (await load('main/screens.js')).openProject(projectId);
-    }, id);
-    await waitUntil(() => app.exec(() => document.querySelectorAll('#board-nodes .node').length === 3), {
-      message: 'the board drawn',
     });
 
     const state = () =>
