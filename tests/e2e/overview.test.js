@@ -9,10 +9,10 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { startApp, tempDir, waitUntil, xOrigin, xdotool } from './harness.js';
+import { edgeRecord, openBoard, prepare, uuid } from './boardkit.js';
 
 const { By } = webdriver;
 const SHOTS = process.env.TRAMELOT_SHOTS ?? null;
-const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 const PROJECT = uuid(1);
 
 const node = (n, x, y, text) => ({
@@ -26,15 +26,7 @@ const node = (n, x, y, text) => ({
   source: null,
   image: null,
 });
-const edge = (n, from, to) => ({
-  id: uuid(n),
-  projectId: PROJECT,
-  from: uuid(from),
-  to: uuid(to),
-  style: { dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' },
-  anchorFrom: null,
-  anchorTo: null,
-});
+const edge = (n, from, to) => edgeRecord(uuid(n), uuid(from), uuid(to));
 
 // One chain (10 → 11 → 12, 10 → 13 → 14) whose only head is "Cellula", and a group of two.
 const NODES = [
@@ -90,41 +82,9 @@ describe('marquee and overview labels', () => {
 
   before(async () => {
     root = tempDir('tramelot-e2e-overview-');
-    const dir = path.join(root, 'Mappa');
-    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-    const project = {
-      id: PROJECT,
-      name: 'Mappa',
-      createdAt: 1,
-      updatedAt: 1,
-      viewport: { panX: 0, panY: 0, zoom: 1 },
-      splitRatio: 0.3,
-    };
-    fs.writeFileSync(
-      path.join(dir, 'project.json'),
-      JSON.stringify({
-        format: 'tramelot',
-        version: 1,
-        project,
-        documents: [],
-        nodes: NODES,
-        edges: EDGES,
-        groups: GROUPS,
-      }),
-    );
     app = await startApp();
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash to go',
-    });
-    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
-    await app.run(`async () => {
-      await (await ${mod('store.js')}).projects.list();
-      await (await ${mod('main/screens.js')}).openProject('${PROJECT}');
-    }`);
-    await waitUntil(() => app.exec(() => document.querySelectorAll('#board-nodes .node').length === 7), {
-      message: 'the board drawn',
-    });
+    await prepare(app, root);
+    await openBoard(app, root, { id: PROJECT, name: 'Mappa', nodes: NODES, edges: EDGES, groups: GROUPS });
   });
 
   after(async () => {
