@@ -10,30 +10,14 @@ import path from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { BINARY, startApp, tempDir, waitUntil, xClick, xOrigin, xdotool } from './harness.js';
-import { NODE_STYLE } from '../../src/app/model.js';
+import { nodeRecord, openProject, prepare, sleep, writeProject } from './boardkit.js';
 
 const { Key } = webdriver;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const PROJECT = '00000000-0000-4000-8000-0000000000a1';
 
 /** A node record as the program writes it, with its own style copy. */
-function note(id, x, y, extra = {}) {
-  const { style, ...rest } = extra;
-  return {
-    id,
-    projectId: PROJECT,
-    x,
-    y,
-    w: 220,
-    h: 90,
-    text: '',
-    source: null,
-    image: null,
-    ...rest,
-    style: { ...NODE_STYLE, ...style },
-  };
-}
+const note = (id, x, y, extra = {}) => ({ ...nodeRecord(id, x, y, extra), projectId: PROJECT });
 
 // Re-wires the node layer with recording hooks. `window.__siblings[id]` lists the ids that move
 // with a pressed node; `window.__selectMode` answers isSelectMode.
@@ -145,31 +129,10 @@ describe('nodes', () => {
 
   before(async () => {
     root = tempDir('tramelot-e2e-nodes-');
-    const dir = path.join(root, 'Nodi');
-    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-    const project = {
-      id: PROJECT,
-      name: 'Nodi',
-      createdAt: 1,
-      updatedAt: 1,
-      viewport: { panX: 0, panY: 0, zoom: 1 },
-      splitRatio: 0.3,
-    };
-    fs.writeFileSync(
-      path.join(dir, 'project.json'),
-      JSON.stringify({ format: 'tramelot', version: 1, project, documents: [], nodes: [], edges: [], groups: [] }),
-    );
+    writeProject(root, { id: PROJECT, name: 'Nodi' });
     app = await startApp();
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash to go',
-    });
-    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
-    await app.run(async (id) => {
-      const mod = (n) => import(new URL('app/' + n, location.href).href);
-      await (await mod('store.js')).projects.list();
-      await (await mod('main/screens.js')).openProject(id);
-    }, PROJECT);
+    await prepare(app, root);
+    await openProject(app, PROJECT);
     await waitUntil(() => app.exec(() => !document.getElementById('work').hidden), { message: 'the work screen' });
     await wireRecorder(app);
   });
