@@ -3,34 +3,13 @@
 // the board moves there; the hit test and undo work on nodes that were out of the page.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startApp, tempDir, waitUntil } from './harness.js';
-import { NODE_STYLE, EDGE_STYLE } from '../../src/app/model.js';
+import { edgeRecord as edge, nodeRecord, openProject, prepare, writeProject } from './boardkit.js';
 import { CULL_FROM } from '../../src/app/canvas/cull.js';
 
 const PROJECT = '00000000-0000-4000-8000-0000000000c1';
-const note = (id, x, y) => ({
-  id,
-  projectId: PROJECT,
-  x,
-  y,
-  w: 220,
-  h: 90,
-  text: id,
-  source: null,
-  image: null,
-  style: { ...NODE_STYLE },
-});
-const edge = (id, from, to) => ({
-  id,
-  projectId: PROJECT,
-  from,
-  to,
-  style: { ...EDGE_STYLE },
-  anchorFrom: null,
-  anchorTo: null,
-});
+const note = (id, x, y) => nodeRecord(id, x, y, { text: id });
 
 describe('a board larger than the view', () => {
   let app;
@@ -38,16 +17,6 @@ describe('a board larger than the view', () => {
 
   before(async () => {
     root = tempDir('tramelot-e2e-cull-');
-    const dir = path.join(root, 'Grande');
-    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-    const project = {
-      id: PROJECT,
-      name: 'Grande',
-      createdAt: 1,
-      updatedAt: 1,
-      viewport: { panX: 0, panY: 0, zoom: 1 },
-      splitRatio: 0.3,
-    };
     // "far" and "top" overlap far to the right; "top" is drawn above "far".
     const nodes = [note('near', 100, 100), note('far', 20000, 100), note('top', 20100, 150)];
     const edges = [edge('e-long', 'near', 'far'), edge('e-far', 'far', 'top')];
@@ -57,19 +26,10 @@ describe('a board larger than the view', () => {
       nodes.push(note(`f-${i}`, (i % 40) * 300, 60000 + Math.floor(i / 40) * 200));
       edges.push(edge(`fe-${i}`, `f-${i}`, `f-${(i + 1) % CULL_FROM}`));
     }
-    fs.writeFileSync(
-      path.join(dir, 'project.json'),
-      JSON.stringify({ format: 'tramelot', version: 1, project, documents: [], nodes, edges, groups: [] }),
-    );
+    writeProject(root, { id: PROJECT, name: 'Grande', nodes, edges });
     app = await startApp();
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), { timeout: 15000 });
-    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
-    await app.run(async (id) => {
-      const mod = (n) => import(new URL('app/' + n, location.href).href);
-      await (await mod('store.js')).projects.list();
-      await (await mod('main/screens.js')).openProject(id);
-      window.__mod = mod;
-    }, PROJECT);
+    await prepare(app, root);
+    await openProject(app, PROJECT);
     await waitUntil(() => app.exec(() => document.querySelectorAll('#board-nodes .node').length > 0), {
       message: 'the board drawn',
     });
