@@ -3,27 +3,50 @@
 #include <glib.h>
 #include <simdjson.h>
 
+#include "app/message_json.h"
 #include "app/rules.h"
 #include "json/writer.h"
 
 namespace tramelot::app {
 
-namespace {
-
 namespace od = simdjson::ondemand;
 
-template <class T>
-Parsed<T> fail(std::string message) {
-  return {std::nullopt, std::move(message)};
-}
-
-const char* const kNotObject = "bridge: il messaggio non è un oggetto JSON valido";
-
-// After the root value has been read in full, anything left is trailing garbage.
 bool at_end(od::document& doc) {
   const char* location = nullptr;
   return doc.current_location().get(location) != simdjson::SUCCESS;
 }
+
+std::optional<std::string> read_members(std::string_view json, std::string_view not_object,
+                                        const MemberReader& read) {
+  od::parser parser;
+  const simdjson::padded_string padded(json);
+  od::document doc;
+  od::object object;
+  if (parser.iterate(padded).get(doc) || doc.get_object().get(object)) {
+    return std::string(not_object);
+  }
+  for (auto field : object) {
+    std::string_view key;
+    od::value value;
+    if (field.unescaped_key().get(key) || field.value().get(value)) return std::string(not_object);
+    if (auto error = read(key, value)) return error;
+  }
+  if (!at_end(doc)) return std::string(not_object);
+  return std::nullopt;
+}
+
+bool text_or_null(od::value value, std::optional<std::string>& out) {
+  bool null = false;
+  if (!value.is_null().get(null) && null) return true;
+  std::string_view text;
+  if (value.get_string().get(text)) return false;
+  out = std::string(text);
+  return true;
+}
+
+namespace {
+
+const char* const kNotObject = "bridge: il messaggio non è un oggetto JSON valido";
 
 // On-demand parsing skips what it is not asked for; the full parser checks every byte.
 bool is_json_object(std::string_view text) {
@@ -61,42 +84,32 @@ std::string valid_utf8(std::string_view text) {
 
 Parsed<BridgeMessage> parse_bridge_message(std::string_view text) {
   if (!is_json_object(text)) return fail<BridgeMessage>(kNotObject);
-  od::parser parser;
-  const simdjson::padded_string padded(text);
-  od::document doc;
-  od::object object;
-  if (parser.iterate(padded).get(doc) || doc.get_object().get(object)) {
-    return fail<BridgeMessage>(kNotObject);
-  }
   BridgeMessage message;
   bool has_op = false, has_cmd = false, has_args = false;
-  for (auto field : object) {
-    std::string_view key;
-    od::value value;
-    if (field.unescaped_key().get(key) || field.value().get(value)) {
-      return fail<BridgeMessage>(kNotObject);
-    }
-    if (key == "op" || key == "cmd" || key == "token") {
-      std::string_view s;
-      if (value.get_string().get(s))
-        return fail<BridgeMessage>("bridge: " + std::string(key) + " deve essere un testo");
-      if (key == "token") {
-        message.token = s;
-        continue;
-      }
-      (key == "op" ? message.op : message.cmd) = s;
-      (key == "op" ? has_op : has_cmd) = true;
-    } else if (key == "args") {
-      od::object args;
-      std::string_view raw;
-      if (value.get_object().get(args) || args.raw_json().get(raw)) {
-        return fail<BridgeMessage>("bridge: args deve essere un oggetto");
-      }
-      message.args_json = raw;
-      has_args = true;
-    }
-  }
-  if (!at_end(doc)) return fail<BridgeMessage>(kNotObject);
+  auto error = read_members(
+      text, kNotObject, [&](std::string_view key, od::value value) -> std::optional<std::string> {
+        if (key == "op" || key == "cmd" || key == "token") {
+          std::string_view s;
+          if (value.get_string().get(s))
+            return "bridge: " + std::string(key) + " deve essere un testo";
+          if (key == "token") {
+            message.token = s;
+          } else {
+            (key == "op" ? message.op : message.cmd) = s;
+            (key == "op" ? has_op : has_cmd) = true;
+          }
+        } else if (key == "args") {
+          od::object args;
+          std::string_view raw;
+          if (value.get_object().get(args) || args.raw_json().get(raw)) {
+            return "bridge: args deve essere un oggetto";
+          }
+          message.args_json = raw;
+          has_args = true;
+        }
+        return std::nullopt;
+      });
+  if (error) return fail<BridgeMessage>(std::move(*error));
   if (!has_op) return fail<BridgeMessage>("bridge: manca il campo op");
   if (message.op != "invoke" && message.op != "dialog.open" && message.op != "dialog.save" &&
       message.op != "file.write" && message.op != "opener.openUrl") {
@@ -126,39 +139,23 @@ std::string answer_error(std::string_view message) {
 }
 
 Parsed<FolderOptions> parse_folder_options(std::string_view args_json) {
-  od::parser parser;
-  const simdjson::padded_string padded(args_json);
-  od::document doc;
-  od::object object;
-  if (parser.iterate(padded).get(doc) || doc.get_object().get(object)) {
-    return fail<FolderOptions>("dialog.open: le opzioni devono essere un oggetto");
-  }
   bool directory = false, multiple = false;
   FolderOptions options;
-  for (auto field : object) {
-    std::string_view key;
-    od::value value;
-    if (field.unescaped_key().get(key) || field.value().get(value)) {
-      return fail<FolderOptions>("dialog.open: le opzioni devono essere un oggetto");
-    }
-    if (key == "directory" || key == "multiple") {
-      bool flag = false;
-      if (value.get_bool().get(flag)) {
-        return fail<FolderOptions>("dialog.open: " + std::string(key) +
-                                   " deve essere vero o falso");
-      }
-      (key == "directory" ? directory : multiple) = flag;
-    } else if (key == "title") {
-      bool null = false;
-      std::string_view title;
-      if (!value.is_null().get(null) && null) continue;
-      if (value.get_string().get(title)) {
-        return fail<FolderOptions>("dialog.open: title deve essere un testo");
-      }
-      options.title = std::string(title);
-    }
-  }
-  if (!at_end(doc)) return fail<FolderOptions>("dialog.open: le opzioni devono essere un oggetto");
+  auto error =
+      read_members(args_json, "dialog.open: le opzioni devono essere un oggetto",
+                   [&](std::string_view key, od::value value) -> std::optional<std::string> {
+                     if (key == "directory" || key == "multiple") {
+                       bool flag = false;
+                       if (value.get_bool().get(flag)) {
+                         return "dialog.open: " + std::string(key) + " deve essere vero o falso";
+                       }
+                       (key == "directory" ? directory : multiple) = flag;
+                     } else if (key == "title" && !text_or_null(value, options.title)) {
+                       return "dialog.open: title deve essere un testo";
+                     }
+                     return std::nullopt;
+                   });
+  if (error) return fail<FolderOptions>(std::move(*error));
   if (!directory || multiple) {
     return fail<FolderOptions>(
         "dialog.open: si può scegliere solo una cartella (directory: true, multiple: false)");

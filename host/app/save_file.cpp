@@ -9,60 +9,29 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/message_json.h"
 #include "app/token.h"
 #include "projects/files.h"
 #include "projects/os_error.h"
 
 namespace tramelot::app {
 
-namespace {
-
 namespace od = simdjson::ondemand;
 
-template <class T>
-Parsed<T> fail(std::string message) {
-  return {std::nullopt, std::move(message)};
-}
-
-// After the root value has been read in full, anything left is trailing garbage.
-bool at_end(od::document& doc) {
-  const char* location = nullptr;
-  return doc.current_location().get(location) != simdjson::SUCCESS;
-}
-
-}  // namespace
-
 Parsed<SaveOptions> parse_save_options(std::string_view args_json) {
-  const char* const not_object = "dialog.save: le opzioni devono essere un oggetto";
-  od::parser parser;
-  const simdjson::padded_string padded(args_json);
-  od::document doc;
-  od::object object;
-  if (parser.iterate(padded).get(doc) || doc.get_object().get(object)) {
-    return fail<SaveOptions>(not_object);
-  }
   SaveOptions options;
-  for (auto field : object) {
-    std::string_view key;
-    od::value value;
-    if (field.unescaped_key().get(key) || field.value().get(value)) {
-      return fail<SaveOptions>(not_object);
-    }
-    if (key != "suggestedName" && key != "title") continue;
-    bool null = false;
-    if (!value.is_null().get(null) && null) continue;
-    std::string_view text;
-    if (value.get_string().get(text)) {
-      return fail<SaveOptions>("dialog.save: " + std::string(key) + " deve essere un testo");
-    }
-    if (key == "title") {
-      options.title = std::string(text);
-    } else {
-      options.suggested_name = std::string(text);
-    }
-  }
-  if (!at_end(doc)) return fail<SaveOptions>(not_object);
-  const std::string& name = options.suggested_name;
+  std::optional<std::string> suggested;
+  auto error =
+      read_members(args_json, "dialog.save: le opzioni devono essere un oggetto",
+                   [&](std::string_view key, od::value value) -> std::optional<std::string> {
+                     if (key != "suggestedName" && key != "title") return std::nullopt;
+                     if (!text_or_null(value, key == "title" ? options.title : suggested)) {
+                       return "dialog.save: " + std::string(key) + " deve essere un testo";
+                     }
+                     return std::nullopt;
+                   });
+  if (error) return fail<SaveOptions>(std::move(*error));
+  const std::string& name = options.suggested_name = suggested.value_or("");
   if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos || name == "." ||
       name == "..") {
     return fail<SaveOptions>("dialog.save: il nome proposto deve essere un nome di file");
@@ -71,30 +40,20 @@ Parsed<SaveOptions> parse_save_options(std::string_view args_json) {
 }
 
 Parsed<SaveWrite> parse_save_write(std::string_view args_json) {
-  od::parser parser;
-  const simdjson::padded_string padded(args_json);
-  od::document doc;
-  od::object object;
-  if (parser.iterate(padded).get(doc) || doc.get_object().get(object)) {
-    return fail<SaveWrite>("file.write: gli argomenti devono essere un oggetto");
-  }
   SaveWrite write;
   bool has_handle = false, has_text = false;
-  for (auto field : object) {
-    std::string_view key;
-    od::value value;
-    if (field.unescaped_key().get(key) || field.value().get(value)) {
-      return fail<SaveWrite>("file.write: gli argomenti devono essere un oggetto");
-    }
-    if (key != "handle" && key != "text") continue;
-    std::string_view text;
-    if (value.get_string().get(text)) {
-      return fail<SaveWrite>("file.write: " + std::string(key) + " deve essere un testo");
-    }
-    (key == "handle" ? write.handle : write.text) = std::string(text);
-    (key == "handle" ? has_handle : has_text) = true;
-  }
-  if (!at_end(doc)) return fail<SaveWrite>("file.write: gli argomenti devono essere un oggetto");
+  auto error =
+      read_members(args_json, "file.write: gli argomenti devono essere un oggetto",
+                   [&](std::string_view key, od::value value) -> std::optional<std::string> {
+                     if (key != "handle" && key != "text") return std::nullopt;
+                     std::string_view text;
+                     if (value.get_string().get(text))
+                       return "file.write: " + std::string(key) + " deve essere un testo";
+                     (key == "handle" ? write.handle : write.text) = std::string(text);
+                     (key == "handle" ? has_handle : has_text) = true;
+                     return std::nullopt;
+                   });
+  if (error) return fail<SaveWrite>(std::move(*error));
   if (!has_handle) return fail<SaveWrite>("file.write: manca handle");
   if (!has_text) return fail<SaveWrite>("file.write: manca text");
   return {std::move(write), {}};
