@@ -1,6 +1,8 @@
 // A small project with fixed ids and times, touching what the text form must get right:
 // accented text, fractional and negative coordinates, PDF bytes held in memory, a key
-// left undefined, and waiting documents.
+// left undefined, and waiting documents. Styles are the program's defaults with a few changes.
+
+import { EDGE_STYLE, FROM_PDF_BORDER, NODE_STYLE } from '../../../src/app/model.js';
 
 export const SAVED_AT = Date.UTC(2027, 2, 5, 14, 7, 9, 123);
 
@@ -46,20 +48,7 @@ export function sampleProject() {
         text: 'città',
       },
       image: null,
-      style: {
-        bg: 'var(--bg3)',
-        fg: 'var(--text)',
-        borderColor: 'rgba(200,169,110,.55)',
-        borderWidth: 1,
-        radius: 8,
-        fontSize: 13,
-        bold: false,
-        italic: false,
-        underline: false,
-        strike: false,
-        align: 'left',
-        verticalAlign: 'center',
-      },
+      style: { ...NODE_STYLE, borderColor: FROM_PDF_BORDER },
     },
     {
       id: N2,
@@ -71,20 +60,7 @@ export function sampleProject() {
       text: '',
       source: null,
       image: { dataUrl: 'data:image/png;base64,iVBORw0KGgo=', w: 160, h: 60 },
-      style: {
-        bg: 'var(--bg3)',
-        fg: 'var(--text)',
-        borderColor: 'var(--border)',
-        borderWidth: 2,
-        radius: 8,
-        fontSize: 18,
-        bold: true,
-        italic: false,
-        underline: false,
-        strike: false,
-        align: 'center',
-        verticalAlign: 'top',
-      },
+      style: { ...NODE_STYLE, borderWidth: 2, fontSize: 18, bold: true, align: 'center', verticalAlign: 'top' },
       // Undefined in memory: left out of the file.
       scratch: undefined,
     },
@@ -95,7 +71,7 @@ export function sampleProject() {
       projectId: P,
       from: N1,
       to: N2,
-      style: { dash: 'dashed', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' },
+      style: { ...EDGE_STYLE, dash: 'dashed' },
       anchorFrom: { t: 0.375 },
       anchorTo: null,
     },
