@@ -6,9 +6,17 @@
 //   frames  building every frame of the board (setGroups) and the hit tests of a double click
 //           (labelAt then groupAt).
 // Figures are printed side by side; nothing passes or fails on a time.
-import fs from 'node:fs';
-import path from 'node:path';
-import { startApp, tempDir, waitUntil } from '../tests/e2e/harness.js';
+import {
+  groupRecord,
+  ms as inMs,
+  openInPage,
+  projectFile,
+  startBench,
+  stopBench,
+  textNode,
+  uuid,
+  writeProjects,
+} from './boards.js';
 
 const BOARDS = [
   [1000, 50],
@@ -17,12 +25,9 @@ const BOARDS = [
 const MEMBERS = 20;
 const STEPS = 30;
 
-const uuid = (n) => `00000000-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
-const COLORS = ['200,169,110', '91,141,217', '76,175,130', '155,127,212', '232,168,56'];
-
 /** A project of n nodes in g groups of MEMBERS, each group a block of 5 × 4 nodes. */
 function board(n, g) {
-  const projectId = uuid(0xe00000 + n);
+  const id = uuid(0xe00000 + n);
   const perRow = Math.ceil(Math.sqrt(g));
   const nodes = [];
   const groups = [];
@@ -31,88 +36,35 @@ function board(n, g) {
     const by = Math.floor(k / perRow) * 1000;
     const ids = [];
     for (let j = 0; j < MEMBERS && nodes.length < n; j++) {
-      const id = uuid(nodes.length + 1);
-      ids.push(id);
-      nodes.push({
+      const node = textNode(
         id,
-        projectId,
-        x: bx + (j % 5) * 300,
-        y: by + 60 + Math.floor(j / 5) * 200,
-        w: 220,
-        h: 90,
-        text: `Nota ${nodes.length + 1} del gruppo ${k + 1}`,
-        source: null,
-        image: null,
-        style: {
-          bg: 'var(--bg3)',
-          fg: 'var(--text)',
-          borderColor: 'var(--border)',
-          borderWidth: 1,
-          radius: 8,
-          fontSize: 13,
-          bold: false,
-          italic: false,
-          underline: false,
-          strike: false,
-          align: 'left',
-          verticalAlign: 'center',
-        },
-      });
+        uuid(nodes.length + 1),
+        bx + (j % 5) * 300,
+        by + 60 + Math.floor(j / 5) * 200,
+        `Nota ${nodes.length + 1} del gruppo ${k + 1}`,
+      );
+      ids.push(node.id);
+      nodes.push(node);
     }
-    groups.push({
-      id: uuid(0x200000 + k),
-      projectId,
-      name: `Capitolo ${k + 1}`,
-      nodeIds: ids,
-      color: COLORS[k % COLORS.length],
-      createdAt: 1,
-    });
+    groups.push(groupRecord(id, k, ids));
   }
-  const project = {
-    id: projectId,
-    name: `Gruppi ${n}`,
-    createdAt: 1,
-    updatedAt: 1,
-    viewport: { panX: 40, panY: 40, zoom: 1 },
-    splitRatio: 0.3,
-  };
-  return { format: 'tramelot', version: 1, project, documents: [], nodes, edges: [], groups };
+  return projectFile({ id, name: `Gruppi ${n}`, nodes, groups });
 }
 
-const fmt = (x) => (x >= 100 ? x.toFixed(0) : x.toFixed(2));
-const ms = (x) => `${fmt(x)} ms`;
+// Figures below 100 ms with two decimals: a drag step takes a few.
+const ms = (x) => inMs(x, 2);
 
-const root = tempDir('tramelot-bench-groups-');
-const app = await startApp();
-
-const PAGE = `
-  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
-  window.__frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));`;
-
+const { app, root } = await startBench('groups');
 try {
-  await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-    timeout: 20000,
-    message: 'the splash to go',
-  });
-  await app.exec(PAGE);
-  await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
   const files = BOARDS.map(([n, g]) => board(n, g));
-  for (const data of files) {
-    fs.mkdirSync(path.join(root, data.project.name, 'pdf'), { recursive: true });
-    fs.writeFileSync(path.join(root, data.project.name, 'project.json'), JSON.stringify(data));
-  }
+  writeProjects(root, files);
 
   console.log('Groups: generated boards in the real application (Xvfb, software rendering)');
   console.log(`mean (p95) over ${STEPS} pointer steps; "script" is the move handler, "total" adds style and layout`);
   for (const data of files) {
     const n = data.nodes.length;
     const g = data.groups.length;
-    await app.run(async (id) => {
-      const store = await window.__mod('store.js');
-      await store.projects.list();
-      await (await window.__mod('main/screens.js')).openProject(id);
-      await window.__frame();
-    }, data.project.id);
+    await openInPage(app, data.project.id);
 
     const r = await app.run(
       async (groupId, steps) => {
@@ -122,14 +74,8 @@ try {
         const groups = await window.__mod('main/groups.js');
         const { state } = await window.__mod('main/state.js');
         const { later } = await window.__mod('main/seams.js');
-        const stats = (xs) => {
-          const s = [...xs].sort((a, b) => a - b);
-          // The page's clock ticks in whole milliseconds here: the mean tells more than the median.
-          return {
-            mean: s.reduce((a, b) => a + b, 0) / s.length,
-            p95: s[Math.min(s.length - 1, Math.floor(s.length * 0.95))],
-          };
-        };
+        // The page's clock ticks in whole milliseconds here: the mean tells more than the median.
+        const stats = window.__stats;
         const group = state.projectGroups.find((x) => x.id === groupId);
         const first = nodes.getRecord(group.nodeIds[0]);
         vp.setViewport({ panX: 60 - first.x, panY: 80 - first.y, zoom: 1 });
@@ -232,6 +178,5 @@ try {
     );
   }
 } finally {
-  await app.close();
-  fs.rmSync(root, { recursive: true, force: true });
+  await stopBench(app, root);
 }

@@ -9,9 +9,20 @@
 //             again), after a pan (nothing to change) and after a moved group member (every
 //             label rebuilt), script then with style and layout.
 // The aim is one frame (16 ms) each at 5,000 nodes. Figures only: nothing passes or fails.
-import fs from 'node:fs';
-import path from 'node:path';
-import { startApp, tempDir, waitUntil } from '../tests/e2e/harness.js';
+import {
+  BIOLOGY,
+  fmt,
+  gridNodes,
+  groupRecord,
+  nearEdges,
+  openInPage,
+  projectFile,
+  random,
+  startBench,
+  stopBench,
+  uuid,
+  writeProjects,
+} from './boards.js';
 
 const BOARDS = [
   [1000, 50],
@@ -19,109 +30,40 @@ const BOARDS = [
 ];
 const STEPS = 20;
 
-const WORDS = (
-  'la cellula membrana nucleo energia fotosintesi clorofilla mitocondrio respirazione glucosio ' +
-  'ossigeno anidride carbonica proteina enzima reazione sintesi acido desossiribonucleico gene ' +
-  'cromosoma divisione mitosi meiosi evoluzione selezione naturale specie ambiente ecosistema ' +
-  'catena alimentare produttori consumatori decompositori ciclo azoto acqua luce temperatura ' +
-  'perché città qualità è così più già'
-).split(' ');
-const TINTS = ['200,169,110', '91,141,217', '76,175,130', '155,127,212', '232,168,56'];
-
-/** A small deterministic generator, so every run measures the same boards. */
-function random(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s * 1664525 + 1013904223) >>> 0;
-    return s / 2 ** 32;
-  };
-}
-
-const uuid = (n) => `00000000-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
+// Accented words, for the search typed without them.
+const WORDS = [...BIOLOGY, ...'perché città qualità è così più già'.split(' ')];
 
 /** A project file with n nodes, 1.5 n edges and g groups of ten neighbouring nodes. */
 function board(n, g, seed) {
   const rnd = random(seed);
-  const projectId = uuid(0xe00000 + n);
-  const cols = Math.ceil(Math.sqrt(n));
-  const nodes = [];
-  for (let i = 0; i < n; i++) {
-    const words = 3 + Math.floor(rnd() * 30);
-    const text = Array.from({ length: words }, () => WORDS[Math.floor(rnd() * WORDS.length)]).join(' ');
-    nodes.push({
-      id: uuid(i + 1),
-      projectId,
-      x: (i % cols) * 300 + Math.round(rnd() * 40),
-      y: Math.floor(i / cols) * 200 + Math.round(rnd() * 40),
-      w: 220,
-      h: 90,
-      text: rnd() < 0.3 ? `\n${text}` : text,
-      source: null,
-      image: null,
-    });
-  }
-  const edges = [];
-  const seen = new Set();
-  for (let i = 0; edges.length < n * 1.5 && i < n * 3; i++) {
-    const a = i % n;
-    const b = [a + 1, a + cols, a + cols + 1][Math.floor(i / n)];
-    // Only some links: the chains break, so there are many heads to label.
-    if (b >= n || seen.has(`${a}>${b}`) || rnd() < 0.3) continue;
-    seen.add(`${a}>${b}`);
-    edges.push({
-      id: uuid(0x100000 + edges.length),
-      projectId,
-      from: nodes[a].id,
-      to: nodes[b].id,
-      style: { dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' },
-      anchorFrom: null,
-      anchorTo: null,
-    });
-  }
+  const id = uuid(0xe00000 + n);
+  // Some texts start on an empty line: their label is the first line that has words.
+  const nodes = gridNodes(id, n, rnd, {
+    words: WORDS,
+    min: 3,
+    max: 32,
+    pdfEvery: 0,
+    dress: (node) => (rnd() < 0.3 ? { ...node, text: `\n${node.text}` } : node),
+  });
+  // Only some links: the chains break, so there are many heads to label.
+  const edges = nearEdges(id, nodes, n * 1.5, { keep: () => rnd() >= 0.3 });
   // Group k: ten nodes of a row, starting at node 20 k; the other half of the board is free.
-  const groups = [];
-  for (let k = 0; k < g; k++) {
+  const groups = Array.from({ length: g }, (_, k) => {
     const first = Math.floor((k * n) / g);
-    groups.push({
-      id: uuid(0x200000 + k),
-      projectId,
-      name: `Capitolo ${k + 1}`,
-      nodeIds: nodes.slice(first, first + 10).map((x) => x.id),
-      color: TINTS[k % TINTS.length],
-      createdAt: 1,
-    });
-  }
-  const project = {
-    id: projectId,
-    name: `Mappa ${n}`,
-    createdAt: 1,
-    updatedAt: 1,
-    viewport: { panX: 40, panY: 40, zoom: 1 },
-    splitRatio: 0.3,
-  };
-  return { format: 'tramelot', version: 1, project, documents: [], nodes, edges, groups };
+    return groupRecord(
+      id,
+      k,
+      nodes.slice(first, first + 10).map((x) => x.id),
+    );
+  });
+  return projectFile({ id, name: `Mappa ${n}`, nodes, edges, groups });
 }
 
-const ms = (x) => `${Math.round(x)}`;
-const three = (st) => `${ms(st.min)} / ${ms(st.med)} / ${ms(st.p95)} ms`;
+const three = (st) => `${fmt(st.min, 0)} / ${fmt(st.med, 0)} / ${fmt(st.p95, 0)} ms`;
 
-const root = tempDir('tramelot-bench-map-');
-const app = await startApp();
-
-// Helpers installed in the page once: module access, frames, medians.
+// Times work done at the next frame: between a frame callback asked for before `cause` and
+// one asked for after it; the second also measures the style and layout the work left.
 const PAGE = `
-  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
-  window.__frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));
-  window.__stats = (xs) => {
-    const s = [...xs].sort((a, b) => a - b);
-    return {
-      min: s[0],
-      med: s[Math.floor(s.length / 2)],
-      p95: s[Math.min(s.length - 1, Math.floor(s.length * 0.95))],
-    };
-  };
-  // Times work done at the next frame: between a frame callback asked for before \`cause\` and
-  // one asked for after it; the second also measures the style and layout the work left.
   window.__aroundFrame = (cause) => new Promise((resolve) => {
     let t0 = 0;
     requestAnimationFrame(() => (t0 = performance.now()));
@@ -133,18 +75,10 @@ const PAGE = `
     });
   });`;
 
+const { app, root } = await startBench('map', { page: PAGE });
 try {
-  await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-    timeout: 20000,
-    message: 'the splash to go',
-  });
-  await app.exec(PAGE);
-  await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
   const files = BOARDS.map(([n, g], i) => board(n, g, 11 + i));
-  for (const data of files) {
-    fs.mkdirSync(path.join(root, data.project.name, 'pdf'), { recursive: true });
-    fs.writeFileSync(path.join(root, data.project.name, 'project.json'), JSON.stringify(data));
-  }
+  writeProjects(root, files);
 
   console.log('Map: search, marquee and overview labels on generated boards (Xvfb, software rendering)');
   console.log(
@@ -153,11 +87,7 @@ try {
   const rows = [];
   for (const data of files) {
     const n = data.nodes.length;
-    await app.run(async (id) => {
-      await (await window.__mod('store.js')).projects.list();
-      await (await window.__mod('main/screens.js')).openProject(id);
-      await window.__frame();
-    }, data.project.id);
+    await openInPage(app, data.project.id);
 
     const r = await app.run(async (steps) => {
       const vp = await window.__mod('canvas/board.js');
@@ -372,6 +302,5 @@ try {
     console.log(`    ${'(a plain loop of 10^6 steps)'.padEnd(38)} ${r.calibration.toFixed(1)} ms`);
   }
 } finally {
-  await app.close();
-  fs.rmSync(root, { recursive: true, force: true });
+  await stopBench(app, root);
 }
