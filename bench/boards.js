@@ -12,6 +12,12 @@ import path from 'node:path';
 import { GROUP_COLORS, newEdge, newGroup, newNode } from '../src/app/model.js';
 import { startApp, tempDir, waitUntil } from '../tests/e2e/harness.js';
 
+/** The boards with groups that benchmarks measure side by side: [nodes, groups]. */
+export const GROUPED_BOARDS = [
+  [1000, 50],
+  [5000, 250],
+];
+
 /** Words of a biology course, for texts that read like notes. */
 export const BIOLOGY = (
   'la cellula membrana nucleo energia fotosintesi clorofilla mitocondrio respirazione glucosio ' +

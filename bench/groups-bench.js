@@ -7,6 +7,7 @@
 //           (labelAt then groupAt).
 // Figures are printed side by side; nothing passes or fails on a time.
 import {
+  GROUPED_BOARDS,
   groupRecord,
   ms as inMs,
   openInPage,
@@ -18,10 +19,7 @@ import {
   writeProjects,
 } from './boards.js';
 
-const BOARDS = [
-  [1000, 50],
-  [5000, 250],
-];
+const BOARDS = GROUPED_BOARDS;
 const MEMBERS = 20;
 const STEPS = 30;
 

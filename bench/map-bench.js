@@ -10,6 +10,7 @@
 //             label rebuilt), script then with style and layout.
 // The aim is one frame (16 ms) each at 5,000 nodes. Figures only: nothing passes or fails.
 import {
+  GROUPED_BOARDS,
   BIOLOGY,
   fmt,
   gridNodes,
@@ -24,10 +25,7 @@ import {
   writeProjects,
 } from './boards.js';
 
-const BOARDS = [
-  [1000, 50],
-  [5000, 250],
-];
+const BOARDS = GROUPED_BOARDS;
 const STEPS = 20;
 
 // Accented words, for the search typed without them.

@@ -6,6 +6,7 @@
 //   mount   the tree turned into elements (its markup, parsed);
 // against laying out as many plain boxes of the same texts once, the floor of any print of them. Ratios are measured side by side in one run; nothing passes or fails on a time.
 import {
+  GROUPED_BOARDS,
   gridNodes,
   groupRecord,
   median,
@@ -20,10 +21,7 @@ import {
   writeProjects,
 } from './boards.js';
 
-const BOARDS = [
-  [1000, 50],
-  [5000, 250],
-];
+const BOARDS = GROUPED_BOARDS;
 const ROUNDS = 5;
 
 /** A project file with n nodes, about 1.5 n edges and g groups of four neighbours. */
