@@ -19,6 +19,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const SHOTS = process.env.TRAMELOT_SHOTS ?? path.join(path.dirname(BINARY), 'e2e-screens');
 
 let seq = 0;
+/** Longer than the display's double-click time (GTK's default is 400 ms). */
+const DOUBLE_CLICK_MS = 600;
+let lastFocusClick = 0;
 const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 
 function node(id, x, y, extra = {}) {
@@ -155,9 +158,13 @@ describe('clipboard', () => {
     await waitUntil(() => app.exec((n) => document.querySelectorAll('#board-nodes .node').length === n, nodes.length), {
       message: 'the board drawn',
     });
-    // The keyboard on the board: a click on an empty spot of it.
+    // The keyboard on the board: a click on an empty spot of it. Two boards opened in a row are
+    // clicked at the same spot: the second click waits out the double-click time, or the pair
+    // would be a double click on the empty board, which makes a note and opens its editor.
     const spot = await emptySpot();
+    await sleep(lastFocusClick + DOUBLE_CLICK_MS - Date.now());
     await xClick(app, spot.x, spot.y);
+    lastFocusClick = Date.now();
     return { id, dir };
   }
 
@@ -340,53 +347,41 @@ describe('clipboard', () => {
     assert.equal(data.edges.length, 2);
   });
 
-  test(
-    'nodes copied in one project and pasted in another are written into the second project.json',
-    // Passes when this file runs alone; in a full run the paste after the project switch has not
-    // arrived, twice in a row. The cause is not found yet: kept running, not counted.
-    { todo: 'the paste after a project switch fails in full runs only; cause not found' },
-    async () => {
-      const [a, b] = [uuid(1), uuid(2)];
-      const first = await openBoard({
-        nodes: [node(a, 40, 40, { text: 'Dal primo' }), node(b, 400, 40, { text: 'Anche questo' })],
-      });
-      key('ctrl+a');
-      await waitUntil(async () => (await selected()).length === 2, { message: 'both selected' });
-      key('ctrl+c');
-      await waitUntil(async () => (await toasts()).includes('2 caselle copiate'), { message: 'the copy toast' });
+  test('nodes copied in one project and pasted in another are written into the second project.json', async () => {
+    const [a, b] = [uuid(1), uuid(2)];
+    const first = await openBoard({
+      nodes: [node(a, 40, 40, { text: 'Dal primo' }), node(b, 400, 40, { text: 'Anche questo' })],
+    });
+    key('ctrl+a');
+    await waitUntil(async () => (await selected()).length === 2, { message: 'both selected' });
+    key('ctrl+c');
+    await waitUntil(async () => (await toasts()).includes('2 caselle copiate'), { message: 'the copy toast' });
 
-      const second = await openBoard({ nodes: [node(uuid(9), 600, 300, { text: 'Già qui' })] });
-      key('ctrl+v');
-      // On a loaded machine the X key can be lost while the window settles after the project
-      // switch: pressed once more only when nothing was pasted at all.
-      const pastedOnBoard = () => app.exec(() => document.querySelectorAll('#board-nodes .node').length === 3);
-      try {
-        await waitUntil(pastedOnBoard, { timeout: 5000, message: 'the paste on the board' });
-      } catch {
-        key('ctrl+v');
-        await waitUntil(pastedOnBoard, { message: 'the paste on the board' });
-      }
-      const data = await onDisk(second.dir, (d) => d.nodes.length === 3, 'the pasted nodes in project.json');
-      const pasted = data.nodes.filter((n) => n.text !== 'Già qui');
-      assert.deepEqual(
-        pasted.map((n) => [n.text, n.x, n.y, n.projectId]),
-        [
-          ['Dal primo', 60, 60, second.id],
-          ['Anche questo', 420, 60, second.id],
-        ],
-      );
-      assert.ok(pasted.every((n) => n.id !== a && n.id !== b));
-      assert.deepEqual((await selected()).sort(), pasted.map((n) => n.id).sort());
-      assert.ok((await toasts()).includes('2 caselle incollate'));
-      await sleep(600);
-      assert.equal(JSON.parse(fs.readFileSync(path.join(first.dir, 'project.json'), 'utf8')).nodes.length, 2);
+    const second = await openBoard({ nodes: [node(uuid(9), 600, 300, { text: 'Già qui' })] });
+    key('ctrl+v');
+    await waitUntil(() => app.exec(() => document.querySelectorAll('#board-nodes .node').length === 3), {
+      message: 'the paste on the board',
+    });
+    const data = await onDisk(second.dir, (d) => d.nodes.length === 3, 'the pasted nodes in project.json');
+    const pasted = data.nodes.filter((n) => n.text !== 'Già qui');
+    assert.deepEqual(
+      pasted.map((n) => [n.text, n.x, n.y, n.projectId]),
+      [
+        ['Dal primo', 60, 60, second.id],
+        ['Anche questo', 420, 60, second.id],
+      ],
+    );
+    assert.ok(pasted.every((n) => n.id !== a && n.id !== b));
+    assert.deepEqual((await selected()).sort(), pasted.map((n) => n.id).sort());
+    assert.ok((await toasts()).includes('2 caselle incollate'));
+    await sleep(600);
+    assert.equal(JSON.parse(fs.readFileSync(path.join(first.dir, 'project.json'), 'utf8')).nodes.length, 2);
 
-      // The whole paste is one undo point.
-      key('ctrl+z');
-      await waitUntil(async () => (await records()).length === 1, { message: 'the paste undone' });
-      await onDisk(second.dir, (d) => d.nodes.length === 1, 'the undone paste in project.json');
-    },
-  );
+    // The whole paste is one undo point.
+    key('ctrl+z');
+    await waitUntil(async () => (await records()).length === 1, { message: 'the paste undone' });
+    await onDisk(second.dir, (d) => d.nodes.length === 1, 'the undone paste in project.json');
+  });
 
   test('copied nodes take priority over an image on the system clipboard', async () => {
     const a = uuid(1);
