@@ -132,9 +132,10 @@ if [ ! -x build/tramelot ]; then
   broken "build/tramelot is missing: no end-to-end tests"
 else
   # One file at a time: each drives a full application (three processes) on a two-core machine.
-  # The clipboard file runs on its own, and once more when it fails: its keys and the X clipboard
-  # owned by xclip on a fresh display have, now and then, not reached the window in a full run
-  # (never alone). Only its last run counts; a failure that repeats still fails.
+  # The clipboard file runs on its own, since it owns the display's clipboard through xclip, and
+  # once more when it fails. The failure that asked for the second run came from the test itself
+  # (two focusing clicks that made a double click) and is mended; the second run stays until full
+  # runs have shown the file steady. Only its last run counts; a failure that repeats still fails.
   mapfile -t e2e_files < <(find tests/e2e -name '*.test.js' ! -name clipboard.test.js | sort)
   run_node_tests e2e --test-concurrency=1 --test-timeout=300000 "${e2e_files[@]}"
   if [ -f tests/e2e/clipboard.test.js ]; then
