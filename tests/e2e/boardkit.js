@@ -44,15 +44,15 @@ export const toastTexts = (app) => app.exec(() => window.__toasts.map((t) => t.t
 export const clearToasts = (app) => app.exec(() => (window.__toasts.length = 0));
 
 /**
- * Makes a fresh app ready for board tests: installs PAGE_HELPERS, waits for the splash to go and
- * points the projects folder at `root`.
+ * Makes a fresh app ready for board tests: waits for the splash to go, installs PAGE_HELPERS (so
+ * the toasts of the start are not collected) and points the projects folder at `root`.
  */
 export async function prepare(app, root, { helpers = PAGE_HELPERS } = {}) {
-  await app.exec(helpers);
   await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
     timeout: 15000,
     message: 'the splash to go',
   });
+  await app.exec(helpers);
   if (root) await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
 }
 
@@ -110,6 +110,28 @@ export async function openProject(app, id, { nodes } = {}) {
       message: 'the board drawn',
     });
   }
+}
+
+/**
+ * Makes a new empty project `name` through the page's own store and opens it, with the projects
+ * folder at `root` and the rail and the PDF pane shown as at a first start; returns its id.
+ */
+export function openNewProject(app, root, name) {
+  return app.run(
+    async (dir, name) => {
+      localStorage.setItem('tramelot.projectsDir', dir);
+      localStorage.removeItem('tramelot.railCollapsed');
+      localStorage.removeItem('tramelot.pdfPanelCollapsed');
+      const store = await window.__mod('store.js');
+      const { newProject } = await window.__mod('model.js');
+      const project = newProject(name);
+      await store.projects.add(project);
+      await (await window.__mod('main/screens.js')).openProject(project.id);
+      return project.id;
+    },
+    root,
+    name,
+  );
 }
 
 let seq = 0;

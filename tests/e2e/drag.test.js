@@ -8,17 +8,16 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { FIXTURES, startApp, tempDir, waitUntil } from './harness.js';
+import * as kit from './boardkit.js';
 import { PASSAGE } from '../fixtures/make-pdfs.js';
 
 const { By, Key, Origin } = webdriver;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const { sleep } = kit;
 
-// The page's own modules, by URL; toasts, ghosts, the dragging state and dwell lights recorded
-// from the moment of installing.
-const PAGE_HELPERS = `
-  if (window.__toasts) return;
-  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
-  window.__toasts = [];
+// Ghosts, the dragging state and dwell lights recorded from the moment of installing (the toasts
+// are the board kit's).
+const DRAG_WATCH = `
+  if (window.__ghosts) return;
   window.__ghosts = [];
   window.__lit = [];
   new MutationObserver((records) => {
@@ -28,7 +27,6 @@ const PAGE_HELPERS = `
         continue;
       }
       for (const n of r.addedNodes) {
-        if (n.classList?.contains('toast')) window.__toasts.push({ text: n.textContent, error: n.classList.contains('error') });
         if (n.classList?.contains('drag-ghost')) {
           const s = getComputedStyle(n);
           window.__ghosts.push({ text: n.textContent, pointerEvents: s.pointerEvents, position: s.position,
@@ -45,7 +43,7 @@ describe('dragging passages from the PDF onto the board', () => {
   let first; // the node of the first passage
 
   const actions = () => app.driver.actions({ async: true });
-  const toasts = () => app.exec(() => window.__toasts.slice());
+  const toasts = () => kit.toasts(app);
   const boardNodes = () =>
     app.run(async () => (await window.__mod('canvas/node.js')).allRecords().map((r) => JSON.parse(JSON.stringify(r))));
   const boardEdges = () =>
@@ -97,22 +95,8 @@ describe('dragging passages from the PDF onto the board', () => {
   }
 
   /** A point on the board at a fraction of its box. */
-  const boardPoint = (fx, fy) =>
-    app.exec(
-      (a, b) => {
-        const r = document.getElementById('board').getBoundingClientRect();
-        return { x: Math.round(r.left + r.width * a), y: Math.round(r.top + r.height * b) };
-      },
-      fx,
-      fy,
-    );
-
-  /** The screen centre of a node's view. */
-  const nodeCentre = (id) =>
-    app.exec((nid) => {
-      const r = document.querySelector(`.node[data-id="${nid}"]`).getBoundingClientRect();
-      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-    }, id);
+  const boardPoint = (fx, fy) => kit.boardSpot(app, fx, fy);
+  const nodeCentre = (id) => kit.centre(app, id);
 
   before(async () => {
     root = tempDir('tramelot-e2e-drag-');
@@ -120,21 +104,9 @@ describe('dragging passages from the PDF onto the board', () => {
     const file = path.join(inbox, 'Dispensa.pdf');
     fs.copyFileSync(path.join(FIXTURES, 'lines.pdf'), file);
     app = await startApp();
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash to go',
-    });
-    await app.exec(PAGE_HELPERS);
-    await app.run(async (dir) => {
-      localStorage.setItem('tramelot.projectsDir', dir);
-      localStorage.removeItem('tramelot.railCollapsed');
-      localStorage.removeItem('tramelot.pdfPanelCollapsed');
-      const store = await window.__mod('store.js');
-      const { newProject } = await window.__mod('model.js');
-      const project = newProject('Biologia');
-      await store.projects.add(project);
-      await (await window.__mod('main/screens.js')).openProject(project.id);
-    }, root);
+    await kit.prepare(app);
+    await app.exec(DRAG_WATCH);
+    await kit.openNewProject(app, root, 'Biologia');
     await app.driver.findElement(By.css('#pdf-input')).sendKeys(file);
     await waitUntil(async () => (await toasts()).length >= 1, { timeout: 20000, message: 'the import' });
     await app.driver.findElement(By.xpath('//li[contains(@class,"doc-item")][.//span[.="Dispensa"]]')).click();
