@@ -11,23 +11,18 @@ import webdriver from 'selenium-webdriver';
 import { FIXTURES, startApp, tempDir, waitUntil, xOrigin, xdotool } from './harness.js';
 import { PASSAGE } from '../fixtures/make-pdfs.js';
 import { makePdf } from './pdf.js';
+import * as kit from './boardkit.js';
 
 const { By, Key, Origin } = webdriver;
 
 /** Screenshots to look at by eye, kept outside the build folders. */
 const shot = (name) => path.join(os.tmpdir(), 'tramelot-e2e-screens', `${name}.png`);
 
-// The page's own modules, by URL: the very instances the application uses. Toasts are recorded
-// from the moment of installing.
-const PAGE_HELPERS = `
-  if (window.__toasts) return;
-  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
-  window.__toasts = [];
+// The lines of the rail's import progress, each as it changes (the toasts are the board kit's).
+const PROGRESS_WATCH = `
+  if (window.__progress) return;
   window.__progress = [];
-  new MutationObserver((records) => {
-    for (const r of records) for (const n of r.addedNodes) {
-      if (n.classList?.contains('toast')) window.__toasts.push({ text: n.textContent, error: n.classList.contains('error') });
-    }
+  new MutationObserver(() => {
     const line = document.getElementById('rail-progress');
     const text = line && line.firstChild.textContent + ' · ' + line.lastChild.textContent;
     if (text && window.__progress.at(-1) !== text) window.__progress.push(text);
@@ -40,17 +35,15 @@ describe('PDF pane and work area', () => {
   let projectId;
 
   const $ = (css) => app.driver.findElement(By.css(css));
-  const toasts = () => app.exec(() => window.__toasts.slice());
+  const toasts = () => kit.toasts(app);
   const railNames = () =>
     app.exec(() => [...document.querySelectorAll('#doc-list .doc-name')].map((e) => e.textContent));
   const actions = () => app.driver.actions({ async: true });
 
+  /** The splash gone, the page helpers and the progress watch installed. */
   async function settled() {
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash to go',
-    });
-    await app.exec(PAGE_HELPERS);
+    await kit.prepare(app);
+    await app.exec(PROGRESS_WATCH);
   }
 
   /** Page and viewport state of the pane, read in the page. */
@@ -78,18 +71,7 @@ describe('PDF pane and work area', () => {
     fs.writeFileSync(files.fake, 'solo testo, non un PDF\n');
     app = await startApp();
     await settled();
-    projectId = await app.run(async (dir) => {
-      localStorage.setItem('tramelot.projectsDir', dir);
-      localStorage.removeItem('tramelot.railCollapsed');
-      localStorage.removeItem('tramelot.pdfPanelCollapsed');
-      const store = await window.__mod('store.js');
-      const { newProject } = await window.__mod('model.js');
-      const project = newProject('Biologia');
-      await store.projects.add(project);
-      const { openProject } = await window.__mod('main/screens.js');
-      await openProject(project.id);
-      return project.id;
-    }, root);
+    projectId = await kit.openNewProject(app, root, 'Biologia');
   });
 
   after(async () => {
