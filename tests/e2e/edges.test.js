@@ -7,13 +7,14 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { startApp, waitUntil, xClick } from './harness.js';
-import { NODE_STYLE } from '../../src/app/model.js';
+import * as kit from './boardkit.js';
+import { EDGE_STYLE, NODE_STYLE } from '../../src/app/model.js';
 
 const { By } = webdriver;
 
 const ZOOM = 2;
 const box = (id, x, y, w = 160, h = 60) => ({ id, x, y, w, h });
-const style = (o = {}) => ({ dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow', ...o });
+const style = (o = {}) => ({ ...EDGE_STYLE, ...o });
 const edge = (id, from, to, s = {}, extra = {}) => ({
   id,
   from,
@@ -79,21 +80,11 @@ describe('edges', () => {
   const record = (id) => app.exec((id) => JSON.parse(JSON.stringify(window.__fx.mod.getRecord(id))), id);
   const at = (wx, wy, zoom = ZOOM) => ({ x: Math.round(wx * zoom), y: Math.round(wy * zoom) });
   /** Press at a screen point, move by (dx, dy) in steps, release. */
-  const drag = (p, dx, dy) =>
-    actions()
-      .move({ x: p.x, y: p.y, origin: 'viewport' })
-      .press()
-      .move({ x: p.x + Math.round(dx / 2), y: p.y + Math.round(dy / 2), origin: 'viewport', duration: 50 })
-      .move({ x: p.x + dx, y: p.y + dy, origin: 'viewport', duration: 50 })
-      .release()
-      .perform();
+  const drag = (p, dx, dy) => kit.drag(app, p, dx, dy);
 
   before(async () => {
     app = await startApp();
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash gone',
-    });
+    await kit.prepare(app);
   });
   after(() => app?.close());
 
@@ -394,10 +385,7 @@ describe('inspector', () => {
 
   before(async () => {
     app = await startApp();
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash gone',
-    });
+    await kit.prepare(app);
   });
   after(() => app?.close());
 
