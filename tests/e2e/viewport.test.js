@@ -9,25 +9,11 @@ import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { display, startApp, tempDir, waitUntil } from './harness.js';
+import { openProject, prepare, writeProject } from './boardkit.js';
 
 const { Origin } = webdriver;
 
 const P = '33333333-3333-4333-8333-333333333333';
-
-function seedProject(root) {
-  const dir = path.join(root, 'Vista');
-  fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-  const project = {
-    id: P,
-    name: 'Vista',
-    createdAt: 1,
-    updatedAt: 1,
-    viewport: { panX: 0, panY: 0, zoom: 1 },
-    splitRatio: 0.4,
-  };
-  const data = { format: 'tramelot', version: 1, project, documents: [], nodes: [], edges: [], groups: [] };
-  fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(data));
-}
 
 describe('board viewport', () => {
   let app;
@@ -63,23 +49,11 @@ describe('board viewport', () => {
 
   before(async () => {
     root = tempDir('tramelot-e2e-viewport-');
-    seedProject(root);
+    writeProject(root, { id: P, name: 'Vista', splitRatio: 0.4 });
     app = await startApp();
     app.setDialogAnswer(root);
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash to go',
-    });
-    await app.run(
-      async (id, dir) => {
-        localStorage.setItem('tramelot.projectsDir', dir);
-        const { openProject } = await import(new URL('app/main/screens.js', location.href).href);
-        await openProject(id);
-        return true;
-      },
-      P,
-      root,
-    );
+    await prepare(app, root);
+    await openProject(app, P);
     await waitUntil(() => app.exec(() => !document.getElementById('work').hidden), { message: 'the work screen' });
     // The board's controller wires the viewport at start-up; until it does, the test does.
     await app.run(async () => {
