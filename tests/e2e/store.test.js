@@ -5,8 +5,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startApp, tempDir, waitUntil } from './harness.js';
+import * as kit from './boardkit.js';
 
-const readProject = (root, slug) => JSON.parse(fs.readFileSync(path.join(root, slug, 'project.json'), 'utf8'));
+const readProject = (root, slug) => kit.readProject(path.join(root, slug));
 
 describe('store', () => {
   let app;
@@ -16,10 +17,7 @@ describe('store', () => {
     root = tempDir('tramelot-e2e-store-');
     app = await startApp();
     // Notices raised under the splash wait for it to leave: start once it has.
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash to go',
-    });
+    await kit.prepare(app);
   });
 
   after(async () => {
