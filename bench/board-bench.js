@@ -5,7 +5,7 @@
 //   frames pan and zoom sweeps of 120 frames on an empty board and on both boards;
 //   drag   script time per pointer step of one node with ten edges and of a 200-node selection,
 //          against moving as many plain boxes;
-//   undo   a picture of the 5,000-node board against a plain deep copy, undo and redo of a move
+//   undo   a picture of the 5,000-node board after a move against a plain deep copy, undo and redo of a move
 //          and of a deletion from the middle of the board, the history's size after 60 changes.
 // Ratios are measured side by side in one run; nothing passes or fails on a time.
 import fs from 'node:fs';
@@ -336,6 +336,7 @@ try {
   // (d) Undo at 5,000 nodes (the board open now).
   results.undo = await app.run(async (middleId) => {
     const undo = await window.__mod('main/undo.js');
+    const store = await window.__mod('store.js');
     const nodes = await window.__mod('canvas/node.js');
     const edges = await window.__mod('canvas/edge.js');
     const edit = await window.__mod('main/edit.js');
@@ -347,8 +348,23 @@ try {
     };
     const med = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
     const out = { snapshot: [], clone: [], undoMove: [], redoMove: [], undoDelete: [], redoDelete: [] };
+    // A node moved the way the board moves one: changed in place, redrawn and stored.
+    const move = (rec, dx, dy) => {
+      rec.x += dx;
+      rec.y += dy;
+      nodes.refresh(rec);
+      store.nodes.put(rec);
+    };
+    // Whether a picture holds exactly what the board shows, and whether undo and redo bring the
+    // board back to what it was.
+    const boardText = () => JSON.stringify([nodes.allRecords(), edges.allRecords()]);
+    const sameBoard = (p) => JSON.stringify([p.nodes.records, p.edges.records]) === boardText();
+    let exact = true;
     for (let r = 0; r < 5; r++) {
-      out.snapshot.push(await time(() => undo.snapshot()));
+      move(nodes.allRecords()[200 + r], 10, 0);
+      let picture;
+      out.snapshot.push(await time(() => (picture = undo.snapshot())));
+      exact &&= sameBoard(picture);
       out.clone.push(
         await time(() =>
           structuredClone({ nodes: nodes.allRecords(), edges: edges.allRecords(), groups: state.projectGroups }),
@@ -357,42 +373,48 @@ try {
     }
     undo.resetHistory();
     for (let r = 0; r < 3; r++) {
-      const rec = nodes.allRecords()[100 + r];
-      rec.x += 50;
-      nodes.refresh(rec);
+      const unmoved = boardText();
+      move(nodes.allRecords()[100 + r], 50, 0);
+      const moved = boardText();
       undo.pushHistory();
       out.undoMove.push(
         await time(async () => {
           await undo.undo();
         }),
       );
+      exact &&= boardText() === unmoved;
       out.redoMove.push(
         await time(async () => {
           await undo.redo();
         }),
       );
+      exact &&= boardText() === moved;
     }
     // A node from the middle deleted, with its edges: it comes back in its place.
+    const whole = boardText();
     await edit.deleteNode(nodes.getRecord(middleId));
+    const deleted = boardText();
     out.undoDelete.push(
       await time(async () => {
         await undo.undo();
       }),
     );
+    exact &&= boardText() === whole;
     out.redoDelete.push(
       await time(async () => {
         await undo.redo();
       }),
     );
+    exact &&= boardText() === deleted;
     await undo.undo();
 
     // Sixty changes, each a moved node: what the sixty pictures hold.
     const pictures = [];
     for (let i = 0; i < 60; i++) {
-      const rec = nodes.allRecords()[(i * 83) % 5000];
-      rec.y += 10;
+      move(nodes.allRecords()[(i * 83) % 5000], 0, 10);
       pictures.push(undo.snapshot());
     }
+    exact &&= sameBoard(pictures.at(-1));
     // What the pictures hold once: each record kept (a text or a copy, by its written size) and
     // the slots of the arrays that list them.
     const held = new Set();
@@ -422,6 +444,7 @@ try {
       redoMove: med(out.redoMove),
       undoDelete: out.undoDelete[0],
       redoDelete: out.redoDelete[0],
+      exact,
       historyBytes: chars * 2 + slots * 8,
       naiveBytes: one * 2 * 60,
     };
@@ -445,7 +468,8 @@ try {
   const u = results.undo;
   console.log('\n(d) undo at 5,000 nodes / 7,500 edges');
   console.log(
-    `  picture of the board ${ms(u.snapshot)} vs structuredClone of the records ${ms(u.clone)} — ${(u.snapshot / u.clone).toFixed(2)}×`,
+    `  picture of the board after a move ${ms(u.snapshot)} vs structuredClone of the records ${ms(u.clone)} — ${(u.snapshot / u.clone).toFixed(2)}×` +
+      (u.exact ? '' : '   (A PICTURE OR AN UNDO DIFFERS FROM THE BOARD)'),
   );
   console.log('  (board and store brought back; the drawing of the next frame is the frame cost above)');
   console.log(`  undo / redo of a move (patched):      ${ms(u.undoMove)} / ${ms(u.redoMove)}`);

@@ -3,9 +3,15 @@
 // A picture keeps a private deep copy of every record: copies that nothing else holds, so later
 // edits cannot reach them; they are never handed out (a restore gets copies of them). A record
 // equal to its copy in the previous picture shares that copy, so sixty pictures of a large board
-// cost one board and the changes, and taking a picture compares records instead of writing them
-// out: what changed is copied again, nothing else. Restoring compares the same way: records that
-// did not change keep their live objects and views.
+// cost one board and the changes. Restoring compares records: those that did not change keep
+// their live objects and views.
+//
+// Taking a picture of a large board must not read every record's data: for the kinds whose
+// changes are reported (`mark`), a record that is the same object under the same id as in the
+// previous picture, and was not reported since, shares its copy unread. Only reported records
+// and objects the previous picture did not hold are compared; the other kinds are compared
+// record by record at every picture. `markAll` makes the next picture compare everything, for
+// a board that was replaced, or changed in ways that report nothing.
 // Pure: no DOM, no store.
 
 /**
@@ -62,14 +68,116 @@ export function copyData(value) {
 }
 
 /**
+ * The previous picture of one kind: its ids and copies, with the live objects they were taken
+ * from (place by place).
+ * @typedef {{ids: string[], lives: object[], copies: object[]}} Last
+ */
+
+/** @type {Last} */
+const NONE = Object.freeze({ ids: [], lives: [], copies: [] });
+
+/** @type {WeakMap<string[], Map<string, number>|null>} a list of ids → id → place; null with twice an id */
+const places = new WeakMap();
+
+/**
+ * Where each id is in a list of ids, kept as long as the list (an unchanged order shares it).
+ * @param {string[]} ids
+ * @returns {Map<string, number>|null} null when an id is there twice
+ */
+function placesOf(ids) {
+  let map = places.get(ids);
+  if (map === undefined) {
+    map = new Map();
+    for (let i = 0; i < ids.length; i++) map.set(ids[i], i);
+    if (map.size !== ids.length) map = null;
+    places.set(ids, map);
+  }
+  return map;
+}
+
+/**
+ * Whether the board holds the very objects of the previous picture, in its order, under its ids.
+ * @param {object[]} records
+ * @param {Last} before
+ */
+function sameObjects(records, before) {
+  const { lives, ids } = before;
+  if (records.length !== lives.length) return false;
+  for (let i = 0; i < records.length; i++) if (records[i] !== lives[i] || records[i].id !== ids[i]) return false;
+  return true;
+}
+
+/**
+ * One kind, record by record: each compared with its copy in the previous picture, found by id,
+ * except (when `reported` is given) the previous picture's own objects that were not reported,
+ * which share their copy unread.
+ * @param {object[]} records
+ * @param {Last} before
+ * @param {Set<string>|null} reported
+ * @returns {Last}
+ */
+function walk(records, before, reported) {
+  const n = records.length;
+  const ids = new Array(n);
+  const lives = new Array(n);
+  const copies = new Array(n);
+  let byId = null;
+  for (let i = 0; i < n; i++) {
+    const record = records[i];
+    const id = String(record.id);
+    ids[i] = id;
+    lives[i] = record;
+    let at = i;
+    if (before.ids[i] !== id) {
+      byId ??= new Map(before.ids.map((key, place) => [key, place]).reverse());
+      at = byId.get(id) ?? -1;
+    }
+    if (at < 0) copies[i] = copyData(record);
+    else if (reported && before.lives[at] === record && !reported.has(id)) copies[i] = before.copies[at];
+    else copies[i] = sameData(record, before.copies[at]) ? before.copies[at] : copyData(record);
+  }
+  return { ids: sameList(before.ids, ids) ? before.ids : ids, lives, copies };
+}
+
+/**
+ * One kind whose records are the previous picture's objects, in place: its copies are shared,
+ * and only the reported ids are read again. Null when an id is there twice (the place of each
+ * record would have to be found by walking).
+ * @param {object[]} records
+ * @param {Last} before
+ * @param {Set<string>} reported
+ * @returns {Last|null}
+ */
+function patch(records, before, reported) {
+  if (reported.size === 0) return before;
+  const at = placesOf(before.ids);
+  if (at === null) return null;
+  let copies = null;
+  for (const id of reported) {
+    const i = at.get(id);
+    if (i === undefined) continue; // not on the board: removed, or another project's
+    const old = before.copies[i];
+    if (sameData(records[i], old)) continue;
+    copies ??= before.copies.slice();
+    copies[i] = copyData(records[i]);
+  }
+  return copies === null ? before : { ids: before.ids, lives: before.lives, copies };
+}
+
+/**
  * A taker of pictures that remembers the last one, so that unchanged records share their copy
  * (and an unchanged list of ids its array) with it.
+ * @param {{marked?: readonly string[]}} [options] `marked`: the kinds whose every change of a
+ *   record (its id included) is reported through `mark` before the next picture; the other
+ *   kinds are compared record by record
  */
-export function createSnapshotter() {
-  /** @type {Record<string, Map<string, object>>} */
-  let lastCopies = { nodes: new Map(), edges: new Map(), groups: new Map() };
-  /** @type {Record<string, string[]>} */
-  let lastIds = { nodes: [], edges: [], groups: [] };
+export function createSnapshotter({ marked = [] } = {}) {
+  const trusted = new Set(marked);
+  /** @type {Record<string, Last>} */
+  let last = { nodes: NONE, edges: NONE, groups: NONE };
+  /** @type {Record<string, Set<string>>} ids reported since the last picture */
+  const changed = { nodes: new Set(), edges: new Set(), groups: new Set() };
+  let compareAll = true;
 
   /**
    * @param {Board} board
@@ -77,33 +185,37 @@ export function createSnapshotter() {
    */
   function take(board) {
     const out = /** @type {Snapshot} */ ({});
-    const nextCopies = {};
-    const nextIds = {};
+    const next = {};
     for (const kind of KINDS) {
       const records = board[kind] ?? [];
-      const before = lastCopies[kind];
-      const seen = new Map();
-      const ids = new Array(records.length);
-      const copies = new Array(records.length);
-      for (let i = 0; i < records.length; i++) {
-        const record = records[i];
-        const id = String(record.id);
-        const old = before.get(id);
-        const copy = old !== undefined && sameData(record, old) ? old : copyData(record);
-        ids[i] = id;
-        copies[i] = copy;
-        seen.set(id, copy);
-      }
-      nextCopies[kind] = seen;
-      nextIds[kind] = sameList(lastIds[kind], ids) ? lastIds[kind] : ids;
-      out[kind] = { ids: nextIds[kind], records: copies };
+      const before = last[kind];
+      const reported = trusted.has(kind) && !compareAll ? changed[kind] : null;
+      let now = reported && sameObjects(records, before) ? patch(records, before, reported) : null;
+      now ??= walk(records, before, reported);
+      next[kind] = now;
+      out[kind] = { ids: now.ids, records: now.copies };
+      changed[kind].clear();
     }
-    lastCopies = nextCopies;
-    lastIds = nextIds;
+    last = next;
+    compareAll = false;
     return out;
   }
 
-  return { take };
+  return {
+    take,
+    /**
+     * Reports that a record of a marked kind changed (or may have) since the last picture.
+     * @param {string} kind
+     * @param {unknown} id
+     */
+    mark(kind, id) {
+      changed[kind]?.add(String(id));
+    },
+    /** The next picture compares every record. */
+    markAll() {
+      compareAll = true;
+    },
+  };
 }
 
 /**

@@ -7,6 +7,7 @@ import { createHistory } from '../history.js';
 import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
 import { nodes, edges, groups } from '../store.js';
+import { onStored } from '../store/children.js';
 import { toast } from '../ui/toast.js';
 import { createSnapshotter, planRestore } from './snapshots.js';
 import { createUndoPoints } from './undopoints.js';
@@ -14,7 +15,11 @@ import { boardChanged, saveProjectRecord } from './refresh.js';
 import { later } from './seams.js';
 import { state, $ } from './state.js';
 
-const pictures = createSnapshotter();
+// Every change of a node or an edge is stored (that is how it reaches the disk), so the store
+// names the records a picture must read again; groups are few and always compared. Ways of
+// changing the board that store nothing go through resetHistory, which compares everything.
+const pictures = createSnapshotter({ marked: ['nodes', 'edges'] });
+onStored((kind, id) => pictures.mark(kind, id));
 
 /** @returns {import('./snapshots.js').Snapshot} a picture of the board now */
 export function snapshot() {
@@ -135,6 +140,7 @@ export function redo() {
 
 /** The board as loaded becomes point zero; nothing can be undone or redone. */
 export function resetHistory() {
+  pictures.markAll();
   points.reset(snapshot());
 }
 

@@ -7,6 +7,25 @@ import { enqueue, segna } from './writes.js';
 // What the host counts while listing, so the library needs no project loaded.
 const INDEX_COUNTS = { documents: 'docCount', nodes: 'nodeCount' };
 
+/** @type {Set<(key: string, id: string) => void>} */
+const storedListeners = new Set();
+
+/**
+ * Registers a listener told, at the moment of the call, of every put and remove of a record:
+ * the collection's key and the record's id. The undo pictures read only the records it names.
+ * @param {(key: string, id: string) => void} listener
+ * @returns {() => void} removes the listener
+ */
+export function onStored(listener) {
+  storedListeners.add(listener);
+  return () => storedListeners.delete(listener);
+}
+
+/** Told before anything is awaited, so a picture taken right after a put already sees it. */
+function tell(key, id) {
+  for (const listener of storedListeners) listener(key, id);
+}
+
 /**
  * One child collection of the loaded projects.
  * @param {'documents'|'nodes'|'edges'|'groups'} key
@@ -50,6 +69,7 @@ function collection(key) {
      * @returns {Promise<object>} the record given
      */
     async put(record) {
+      tell(key, record.id);
       const voce = await esigi(record.projectId);
       voce[key].set(record.id, record);
       segna(voce);
@@ -63,6 +83,7 @@ function collection(key) {
      * @returns {Promise<void>}
      */
     async remove(id, projectId) {
+      tell(key, id);
       const found = findRecord(key, id, projectId);
       if (!found) return;
       found.voce[key].delete(id);
@@ -155,6 +176,7 @@ export const documents = {
    * @returns {Promise<object>} the record given
    */
   async put(record, { from } = {}) {
+    tell('documents', record.id);
     const voce = await esigi(record.projectId);
     const held = voce.documents.get(record.id);
     if (record.file && held && record.file === held.file) {
