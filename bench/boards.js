@@ -147,7 +147,10 @@ export function writeProjects(root, files) {
 /**
  * Installed in the page once: `__mod(name)` imports one of the page's modules, `__frame()`
  * waits two frames, `__time(fn)` gives how long an (async) call took, `__stats(xs)` the least,
- * median, 95th percentile and mean of some times.
+ * median, 95th percentile and mean of some times, `__pointer(x, y, extra)` the init of a primary
+ * mouse PointerEvent pressed at (x, y) (`extra` sets more: `buttons: 0` for a release),
+ * `__plainMoves(boxes, steps)` the times of translating plain boxes by (3k, k) px at step k, the
+ * floor of any drag of as many views.
  */
 export const PAGE = `
   window.__mod = (name) => import(new URL('app/' + name, location.href).href);
@@ -165,6 +168,31 @@ export const PAGE = `
       p95: s[Math.min(s.length - 1, Math.floor(s.length * 0.95))],
       mean: s.reduce((a, b) => a + b, 0) / s.length,
     };
+  };
+  window.__pointer = (x, y, extra = {}) => ({
+    bubbles: true,
+    cancelable: true,
+    composed: true,
+    pointerId: 1,
+    pointerType: 'mouse',
+    isPrimary: true,
+    button: 0,
+    buttons: 1,
+    clientX: x,
+    clientY: y,
+    ...extra,
+  });
+  window.__plainMoves = async (boxes, steps) => {
+    const times = [];
+    for (let k = 1; k <= steps; k++) {
+      const t0 = performance.now();
+      for (const b of boxes) b.style.translate = \`\${k * 3}px \${k}px\`;
+      void document.body.offsetHeight;
+      times.push(performance.now() - t0);
+      await new Promise((r) => setTimeout(r, 0));
+    }
+    for (const b of boxes) b.style.translate = '';
+    return times;
   };`;
 
 /**

@@ -79,18 +79,7 @@ try {
         vp.setViewport({ panX: 60 - first.x, panY: 80 - first.y, zoom: 1 });
         await window.__frame();
 
-        const at = (x, y, buttons = 1) => ({
-          bubbles: true,
-          cancelable: true,
-          composed: true,
-          pointerId: 1,
-          pointerType: 'mouse',
-          isPrimary: true,
-          button: 0,
-          buttons,
-          clientX: x,
-          clientY: y,
-        });
+        const at = (x, y, buttons = 1) => window.__pointer(x, y, { buttons });
         const drag = async (id) => {
           const view = document.querySelector(`#board-nodes .node[data-id="${id}"]`);
           const rect = view.getBoundingClientRect();
@@ -112,19 +101,13 @@ try {
           await new Promise((res) => setTimeout(res, 600));
           return { script: stats(script), total: stats(total) };
         };
-        const floor = async (count) => {
-          const boxes = group.nodeIds.slice(0, count).map((id) => nodes.getView(id));
-          const script = [];
-          for (let k = 1; k <= steps; k++) {
-            const t0 = performance.now();
-            for (const b of boxes) b.style.translate = `${k * 3}px ${k}px`;
-            void document.body.offsetHeight;
-            script.push(performance.now() - t0);
-            await new Promise((res) => setTimeout(res, 0));
-          }
-          for (const b of boxes) b.style.translate = '';
-          return stats(script);
-        };
+        const floor = async (count) =>
+          stats(
+            await window.__plainMoves(
+              group.nodeIds.slice(0, count).map((id) => nodes.getView(id)),
+              steps,
+            ),
+          );
 
         nodes.clearSelected();
         const closed = await drag(first.id);

@@ -139,20 +139,7 @@ try {
         nodes.clearSelected();
         const board = document.getElementById('board');
         const r = board.getBoundingClientRect();
-        const at = (x, y, extra = {}) => ({
-          bubbles: true,
-          cancelable: true,
-          composed: true,
-          pointerId: 7,
-          pointerType: 'mouse',
-          isPrimary: true,
-          button: 0,
-          buttons: 1,
-          shiftKey: true,
-          clientX: x,
-          clientY: y,
-          ...extra,
-        });
+        const at = (x, y, extra = {}) => window.__pointer(x, y, { pointerId: 7, shiftKey: true, ...extra });
         const x0 = r.left + 5;
         const y0 = r.top + 5;
         board.dispatchEvent(new PointerEvent('pointerdown', at(x0, y0)));
