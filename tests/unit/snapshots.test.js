@@ -187,6 +187,21 @@ describe('pictures that read only what the store names', () => {
     assert.equal(after.nodes.records[1].x, 5);
   });
 
+  it('find a change nothing reported when the last picture is checked, a slice at a time', async () => {
+    const { board, pictures, first } = await rig();
+    const odd = board.nodes[4];
+    odd.text = 42; // in place, told to nobody
+    board.edges[1].anchorTo = { t: 0.5 };
+    let slices = 0;
+    while (!pictures.verify(2)) slices++;
+    assert.equal(slices, 4, 'nine records, two per slice');
+    const next = pictures.take(board);
+    assert.deepEqual(shown(next), copyOf(board));
+    for (const i of [0, 1, 2, 3]) assert.equal(next.nodes.records[i], first.nodes.records[i]);
+    assert.equal(pictures.verify(100), true);
+    assert.equal(pictures.take(board).nodes.records[4], next.nodes.records[4], 'nothing left to find');
+  });
+
   it('compare every record after markAll: a board loaded again, or changed where nothing reports', async () => {
     const { board, pictures, first } = await rig();
     board.nodes[0].x = 123; // in place, told to nobody

@@ -11,7 +11,9 @@
 // previous picture, and was not reported since, shares its copy unread. Only reported records
 // and objects the previous picture did not hold are compared; the other kinds are compared
 // record by record at every picture. `markAll` makes the next picture compare everything, for
-// a board that was replaced, or changed in ways that report nothing.
+// a board that was replaced, or changed in ways that report nothing. Between pictures, `verify`
+// compares the last picture a slice at a time with the board and marks what changed unreported:
+// a safety net that finds such a change before the next picture, unless that comes too soon.
 // Pure: no DOM, no store.
 
 /**
@@ -173,11 +175,14 @@ function patch(records, before, reported) {
  */
 export function createSnapshotter({ marked = [] } = {}) {
   const trusted = new Set(marked);
+  const reporting = KINDS.filter((kind) => trusted.has(kind));
   /** @type {Record<string, Last>} */
   let last = { nodes: NONE, edges: NONE, groups: NONE };
   /** @type {Record<string, Set<string>>} ids reported since the last picture */
   const changed = { nodes: new Set(), edges: new Set(), groups: new Set() };
   let compareAll = true;
+  /** How far `verify` has come through the last picture: the kind (in `marked`) and the place. */
+  let checked = { kind: 0, at: 0 };
 
   /**
    * @param {Board} board
@@ -198,11 +203,39 @@ export function createSnapshotter({ marked = [] } = {}) {
     }
     last = next;
     compareAll = false;
+    checked = { kind: 0, at: 0 };
     return out;
+  }
+
+  /**
+   * The safety net of the reports, run a slice at a time while nothing else runs: compares the
+   * next `count` records of the marked kinds with their copies in the last picture, and marks
+   * those that changed (a change nothing reported), so that the next picture reads them.
+   * @param {number} count
+   * @returns {boolean} whether the last picture has been checked through
+   */
+  function verify(count) {
+    if (compareAll) return true;
+    while (count > 0 && checked.kind < reporting.length) {
+      const kind = reporting[checked.kind];
+      const { ids, lives, copies } = last[kind];
+      if (checked.at >= lives.length) {
+        checked = { kind: checked.kind + 1, at: 0 };
+        continue;
+      }
+      const i = checked.at++;
+      count--;
+      const record = lives[i];
+      if (changed[kind].has(ids[i]) || (record.id === ids[i] && sameData(record, copies[i]))) continue;
+      changed[kind].add(ids[i]);
+      changed[kind].add(String(record.id));
+    }
+    return checked.kind >= reporting.length;
   }
 
   return {
     take,
+    verify,
     /**
      * Reports that a record of a marked kind changed (or may have) since the last picture.
      * @param {string} kind

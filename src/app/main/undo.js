@@ -16,14 +16,35 @@ import { later } from './seams.js';
 import { state, $ } from './state.js';
 
 // Every change of a node or an edge is stored (that is how it reaches the disk), so the store
-// names the records a picture must read again; groups are few and always compared. Ways of
-// changing the board that store nothing go through resetHistory, which compares everything.
+// names the records a picture must read again; groups are few and always compared. A board
+// loaded anew is compared whole (resetHistory). What changes a record without storing it is
+// found, after each picture, by comparing the board with it a slice at a time while the page is
+// idle.
 const pictures = createSnapshotter({ marked: ['nodes', 'edges'] });
 onStored((kind, id) => pictures.mark(kind, id));
 
+/** Records compared with the last picture per idle slice: a few milliseconds' work. */
+const CHECK_SLICE = 500;
+const whenIdle = globalThis.requestIdleCallback?.bind(globalThis) ?? ((fn) => setTimeout(fn, 50));
+let checking = false;
+
+function checkSlice() {
+  if (pictures.verify(CHECK_SLICE)) checking = false;
+  else whenIdle(checkSlice);
+}
+
 /** @returns {import('./snapshots.js').Snapshot} a picture of the board now */
 export function snapshot() {
-  return pictures.take({ nodes: nodeView.allRecords(), edges: edgeView.allRecords(), groups: state.projectGroups });
+  const picture = pictures.take({
+    nodes: nodeView.allRecords(),
+    edges: edgeView.allRecords(),
+    groups: state.projectGroups,
+  });
+  if (!checking) {
+    checking = true;
+    whenIdle(checkSlice);
+  }
+  return picture;
 }
 
 /**
