@@ -11,10 +11,11 @@ import zlib from 'node:zlib';
 import { after, afterEach, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { BINARY, startApp, tempDir, waitUntil, xClick, xdotool } from './harness.js';
+import * as kit from './boardkit.js';
 import { FROM_PDF_BORDER, NODE_STYLE } from '../../src/app/model.js';
 
 const { By } = webdriver;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const { sleep, uuid, onDisk, nodeRecord: node, edgeRecord: edge } = kit;
 // Screenshots of the pasted image go beside the binary under test, or where TRAMELOT_SHOTS says.
 const SHOTS = process.env.TRAMELOT_SHOTS ?? path.join(path.dirname(BINARY), 'e2e-screens');
 
@@ -22,17 +23,6 @@ let seq = 0;
 /** Longer than the display's double-click time (GTK's default is 400 ms). */
 const DOUBLE_CLICK_MS = 600;
 let lastFocusClick = 0;
-const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
-
-function node(id, x, y, extra = {}) {
-  const { style, ...rest } = extra;
-  return { id, x, y, w: 220, h: 90, text: '', source: null, image: null, ...rest, style: { ...NODE_STYLE, ...style } };
-}
-
-function edge(id, from, to) {
-  const style = { dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' };
-  return { id, from, to, style, anchorFrom: null, anchorTo: null };
-}
 
 // --- A PNG of any size, for the system clipboard --------------------------------------------------
 
@@ -83,17 +73,6 @@ function png(width, height) {
   ]);
 }
 
-// The page's own modules, loaded by URL: the same instances the application uses.
-const PAGE_HELPERS = `
-  if (window.__mod) return;
-  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
-  window.__toasts = [];
-  new MutationObserver((records) => {
-    for (const r of records) for (const n of r.addedNodes) {
-      if (n.classList?.contains('toast')) window.__toasts.push(n.textContent);
-    }
-  }).observe(document.body, { childList: true, subtree: true });`;
-
 describe('clipboard', () => {
   let app;
   let root;
@@ -131,41 +110,17 @@ describe('clipboard', () => {
     owner = null;
   }
 
-  /** Writes a project folder with the given records and opens it on the work screen. */
-  async function openBoard({ nodes = [], edges = [], viewport = { panX: 0, panY: 0, zoom: 1 } } = {}) {
-    seq += 1;
-    const id = uuid(seq * 1000);
-    const name = `Appunti ${seq}`;
-    const dir = path.join(root, name);
-    fs.mkdirSync(path.join(dir, 'pdf'), { recursive: true });
-    const project = { id, name, createdAt: 1700000000000, updatedAt: 1700000000000, viewport, splitRatio: 0.3 };
-    const json = {
-      format: 'tramelot',
-      version: 1,
-      project,
-      documents: [],
-      nodes: nodes.map((n) => ({ ...n, projectId: id })),
-      edges: edges.map((e) => ({ ...e, projectId: id })),
-      groups: [],
-    };
-    fs.writeFileSync(path.join(dir, 'project.json'), JSON.stringify(json, null, 2));
-    await app.run(async (projectId) => {
-      const store = await window.__mod('store.js');
-      await store.projects.list();
-      await (await window.__mod('main/screens.js')).openProject(projectId);
-      window.__toasts = [];
-    }, id);
-    await waitUntil(() => app.exec((n) => document.querySelectorAll('#board-nodes .node').length === n, nodes.length), {
-      message: 'the board drawn',
-    });
+  /** Writes a project with the given records, opens it and gives the board the keyboard. */
+  async function openBoard(project) {
+    const opened = await kit.openBoard(app, root, project);
     // The keyboard on the board: a click on an empty spot of it. Two boards opened in a row are
     // clicked at the same spot: the second click waits out the double-click time, or the pair
     // would be a double click on the empty board, which makes a note and opens its editor.
-    const spot = await emptySpot();
+    const spot = await kit.boardSpot(app, 0.85, 0.85);
     await sleep(lastFocusClick + DOUBLE_CLICK_MS - Date.now());
     await xClick(app, spot.x, spot.y);
     lastFocusClick = Date.now();
-    return { id, dir };
+    return opened;
   }
 
   const records = () =>
@@ -175,17 +130,8 @@ describe('clipboard', () => {
       (await window.__mod('canvas/edge.js')).allRecords().map((e) => ({ id: e.id, from: e.from, to: e.to })),
     );
   const selected = () => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds());
-  const toasts = () => app.exec(() => window.__toasts);
-  const emptySpot = () =>
-    app.exec(() => {
-      const r = document.getElementById('board').getBoundingClientRect();
-      return { x: Math.round(r.left + r.width * 0.85), y: Math.round(r.top + r.height * 0.85) };
-    });
-  const centre = (id) =>
-    app.exec((id) => {
-      const r = document.querySelector(`#board-nodes .node[data-id="${id}"]`).getBoundingClientRect();
-      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-    }, id);
+  const toasts = () => kit.toastTexts(app);
+  const centre = (id) => kit.centre(app, id);
   const key = (combo) => xdotool(app, 'key', '--clearmodifiers', combo);
 
   /** Selects one node by a click in selection mode (V), which opens no editor. */
@@ -199,30 +145,7 @@ describe('clipboard', () => {
     key('e');
   }
 
-  const onDisk = (dir, check, message) =>
-    waitUntil(
-      () => {
-        const data = JSON.parse(fs.readFileSync(path.join(dir, 'project.json'), 'utf8'));
-        return check(data) ? data : null;
-      },
-      { message },
-    );
-
-  /** Runs an entry of a node's menu, opened with a real secondary click. */
-  async function nodeMenu(id, label) {
-    const c = await centre(id);
-    await xClick(app, c.x, c.y, { button: 3 });
-    const item = await waitUntil(
-      async () =>
-        (
-          await app.driver.findElements(
-            By.xpath(`//div[contains(@class,'inspector')]//button[normalize-space()="${label}"]`),
-          )
-        )[0],
-      { message: `the entry "${label}"` },
-    );
-    await item.click();
-  }
+  const nodeMenu = (id, label) => kit.nodeMenu(app, id, label);
 
   /** Size in pixels of the picture an image record keeps. */
   const storedPixels = (dataUrl) =>
@@ -236,12 +159,7 @@ describe('clipboard', () => {
   before(async () => {
     root = tempDir('tramelot-e2e-clipboard-');
     app = await startApp();
-    await app.exec(PAGE_HELPERS);
-    await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-      timeout: 15000,
-      message: 'the splash to go',
-    });
-    await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+    await kit.prepare(app, root);
   });
 
   afterEach(stopOwner);
