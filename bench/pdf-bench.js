@@ -7,8 +7,9 @@
 //      with the web process's memory before and after;
 //  (c) importing a 50 MB PDF of scanned-looking pages: time from choosing it in the picker to
 //      its row in the rail, against reading the same file and writing it through the bridge;
-//  (d) dragging a passage over a board of 1,000 nodes: script time per pointer step (the ghost,
-//      the board hit test, the dwell), against moving a plain fixed box.
+//  (d) dragging a passage over a board of 1,000 nodes, one pointer move a frame: script time per
+//      step (the move's handler and the work it leaves for the frame: the ghost, the board hit
+//      test, the dwell), against moving a plain fixed box in a frame.
 // PDF_BENCH_PARTS picks some of them (for instance "cd"); all four by default.
 import { descendants, processName, startApp, tempDir, waitUntil } from '../tests/e2e/harness.js';
 import { makePdf, proseLines } from '../tests/e2e/pdf.js';
@@ -366,33 +367,47 @@ async function importAndDrag() {
         const script = [];
         const total = [];
         let overNode = 0;
+        // One move a frame, the pace of a pointer that reports as often as the screen draws. A
+        // step's script is its handler plus whatever it left for the frame: the frame's callbacks
+        // run in the order they were asked for, so two more bracket the ones the move asked for.
+        const frame = () => new Promise((r) => requestAnimationFrame(r));
+        await frame();
         for (let k = 1; k <= steps; k++) {
           // From the passage across the board and over its nodes, 9 px a step.
           const x = x0 + ((board.right - 20 - x0) * k) / steps;
           const y = board.top + 20 + ((board.height - 40) * ((k * 7) % steps)) / steps;
+          let f0 = 0;
+          requestAnimationFrame(() => (f0 = performance.now()));
           const t0 = performance.now();
           window.dispatchEvent(at('pointermove', x, y));
           const t1 = performance.now();
-          void document.body.offsetHeight; // the step's style and layout
-          total.push(performance.now() - t0);
-          script.push(t1 - t0);
+          const [f1, f2] = await new Promise((r) =>
+            requestAnimationFrame(() => {
+              const f1 = performance.now();
+              void document.body.offsetHeight; // the step's style and layout
+              r([f1, performance.now()]);
+            }),
+          );
+          script.push(t1 - t0 + (f1 - f0));
+          total.push(t1 - t0 + (f2 - f0));
           if (document.elementFromPoint(x, y)?.closest('.node')) overNode++;
-          await new Promise((r) => setTimeout(r, 0));
         }
         const ghost = document.querySelector('.drag-ghost') !== null;
         // Released back over the PDF pane: nothing is made.
         window.dispatchEvent(at('pointerup', x0, y0, 0));
-        // The floor: a plain fixed box moved the same way.
+        // The floor: a plain fixed box moved the same way, by left/top as the ghost is (a new
+        // transform costs more here).
         const plain = document.createElement('div');
         plain.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:40px;pointer-events:none';
         document.body.append(plain);
         const floor = [];
         for (let k = 1; k <= steps; k++) {
+          await frame();
           const t0 = performance.now();
-          plain.style.transform = `translate(${k * 9}px, ${k * 3}px)`;
+          plain.style.left = `${k * 9}px`;
+          plain.style.top = `${k * 3}px`;
           void document.body.offsetHeight;
           floor.push(performance.now() - t0);
-          await new Promise((r) => setTimeout(r, 0));
         }
         plain.remove();
         // The clock here ticks in whole milliseconds: the mean of many steps says more than a median.

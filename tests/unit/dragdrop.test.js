@@ -36,9 +36,33 @@ const REF = {
   text: 'La cellula e l unita fondamentale della vita.',
 };
 
-function setup({ ref = REF } = {}) {
+/** Display frames run by hand: run() runs the callbacks asked for so far. */
+function manualFrames() {
+  let seq = 0;
+  const asked = new Map();
+  return {
+    request(fn) {
+      asked.set(++seq, fn);
+      return seq;
+    },
+    cancel(id) {
+      asked.delete(id);
+    },
+    run() {
+      const due = [...asked.values()];
+      asked.clear();
+      for (const fn of due) fn();
+    },
+  };
+}
+
+// Frames that come at once, as if every pointer move got its own frame.
+const EVERY_MOVE = { request: (fn) => fn(), cancel: () => {} };
+
+// The window is 1000 × 800 px and the ghost 200 × 40.
+function setup({ ref = REF, frames = EVERY_MOVE } = {}) {
   const timers = fakeTimers();
-  const log = { drops: [], dwell: [], cleared: 0, ghost: [], dragging: [] };
+  const log = { drops: [], dwell: [], cleared: 0, ghost: [], dragging: [], hits: 0 };
   const drag = createPassageDrag({
     getSelectionRef: () => ref,
     isPointInSelection: (x, y, extra = 0) => {
@@ -50,14 +74,22 @@ function setup({ ref = REF } = {}) {
     onDwellChange: (node) => log.dwell.push(node?.id ?? null),
     isOverBoard: (x) => x >= 500 && x < 1000,
     toWorld: (x, y) => ({ x: x - 500, y }),
-    nodeAt: (x, y) => (x >= 600 && x < 700 && y >= 100 && y < 200 ? NODE_A : null),
+    nodeAt: (x, y) => {
+      log.hits++;
+      return x >= 600 && x < 700 && y >= 100 && y < 200 ? NODE_A : null;
+    },
     ghost: {
-      show: (text) => log.ghost.push(['show', text]),
+      show: (text) => {
+        log.ghost.push(['show', text]);
+        return { w: 200, h: 40 };
+      },
       move: (x, y) => log.ghost.push(['move', x, y]),
       hide: () => log.ghost.push(['hide']),
     },
+    viewSize: () => ({ w: 1000, h: 800 }),
     setDragging: (on) => log.dragging.push(on),
     timers,
+    frames,
   });
   return { drag, timers, log };
 }
@@ -192,5 +224,42 @@ describe('passage drag from the PDF', () => {
     timers.advance(DWELL_MS);
     drag.release(ev(650, 150));
     assert.deepEqual([log.drops, log.dwell, log.dragging, drag.isDragging()], [[], [], [true, false], false]);
+  });
+
+  it('the ghost turns to the other side of the pointer at the right and bottom edges of the window', () => {
+    const { drag, log } = setup();
+    drag.press(ev(200, 110));
+    drag.move(ev(400, 300));
+    drag.move(ev(950, 300));
+    drag.move(ev(400, 780));
+    drag.move(ev(990, 790));
+    assert.deepEqual(log.ghost.slice(1), [
+      ['move', 412, 312],
+      ['move', 738, 312],
+      ['move', 412, 728],
+      ['move', 778, 738],
+    ]);
+  });
+
+  it('moves between two frames make one step for the last point; a release takes the step still waiting', () => {
+    const frames = manualFrames();
+    const { drag, timers, log } = setup({ frames });
+    drag.press(ev(200, 110));
+    drag.move(ev(400, 300));
+    drag.move(ev(640, 150));
+    drag.move(ev(650, 150));
+    assert.deepEqual([log.hits, log.ghost.length], [0, 1], 'nothing read or moved before the frame');
+    frames.run();
+    assert.equal(log.hits, 1);
+    assert.deepEqual(log.ghost.slice(1), [['move', 662, 162]]);
+    timers.advance(DWELL_MS);
+    assert.deepEqual(log.dwell, ['a']);
+    // Off the node and released before the next frame: the drop must not go beside the node.
+    drag.move(ev(800, 300));
+    drag.release(ev(800, 300));
+    assert.deepEqual(log.drops, [{ ref: REF, x: 300, y: 300, target: null }]);
+    assert.deepEqual(log.dwell, ['a', null]);
+    frames.run();
+    assert.equal(log.hits, 2, 'no step after the drag ended');
   });
 });

@@ -24,6 +24,7 @@ const PURE = new Set([
   'canvas/layout.js',
   'canvas/nodestyle.js',
   'canvas/cull.js',
+  'canvas/ghostplace.js',
   'canvas/edgepath.js',
   'canvas/overviewrules.js',
   'canvas/marqueebox.js',

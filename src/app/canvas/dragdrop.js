@@ -3,17 +3,22 @@
 // A press on the text selection arms the gesture; 5 px of movement make it a drag; a release over
 // the board drops the passage there, beside the node dwelt on when the dwell had completed.
 // The selection functions come from the caller: the board knows nothing of the PDF.
+// A drag step is worked out once a frame, at the frame's start, for the last pointer position:
+// the board is read (its rectangle, the node under the pointer) before anything is written (the
+// dwell light, the ghost), so a step never makes the page lay itself out twice, and a pointer
+// that reports faster than the screen draws costs one step a frame.
 
 import { createDwell } from './dwell.js';
 import { isOverBoard as boardHas, toWorld as boardToWorld } from './board.js';
+import { GHOST_OFFSET, placeGhost } from './ghostplace.js';
 import { nodeAt as boardNodeAt } from './node.js';
+
+export { GHOST_OFFSET };
 
 /** Movement after a press on the selection beyond which the press is a drag, in screen px. */
 export const DRAG_THRESHOLD = 5;
 /** Characters of the passage shown in the ghost: it says what is dragged, it does not hold it. */
 export const GHOST_CHARS = 90;
-/** The ghost sits this far below and right of the pointer, so it never hides the drop point. */
-export const GHOST_OFFSET = 12;
 /** Added to the selection's hit margin for pen and touch, which aim less precisely. */
 export const TOUCH_PAD = 12;
 
@@ -27,15 +32,27 @@ export function ghostText(text) {
 function domGhost() {
   /** @type {HTMLElement|null} */
   let el = null;
+  let last = '';
   return {
+    /** @returns {{w: number, h: number}} its size, measured once: the text does not change */
     show(text) {
       el = document.createElement('div');
       el.className = 'drag-ghost';
       el.textContent = text;
       document.body.append(el);
+      last = '';
+      const r = el.getBoundingClientRect();
+      return { w: r.width, h: r.height };
     },
+    // Placed by left/top, not by a transform: in this web view the style and layout that follow
+    // a new transform on the fixed box took 4 to 8 ms a step (a board of 1,000 nodes beside an
+    // open PDF), against under 1 ms for a new left/top, which moves only an out-of-flow box.
     move(x, y) {
-      if (el) el.style.transform = `translate(${x}px, ${y}px)`;
+      const at = `${x},${y}`;
+      if (!el || at === last) return;
+      el.style.left = `${x}px`;
+      el.style.top = `${y}px`;
+      last = at;
     },
     hide() {
       el?.remove();
@@ -43,6 +60,13 @@ function domGhost() {
     },
   };
 }
+
+const FRAMES = {
+  request: (fn) => requestAnimationFrame(fn),
+  cancel: (id) => cancelAnimationFrame(id),
+};
+
+const windowSize = () => ({ w: globalThis.innerWidth ?? 0, h: globalThis.innerHeight ?? 0 });
 
 /**
  * The gesture itself, free of listeners: the page calls it with its pointer events, tests with
@@ -57,9 +81,13 @@ function domGhost() {
  * @param {(x: number, y: number) => boolean} [deps.isOverBoard]
  * @param {(x: number, y: number) => {x: number, y: number}} [deps.toWorld]
  * @param {(x: number, y: number) => object|null} [deps.nodeAt]
- * @param {{show(text: string): void, move(x: number, y: number): void, hide(): void}} [deps.ghost]
+ * @param {{show(text: string): {w: number, h: number}, move(x: number, y: number): void, hide(): void}} [deps.ghost]
+ *   shown with its text (answering its size), moved to a top-left corner in window px
+ * @param {() => {w: number, h: number}} [deps.viewSize] the window's size
  * @param {(on: boolean) => void} [deps.setDragging] the window's dragging state
  * @param {object} [deps.timers] for the dwell (tests)
+ * @param {{request(fn: () => void): any, cancel(id: any): void}} [deps.frames] the display's
+ *   frames (tests)
  */
 export function createPassageDrag({
   getSelectionRef,
@@ -71,16 +99,25 @@ export function createPassageDrag({
   toWorld = boardToWorld,
   nodeAt = boardNodeAt,
   ghost = domGhost(),
+  viewSize = windowSize,
   setDragging = () => {},
   timers = globalThis,
+  frames = FRAMES,
 }) {
   const dwell = createDwell((node) => onDwellChange(node), timers);
   /** @type {{ref: object, x: number, y: number, id: number}|null} */
   let armed = null;
-  /** @type {{ref: object, id: number}|null} */
+  /** @type {{ref: object, id: number, size: {w: number, h: number}}|null} */
   let dragging = null;
+  /** The last pointer position not yet followed, and whether a frame is asked for it. */
+  let pending = null;
+  let waiting = false;
+  let frameId = null;
 
   function cleanUp() {
+    if (waiting) frames.cancel(frameId);
+    waiting = false;
+    pending = null;
     dwell.reset();
     if (dragging) {
       ghost.hide();
@@ -90,10 +127,30 @@ export function createPassageDrag({
     dragging = null;
   }
 
-  function follow(e) {
-    ghost.move(e.clientX + GHOST_OFFSET, e.clientY + GHOST_OFFSET);
-    const over = isOverBoard(e.clientX, e.clientY);
-    dwell.track(e.clientX, e.clientY, over ? nodeAt(e.clientX, e.clientY) : null);
+  // One step of the drag: reads first, then writes.
+  function follow() {
+    waiting = false;
+    if (!dragging || !pending) return;
+    const { x, y } = pending;
+    pending = null;
+    const node = isOverBoard(x, y) ? nodeAt(x, y) : null;
+    dwell.track(x, y, node);
+    const at = placeGhost(x, y, dragging.size, viewSize());
+    ghost.move(at.x, at.y);
+  }
+
+  function followLater(e) {
+    pending = { x: e.clientX, y: e.clientY };
+    if (waiting) return;
+    waiting = true;
+    frameId = frames.request(follow);
+  }
+
+  /** The step still waiting for its frame, now: a release must see where the pointer went. */
+  function flush() {
+    if (!waiting) return;
+    frames.cancel(frameId);
+    follow();
   }
 
   return {
@@ -110,16 +167,18 @@ export function createPassageDrag({
     },
     move(e) {
       if (dragging) {
-        if (e.pointerId === dragging.id) follow(e);
+        if (e.pointerId === dragging.id) followLater(e);
         return;
       }
       if (!armed || e.pointerId !== armed.id) return;
       if (Math.hypot(e.clientX - armed.x, e.clientY - armed.y) < DRAG_THRESHOLD) return;
-      dragging = { ref: armed.ref, id: armed.id };
+      // The ghost is measured before the window's dragging state restyles the whole page; it is
+      // placed in the step, before it is first drawn.
+      const size = ghost.show(ghostText(armed.ref.text)) ?? { w: 0, h: 0 };
+      dragging = { ref: armed.ref, id: armed.id, size };
       armed = null;
-      ghost.show(ghostText(dragging.ref.text));
       setDragging(true);
-      follow(e);
+      followLater(e);
     },
     release(e) {
       if (dragging && e.pointerId !== dragging.id) return;
@@ -127,6 +186,7 @@ export function createPassageDrag({
         if (armed && e.pointerId === armed.id) armed = null;
         return;
       }
+      flush();
       const { ref } = dragging;
       const over = isOverBoard(e.clientX, e.clientY);
       const point = toWorld(e.clientX, e.clientY);
