@@ -29,7 +29,8 @@ const whenIdle = globalThis.requestIdleCallback?.bind(globalThis) ?? ((fn) => se
 let checking = false;
 
 function checkSlice() {
-  if (pictures.verify(CHECK_SLICE)) checking = false;
+  // A restore under way is left to run alone: its own changes are stored, hence reported.
+  if (!points.isRestoring() && pictures.verify(CHECK_SLICE)) checking = false;
   else whenIdle(checkSlice);
 }
 
