@@ -163,30 +163,51 @@ try {
   const frameFigures = async (label) => {
     const r = await app.run(async (frames) => {
       const vp = await window.__mod('canvas/board.js');
+      const store = await window.__mod('store.js');
+      const { SAVE_DELAY_MS } = await window.__mod('main/workarea.js');
+      // Every change of the view is saved a moment after it: a sweep starts once the save of
+      // the view set before it is written, so that it times drawing, not that write.
+      const written = async () => {
+        await new Promise((r) => setTimeout(r, SAVE_DELAY_MS + 100));
+        await store.flushAndWait();
+        await window.__frame();
+      };
       const base = vp.getViewport();
+      await written();
       const pan = await window.__frames(frames, (i) =>
         vp.setViewport({ panX: base.panX - i * 6, panY: base.panY - i * 3 }),
       );
       vp.setViewport(base);
-      await window.__frame();
+      await written();
       const zoom = await window.__frames(frames, (i) =>
         vp.setZoom(0.35 + 0.65 * (1 - Math.cos((i / frames) * 2 * Math.PI))),
       );
       vp.setViewport(base);
-      return { pan, zoom };
+      await written();
+      // The save of one change of the view, as the frames around it see it: the longest frame
+      // while it is taken and written.
+      vp.setViewport({ panX: base.panX - 1 });
+      const during = await window.__frames(1000, () => {}, 3 * SAVE_DELAY_MS + 600);
+      const save = { longest: Math.max(...during) };
+      vp.setViewport(base);
+      await written();
+      return { pan, zoom, save };
     }, FRAMES);
-    const f = { label, pan: r.pan, zoom: r.zoom };
+    const f = { label, pan: r.pan, zoom: r.zoom, save: r.save };
     const base = results.frames[0] ?? f;
     console.log(
       `  ${label.padEnd(28)} pan ${ms(median(f.pan))} / ${ms(p95(f.pan))} (p95 ${(p95(f.pan) / p95(base.pan)).toFixed(2)}× empty, ${f.pan.length} frames)` +
-        `   zoom ${ms(median(f.zoom))} / ${ms(p95(f.zoom))} (p95 ${(p95(f.zoom) / p95(base.zoom)).toFixed(2)}× empty, ${f.zoom.length} frames)`,
+        `   zoom ${ms(median(f.zoom))} / ${ms(p95(f.zoom))} (p95 ${(p95(f.zoom) / p95(base.zoom)).toFixed(2)}× empty, ${f.zoom.length} frames)` +
+        `   longest frame while a view change is saved ${ms(f.save.longest)}`,
     );
     return f;
   };
 
   await openProject(empty.project.id);
   console.log('Board: generated boards in the real application (Xvfb, software rendering)');
-  console.log(`\n(b) frame intervals over ${FRAMES} frames (median / p95), at most 15 s per sweep`);
+  console.log(
+    `\n(b) frame intervals over ${FRAMES} frames (median / p95), at most 15 s per sweep; each sweep starts once the view's last save is written`,
+  );
   results.frames.push(await frameFigures('empty board'));
 
   for (const data of files.slice(1)) {
