@@ -447,8 +447,13 @@ describe('PDF pane and work area', () => {
         );
       const frame = () => new Promise((ok) => requestAnimationFrame(() => ok()));
       const drawnAt = () => [...scroll.querySelectorAll('canvas')].map((c) => c.width).join();
-      // Start from pages drawn at 100 %.
-      while (![...scroll.querySelectorAll('canvas')].every((c) => c.width === 0 || c.width === 612)) await frame();
+      // Start from pages drawn at 100 %, none still being drawn: the document's three pages are
+      // all near the view, and they are drawn one after the other.
+      const settled = () =>
+        [...scroll.querySelectorAll('.pdf-page')].every(
+          (p) => p.classList.contains('drawn') && p.querySelector('canvas')?.width === 612,
+        );
+      while (!settled()) await frame();
       const before = { zoom: viewer.zoom(), bitmaps: drawnAt() };
       finger('pointerdown', 11, cx - 50, cy);
       finger('pointerdown', 12, cx + 50, cy);

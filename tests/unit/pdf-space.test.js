@@ -8,6 +8,7 @@ import {
   isFresh,
   isNear,
   keepSelectionRect,
+  nearOrder,
   mergeLines,
   pdfRectToScreen,
   percentBox,
@@ -222,6 +223,25 @@ describe('pages in view', () => {
       [2, 3, 4, 5, 6, 7].map((n) => isNear(n, range)),
       [false, true, true, true, true, false],
     );
+  });
+
+  it('should serve the visible pages from the top, then the one below, then the one above', () => {
+    const cases = [
+      // range, pages in the document → order
+      [{ first: 4, last: 5 }, 10, [4, 5, 6, 3]],
+      [{ first: 1, last: 1 }, 10, [1, 2]], // nothing above page 1
+      [{ first: 9, last: 10 }, 10, [9, 10, 8]], // nothing below the last page
+      [{ first: 1, last: 1 }, 1, [1]],
+    ];
+    for (const [range, count, order] of cases) {
+      assert.deepEqual(nearOrder(range, count), order, JSON.stringify(range));
+      // The same pages that are kept near, each once.
+      const near = Array.from({ length: count }, (_, i) => i + 1).filter((n) => isNear(n, range));
+      assert.deepEqual(
+        [...order].sort((a, b) => a - b),
+        near,
+      );
+    }
   });
 
   it('should centre a rectangle, but never scroll past either end of the content', () => {

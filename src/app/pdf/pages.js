@@ -79,6 +79,16 @@ export function sizePage(page, scale) {
   style.setProperty('--scale-factor', String(scale));
 }
 
+/** @param {Page} page @param {number} scale @returns {boolean} whether `draw` would start a drawing */
+export function wantsDrawing(page, scale) {
+  return !page.task && !isFresh(page.renderedScale, scale);
+}
+
+/** @param {Page} page @param {number} scale @returns {boolean} whether `buildText` would do anything */
+export function wantsText(page, scale) {
+  return !page.textTask && !isFresh(page.textScale, scale);
+}
+
 /**
  * Starts drawing the page at a zoom, unless its bitmap is fresh or a drawing is under way.
  * @param {Page} page
@@ -87,7 +97,7 @@ export function sizePage(page, scale) {
  * @returns {Promise<boolean>} whether this call's drawing is now shown; never fails
  */
 export function draw(page, scale, ratio) {
-  if (page.task || isFresh(page.renderedScale, scale)) return Promise.resolve(false);
+  if (!wantsDrawing(page, scale)) return Promise.resolve(false);
   const viewport = page.proxy.getViewport({ scale: scale * ratio });
   const bitmap = emptyBitmap();
   bitmap.width = Math.round(viewport.width);
@@ -131,15 +141,16 @@ export function draw(page, scale, ratio) {
  * Starts building the selectable text layer at a zoom, unless it is fresh or a build is under
  * way. The runs are laid out without the device ratio: they follow the container, not pixels.
  * A layer already built is laid out again in place instead of being rebuilt, so a selection made
- * in it survives the zoom.
+ * in it survives the zoom; that takes no time, and no build is started.
  * @param {Page} page @param {number} scale @param {any} lib the engine library
+ * @returns {Promise<void>|null} the build started, which never fails; null when none was
  */
 export function buildText(page, scale, lib) {
-  if (page.textTask || isFresh(page.textScale, scale)) return;
+  if (!wantsText(page, scale)) return null;
   if (page.textBuilder && page.textScale > 0) {
     page.textBuilder.update({ viewport: page.proxy.getViewport({ scale }) });
     page.textScale = scale;
-    return;
+    return null;
   }
   const job = { layer: null, cancelled: false };
   const task = {
@@ -149,7 +160,7 @@ export function buildText(page, scale, lib) {
     },
   };
   page.textTask = task;
-  (async () => {
+  return (async () => {
     const content = await page.proxy.getTextContent();
     if (job.cancelled) return;
     if (!page.textLayer.parentNode) page.el.append(page.textLayer);

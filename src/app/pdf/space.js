@@ -91,6 +91,19 @@ export function isNear(num, { first, last }) {
 }
 
 /**
+ * The pages to keep drawn, in the order they are served: the visible ones from the top, then the
+ * OVERSCAN pages below and above them, nearest first; only pages the document has.
+ * @param {{first: number, last: number}} range @param {number} count pages in the document
+ * @returns {number[]}
+ */
+export function nearOrder({ first, last }, count) {
+  const order = [];
+  for (let n = first; n <= last; n++) order.push(n);
+  for (let k = 1; k <= OVERSCAN; k++) order.push(last + k, first - k);
+  return order.filter((n) => n >= 1 && n <= count);
+}
+
+/**
  * The scroll position that keeps the content under an anchor in place across a zoom change.
  * @param {number} scrollTop before the change
  * @param {number} anchorY pane pixels from its top

@@ -2,8 +2,8 @@
 // view, the text layer, zoom, pan and pinch, navigation, and the only conversions between PDF
 // space and the screen. It knows nothing of projects: it is told which document to show.
 
-import { loadDocument, isCancellation, pdfjs } from './pdfjs.js';
-import { newPage, sizePage, draw, buildText, unload } from './pages.js';
+import { abortError, loadDocument, isCancellation, pdfjs } from './pdfjs.js';
+import { newPage, sizePage, draw, buildText, unload, wantsDrawing, wantsText } from './pages.js';
 import { initGestures } from './gestures.js';
 import * as space from './space.js';
 
@@ -22,6 +22,16 @@ const v = {
   docId: null,
   /** @type {Page[]} */
   pages: [],
+  /** Pages that may hold a bitmap, a text layer or work under way: the only ones to unload. @type {Set<Page>} */
+  live: new Set(),
+  /** The pages to keep drawn, in the order they are served. @type {Page[]} */
+  near: [],
+  /** The near pages at the last frame. @type {Set<Page>} */
+  seen: new Set(),
+  /** The pages that may start work: near at the last two frames, or where the view stays. @type {Set<Page>} */
+  held: new Set(),
+  /** The frame that looks at the near pages again while the view moves; 0 when none. */
+  frame: 0,
   /** @type {{top: number, height: number}[]|null} page extents in scroll-content space */
   layout: null,
   scale: 1,
@@ -46,7 +56,7 @@ export function initViewer(scroll, { onZoom, isPointInSelection, signal } = {}) 
   v.scroll = scroll;
   v.onZoom = onZoom ?? (() => {});
   // During a pinch the bitmaps are only stretched: pages are drawn once, when it ends.
-  scroll.addEventListener('scroll', () => v.gestures.isPinching() || updateVisible(), { passive: true, signal });
+  scroll.addEventListener('scroll', () => v.gestures.isPinching() || refresh(false), { passive: true, signal });
   v.gestures = initGestures(scroll, {
     isOpen: () => v.doc !== null,
     zoom,
@@ -71,6 +81,9 @@ export function currentDocId() {
 export function zoom() {
   return v.scale;
 }
+
+/** Page sizes asked for at once, once page 1 is drawn. */
+const SIZE_BATCH = 32;
 
 /**
  * Shows a document in place of the open one. Overlapping calls are safe: the one made last is
@@ -98,14 +111,24 @@ export async function openDoc(record) {
     v.lib = await pdfjs();
     doc = await loadDocument(record.blob, { signal });
     // The view opens at the top: page 1 is drawn while the other pages' sizes arrive, and asked
-    // for before them, so the engine does not parse it behind hundreds of other requests.
+    // for before them.
     first = entry(await doc.getPage(1), 1);
-    if (signal.aborted) throw new DOMException('', 'AbortError');
-    draw(first, v.scale, space.deviceRatio(window.devicePixelRatio));
+    if (signal.aborted) throw abortError();
+    let firstDone = false;
+    draw(first, v.scale, space.deviceRatio(window.devicePixelRatio)).then(() => (firstDone = true));
     // Every page's size before anything is laid out: the scroll height is right from the start.
-    const rest = await Promise.all(Array.from({ length: doc.numPages - 1 }, (_, i) => doc.getPage(i + 2)));
-    if (signal.aborted) throw new DOMException('', 'AbortError');
-    v.pages = [first, ...rest.map((proxy, i) => entry(proxy, i + 2))];
+    // One request at a time while page 1 is being drawn, then SIZE_BATCH at once: hundreds asked
+    // at once queue up in front of page 1's drawing in the engine, and one at a time waits on
+    // the engine's thread for every page.
+    const pages = [first];
+    while (pages.length < doc.numPages) {
+      const count = firstDone ? Math.min(SIZE_BATCH, doc.numPages - pages.length) : 1;
+      const base = pages.length + 1;
+      const proxies = await Promise.all(Array.from({ length: count }, (_, i) => doc.getPage(base + i)));
+      if (signal.aborted) throw abortError();
+      proxies.forEach((proxy, i) => pages.push(entry(proxy, base + i)));
+    }
+    v.pages = pages;
   } catch (err) {
     if (first) unload(first);
     if (doc) await doc.destroy().catch(() => {});
@@ -115,6 +138,7 @@ export async function openDoc(record) {
   }
   v.doc = doc;
   v.docId = record.id;
+  v.live = new Set([first]);
   const column = document.createElement('div');
   column.className = 'pdf-column';
   column.append(...v.pages.map((p) => p.el));
@@ -137,7 +161,13 @@ export async function closeDoc() {
   const doc = v.doc;
   v.doc = null;
   v.docId = null;
-  for (const page of v.pages) unload(page);
+  for (const page of v.live) unload(page);
+  v.live = new Set();
+  v.near = [];
+  v.held = new Set();
+  v.seen = new Set();
+  if (v.frame) cancelAnimationFrame(v.frame);
+  v.frame = 0;
   v.pages = [];
   v.layout = null;
   v.gestures.reset();
@@ -156,22 +186,86 @@ function layout() {
   return v.layout;
 }
 
-/** Draws the pages near the visible area and unloads the others. */
+/** Draws the pages near the visible area and unloads the others; the view is taken to stay. */
 export function updateVisible() {
+  refresh(true);
+}
+
+/**
+ * Unloads the pages that left the near range and starts what the near ones lack. Cheap enough
+ * for every scroll event: one read of the scroll position, a search in the page extents, and
+ * work only on the few pages that hold something or are wanted.
+ *
+ * While the user scrolls, a page starts being drawn only once it is still near at the next
+ * frame: a page that a fast scroll carries past within a frame could never be seen drawn, and
+ * its work would only slow every frame down. Moves made by the program (opening, zoom,
+ * navigation, a resized pane) keep the view where it is, and its pages start at once.
+ * @param {boolean} settled the view stays where it is
+ */
+function refresh(settled) {
   if (!v.doc || !v.pages.length) return;
   const range = space.visibleRange(layout(), v.scroll.scrollTop, v.scroll.clientHeight);
-  const ratio = space.deviceRatio(window.devicePixelRatio);
-  for (const page of v.pages) if (!space.isNear(page.num, range)) unload(page);
-  // The visible pages ask the engine first; the ones kept ready above and below come after.
-  const order = [];
-  for (let n = range.first; n <= range.last; n++) order.push(n);
-  for (let k = 1; k <= space.OVERSCAN; k++) order.push(range.last + k, range.first - k);
-  for (const num of order) {
-    const page = pageOf(num);
-    if (!page) continue;
-    draw(page, v.scale, ratio);
-    buildText(page, v.scale, v.lib);
+  for (const page of v.live) {
+    if (space.isNear(page.num, range)) continue;
+    unload(page);
+    v.live.delete(page);
   }
+  v.near = space.nearOrder(range, v.pages.length).map((n) => v.pages[n - 1]);
+  if (settled) v.held = v.seen = new Set(v.near);
+  serve();
+}
+
+/** Looks at the near pages once a frame until all of them may start work. */
+function watch() {
+  if (v.frame) return;
+  const doc = v.doc;
+  v.frame = requestAnimationFrame(() => {
+    v.frame = 0;
+    if (v.doc !== doc) return;
+    const seen = v.seen;
+    v.seen = new Set(v.near);
+    v.held = new Set(v.near.filter((p) => seen.has(p)));
+    serve();
+  });
+}
+
+/**
+ * Starts what the near pages lack, one drawing and one text-layer build at a time, the visible
+ * pages first; each one ending starts the next. A fast scroll thus starts at most one of each
+ * per frame, and cancels it as soon as its page is gone. During a pinch nothing is started: the
+ * bitmaps are only stretched until it ends.
+ */
+function serve() {
+  const doc = v.doc;
+  if (!doc || v.gestures.isPinching()) return;
+  const next = () => {
+    if (v.doc === doc) serve();
+  };
+  const scale = v.scale;
+  let drawing = v.near.some((p) => p.task);
+  let building = v.near.some((p) => p.textTask);
+  let waiting = false;
+  for (const page of v.near) {
+    if (!v.held.has(page)) {
+      waiting = true;
+      continue;
+    }
+    if (!drawing && wantsDrawing(page, scale)) {
+      drawing = true;
+      v.live.add(page);
+      draw(page, scale, space.deviceRatio(window.devicePixelRatio)).then(next);
+    }
+    // A layer already built is only laid out again, at once; a new one waits for its turn.
+    if (wantsText(page, scale) && (page.textBuilder || !building)) {
+      v.live.add(page);
+      const build = buildText(page, scale, v.lib);
+      if (build) {
+        building = true;
+        build.then(next);
+      }
+    }
+  }
+  if (waiting) watch();
 }
 
 /**
