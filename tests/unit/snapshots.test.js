@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import * as store from '../../src/app/store.js';
 import { onStored } from '../../src/app/store/children.js';
 import { newProject } from '../../src/app/model.js';
-import { createSnapshotter, planRestore } from '../../src/app/main/snapshots.js';
+import { createSnapshotter } from '../../src/app/main/snapshots.js';
 import { createFakeHost } from './helpers/fake-host.js';
 import { FakeStorage } from './helpers/fake-storage.js';
 
@@ -75,8 +75,8 @@ async function rig() {
 }
 
 /** Board and store brought to a picture the way the controller's restore does it. */
-async function restore(board, picture) {
-  const plan = planRestore(board, picture);
+async function restore(board, picture, pictures) {
+  const plan = pictures.plan(board, picture);
   for (const kind of KINDS) {
     const part = plan[kind];
     for (const id of part.remove) await store[kind].remove(id);
@@ -149,13 +149,13 @@ describe('pictures that read only what the store names', () => {
         board.nodes.map((r) => r.id),
       );
 
-      await restore(board, first);
+      await restore(board, first, pictures);
       assert.deepEqual(board, earlier, 'undo');
-      await restore(board, second);
+      await restore(board, second, pictures);
       assert.deepEqual(board, later, 'redo');
 
       // The records the restores put back are told too: the next pictures still follow.
-      await restore(board, first);
+      await restore(board, first, pictures);
       stored('nodes', board.nodes[0], (r) => (r.text = 'dopo'));
       assert.deepEqual(shown(pictures.take(board)), copyOf(board));
       assert.deepEqual(shown(pictures.take(board)), copyOf(board), 'a picture with nothing changed');
@@ -200,6 +200,14 @@ describe('pictures that read only what the store names', () => {
     for (const i of [0, 1, 2, 3]) assert.equal(next.nodes.records[i], first.nodes.records[i]);
     assert.equal(pictures.verify(100), true);
     assert.equal(pictures.take(board).nodes.records[4], next.nodes.records[4], 'nothing left to find');
+  });
+
+  it('undo a change stored after the last picture (made while a restore ran)', async () => {
+    const { board, pictures, first } = await rig();
+    const earlier = copyOf(board);
+    stored('nodes', board.nodes[2], (r) => (r.x = 5));
+    await restore(board, first, pictures);
+    assert.deepEqual(board, earlier);
   });
 
   it('compare every record after markAll: a board loaded again, or changed where nothing reports', async () => {

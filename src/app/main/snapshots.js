@@ -20,6 +20,7 @@
  * @typedef {{ids: string[], records: object[]}} Picture one collection: ids and private copies, in order
  * @typedef {{nodes: Picture, edges: Picture, groups: Picture}} Snapshot
  * @typedef {{nodes: object[], edges: object[], groups: object[]}} Board live records, in view order
+ * @typedef {(record: object, copy: object) => boolean} Same whether a live record holds a copy's data
  */
 
 const KINDS = /** @type {const} */ (['nodes', 'edges', 'groups']);
@@ -233,9 +234,36 @@ export function createSnapshotter({ marked = [] } = {}) {
     return checked.kind >= reporting.length;
   }
 
+  /**
+   * A test of equality between a live record and a copy of any picture that reads neither when
+   * the record is the last picture's own unreported object and the copy is its copy there.
+   * @param {string} kind
+   * @returns {Same}
+   */
+  function sameAs(kind) {
+    const reported = trusted.has(kind) && !compareAll ? changed[kind] : null;
+    const before = last[kind];
+    const at = reported && placesOf(before.ids);
+    if (!at) return sameData;
+    return (record, copy) => {
+      const i = at.get(record.id);
+      if (i !== undefined && before.copies[i] === copy && before.lives[i] === record && !reported.has(record.id))
+        return true;
+      return sameData(record, copy);
+    };
+  }
+
   return {
     take,
     verify,
+    /**
+     * How to bring the board to a picture (see planRestore), reading only the records that may
+     * differ from it.
+     * @param {Board} board
+     * @param {Snapshot} snapshot
+     */
+    plan: (board, snapshot) =>
+      planRestore(board, snapshot, { nodes: sameAs('nodes'), edges: sameAs('edges'), groups: sameAs('groups') }),
     /**
      * Reports that a record of a marked kind changed (or may have) since the last picture.
      * @param {string} kind
@@ -270,7 +298,7 @@ export function createSnapshotter({ marked = [] } = {}) {
  * @param {Picture} picture
  * @returns {KindPlan}
  */
-function planKind(live, picture) {
+function planKind(live, picture, same = sameData) {
   const liveById = new Map();
   for (const record of live) liveById.set(String(record.id), record);
   const wanted = new Set(picture.ids);
@@ -298,7 +326,7 @@ function planKind(live, picture) {
     }
     if (kept[k] !== id) inPlace = false;
     k++;
-    if (sameData(current, copy)) {
+    if (same(current, copy)) {
       records[i] = current;
     } else {
       const record = copyData(copy);
@@ -320,12 +348,14 @@ function planKind(live, picture) {
  * How to bring the live board to a picture.
  * @param {Board} board
  * @param {Snapshot} snapshot
+ * @param {{nodes?: Same, edges?: Same, groups?: Same}} [same] how a live record is found equal to
+ *   a copy, per kind (by default `sameData`)
  * @returns {{nodes: KindPlan, edges: KindPlan, groups: KindPlan}}
  */
-export function planRestore(board, snapshot) {
+export function planRestore(board, snapshot, same = {}) {
   return {
-    nodes: planKind(board.nodes ?? [], snapshot.nodes),
-    edges: planKind(board.edges ?? [], snapshot.edges),
-    groups: planKind(board.groups ?? [], snapshot.groups),
+    nodes: planKind(board.nodes ?? [], snapshot.nodes, same.nodes),
+    edges: planKind(board.edges ?? [], snapshot.edges, same.edges),
+    groups: planKind(board.groups ?? [], snapshot.groups, same.groups),
   };
 }

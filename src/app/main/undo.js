@@ -9,7 +9,7 @@ import * as edgeView from '../canvas/edge.js';
 import { nodes, edges, groups } from '../store.js';
 import { onStored } from '../store/children.js';
 import { toast } from '../ui/toast.js';
-import { createSnapshotter, planRestore } from './snapshots.js';
+import { createSnapshotter } from './snapshots.js';
 import { createUndoPoints } from './undopoints.js';
 import { boardChanged, saveProjectRecord } from './refresh.js';
 import { later } from './seams.js';
@@ -58,7 +58,7 @@ export function snapshot() {
 async function restore(picture) {
   const projectId = state.current?.id;
   if (!projectId) return;
-  const plan = planRestore(
+  const plan = pictures.plan(
     { nodes: nodeView.allRecords(), edges: edgeView.allRecords(), groups: state.projectGroups },
     picture,
   );
