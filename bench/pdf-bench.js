@@ -167,7 +167,16 @@ async function scrollThrough() {
         worstText = Math.max(worstText, live.textLayers - visible);
         maxBitmaps = Math.max(maxBitmaps, live.bitmaps);
       }
-      return { frames: intervals.length, intervals, worst, worstText, maxBitmaps, live: viewer.liveCounts() };
+      const live = viewer.liveCounts();
+      // Once the scroll stops, the pages in view are drawn: the time until they are (10 s at most).
+      const stopped = performance.now();
+      const { first, last: lastVisible } = visibleRange(pages, scroll.scrollTop, scroll.clientHeight);
+      const inView = () => Array.from({ length: lastVisible - first + 1 }, (_, i) => viewer.pageElement(first + i));
+      while (!inView().every((el) => el.classList.contains('drawn')) && performance.now() - stopped < 10000) {
+        await new Promise((r) => requestAnimationFrame(r));
+      }
+      const settled = performance.now() - stopped;
+      return { frames: intervals.length, intervals, worst, worstText, maxBitmaps, live, settled };
     },
     pdf,
     SPEED,
@@ -181,6 +190,7 @@ async function scrollThrough() {
   console.log(
     `      live bitmaps at most visible + ${b.worst}, text layers at most visible + ${b.worstText} (${b.maxBitmaps} bitmaps at most; ${b.live.bitmaps} at the end)`,
   );
+  console.log(`      the pages in view drawn ${ms(b.settled)} after the scroll stops`);
   console.log(`      web process memory ${memBefore.toFixed(0)} MB before, ${memAfter.toFixed(0)} MB after`);
 }
 

@@ -448,7 +448,7 @@ describe('PDF pane and work area', () => {
       const frame = () => new Promise((ok) => requestAnimationFrame(() => ok()));
       const drawnAt = () => [...scroll.querySelectorAll('canvas')].map((c) => c.width).join();
       // Start from pages drawn at 100 %, none still being drawn: the document's three pages are
-      // all near the view, and they are drawn one after the other.
+      // all near the view, and the ones kept ready are drawn after the visible ones.
       const settled = () =>
         [...scroll.querySelectorAll('.pdf-page')].every(
           (p) => p.classList.contains('drawn') && p.querySelector('canvas')?.width === 612,

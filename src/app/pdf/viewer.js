@@ -24,8 +24,10 @@ const v = {
   pages: [],
   /** Pages that may hold a bitmap, a text layer or work under way: the only ones to unload. @type {Set<Page>} */
   live: new Set(),
-  /** The pages to keep drawn, in the order they are served. @type {Page[]} */
+  /** The pages to keep drawn, in the order they are served: the visible ones come first. @type {Page[]} */
   near: [],
+  /** How many of the near pages are visible. */
+  visible: 0,
   /** The near pages at the last frame. @type {Set<Page>} */
   seen: new Set(),
   /** The pages that may start work: near at the last two frames, or where the view stays. @type {Set<Page>} */
@@ -211,6 +213,7 @@ function refresh(settled) {
     v.live.delete(page);
   }
   v.near = space.nearOrder(range, v.pages.length).map((n) => v.pages[n - 1]);
+  v.visible = range.last - range.first + 1;
   if (settled) v.held = v.seen = new Set(v.near);
   serve();
 }
@@ -230,10 +233,10 @@ function watch() {
 }
 
 /**
- * Starts what the near pages lack, one drawing and one text-layer build at a time, the visible
- * pages first; each one ending starts the next. A fast scroll thus starts at most one of each
- * per frame, and cancels it as soon as its page is gone. During a pinch nothing is started: the
- * bitmaps are only stretched until it ends.
+ * Starts what the near pages lack: the visible pages' drawings and text layers at once, those of
+ * the pages kept ready above and below only when nothing of their kind is under way, so that
+ * they never hold up a visible page; each one ending starts the next. During a pinch nothing is
+ * started: the bitmaps are only stretched until it ends.
  */
 function serve() {
   const doc = v.doc;
@@ -245,18 +248,19 @@ function serve() {
   let drawing = v.near.some((p) => p.task);
   let building = v.near.some((p) => p.textTask);
   let waiting = false;
-  for (const page of v.near) {
+  v.near.forEach((page, i) => {
     if (!v.held.has(page)) {
       waiting = true;
-      continue;
+      return;
     }
-    if (!drawing && wantsDrawing(page, scale)) {
+    const inView = i < v.visible;
+    if ((inView || !drawing) && wantsDrawing(page, scale)) {
       drawing = true;
       v.live.add(page);
       draw(page, scale, space.deviceRatio(window.devicePixelRatio)).then(next);
     }
     // A layer already built is only laid out again, at once; a new one waits for its turn.
-    if (wantsText(page, scale) && (page.textBuilder || !building)) {
+    if (wantsText(page, scale) && (inView || page.textBuilder || !building)) {
       v.live.add(page);
       const build = buildText(page, scale, v.lib);
       if (build) {
@@ -264,7 +268,7 @@ function serve() {
         build.then(next);
       }
     }
-  }
+  });
   if (waiting) watch();
 }
 
