@@ -8,9 +8,7 @@
 //   undo   a picture of the 5,000-node board after a move against a plain deep copy, undo and redo of a move
 //          and of a deletion from the middle of the board, the history's size after 60 changes.
 // Ratios are measured side by side in one run; nothing passes or fails on a time.
-import fs from 'node:fs';
-import path from 'node:path';
-import { startApp, tempDir, waitUntil } from '../tests/e2e/harness.js';
+import { board, median, ms, openInPage, p95, startBench, stopBench, writeProjects } from './boards.js';
 
 const BOARDS = [
   [1000, 1500],
@@ -19,110 +17,8 @@ const BOARDS = [
 const ROUNDS = 3;
 const FRAMES = 120;
 
-const WORDS = (
-  'la cellula membrana nucleo energia fotosintesi clorofilla mitocondrio respirazione glucosio ' +
-  'ossigeno anidride carbonica proteina enzima reazione sintesi acido desossiribonucleico gene ' +
-  'cromosoma divisione mitosi meiosi evoluzione selezione naturale specie ambiente ecosistema ' +
-  'catena alimentare produttori consumatori decompositori ciclo azoto acqua luce temperatura ' +
-  'pressione volume gas ideale legge termodinamica entropia sistema chiuso aperto equilibrio'
-).split(' ');
-
-/** A small deterministic generator, so every run measures the same boards. */
-function random(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s * 1664525 + 1013904223) >>> 0;
-    return s / 2 ** 32;
-  };
-}
-
-const uuid = (n) => `00000000-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
-
-/** A project file with n nodes and m edges; node 0 is the hub with ten edges. */
-function board(n, m, seed) {
-  const rnd = random(seed);
-  const projectId = uuid(0xf00000 + n);
-  const cols = Math.ceil(Math.sqrt(n));
-  const nodes = [];
-  for (let i = 0; i < n; i++) {
-    const words = 5 + Math.floor(rnd() * 36);
-    const text = Array.from({ length: words }, () => WORDS[Math.floor(rnd() * WORDS.length)]).join(' ');
-    const fromPdf = i % 5 === 0;
-    nodes.push({
-      id: uuid(i + 1),
-      projectId,
-      x: (i % cols) * 300 + Math.round(rnd() * 40),
-      y: Math.floor(i / cols) * 200 + Math.round(rnd() * 40),
-      w: 220,
-      h: 90,
-      text,
-      source: fromPdf
-        ? { docId: uuid(0xd0c), page: 1 + (i % 9), rects: [{ x: 50, y: 60, w: 300, h: 12 }], text }
-        : null,
-      image: null,
-      style: {
-        bg: 'var(--bg3)',
-        fg: 'var(--text)',
-        borderColor: fromPdf ? 'rgba(200,169,110,.55)' : 'var(--border)',
-        borderWidth: 1,
-        radius: 8,
-        fontSize: 13,
-        bold: false,
-        italic: false,
-        underline: false,
-        strike: false,
-        align: 'left',
-        verticalAlign: 'center',
-      },
-    });
-  }
-  const edges = [];
-  const seen = new Set();
-  const link = (a, b) => {
-    const key = `${a}>${b}`;
-    if (a === b || a < 0 || b < 0 || a >= n || b >= n || seen.has(key)) return;
-    seen.add(key);
-    edges.push({
-      id: uuid(0x100000 + edges.length),
-      projectId,
-      from: nodes[a].id,
-      to: nodes[b].id,
-      style: { dash: 'solid', width: 2, color: 'var(--text3)', capStart: 'none', capEnd: 'arrow' },
-      anchorFrom: null,
-      anchorTo: null,
-    });
-  };
-  // The hub: ten edges to its neighbourhood.
-  for (const b of [1, 2, 3, cols, cols + 1, cols + 2, 2 * cols, 2 * cols + 1, 2 * cols + 2, 3 * cols]) link(0, b);
-  // Near neighbours: right, below, diagonal, until there are m edges.
-  for (let i = 0; edges.length < m && i < n * 4; i++) {
-    const a = i % n;
-    const pick = Math.floor(i / n);
-    link(a, [a + 1, a + cols, a + cols + 1, a + cols - 1][pick]);
-  }
-  const project = {
-    id: projectId,
-    name: `Bench ${n}`,
-    createdAt: 1,
-    updatedAt: 1,
-    viewport: { panX: 40, panY: 40, zoom: 1 },
-    splitRatio: 0.3,
-  };
-  return { format: 'tramelot', version: 1, project, documents: [], nodes, edges, groups: [] };
-}
-
-const fmt = (x) => (x >= 100 ? x.toFixed(0) : x.toFixed(1));
-const ms = (x) => `${fmt(x)} ms`;
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
-
-const root = tempDir('tramelot-bench-board-');
-const app = await startApp();
-
-// Helpers installed in the page once: module access, frames, the measurements.
-const PAGE = `
-  window.__mod = (name) => import(new URL('app/' + name, location.href).href);
-  window.__frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));
+// More page helpers: the intervals between n frames, each frame making one step of a sweep.
+const FRAMES_PAGE = `
   window.__frames = (n, step, budget = 15000) => new Promise((resolve) => {
     const times = [];
     let i = 0;
@@ -136,28 +32,12 @@ const PAGE = `
     requestAnimationFrame(tick);
   });`;
 
+const { app, root } = await startBench('board', { page: FRAMES_PAGE });
 try {
-  await waitUntil(() => app.exec(() => !document.getElementById('splash')), {
-    timeout: 20000,
-    message: 'the splash to go',
-  });
-  await app.exec(PAGE);
-  await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
-
   const empty = board(0, 0, 1);
   const files = [empty, ...BOARDS.map(([n, m], i) => board(n, m, 7 + i))];
-  for (const data of files) {
-    fs.mkdirSync(path.join(root, data.project.name, 'pdf'), { recursive: true });
-    fs.writeFileSync(path.join(root, data.project.name, 'project.json'), JSON.stringify(data));
-  }
-
-  const openProject = (id) =>
-    app.run(async (id) => {
-      const store = await window.__mod('store.js');
-      await store.projects.list();
-      await (await window.__mod('main/screens.js')).openProject(id);
-      await window.__frame();
-    }, id);
+  writeProjects(root, files);
+  const openProject = (id) => openInPage(app, id);
 
   const results = { open: [], frames: [], drag: [], undo: null };
   const frameFigures = async (label) => {
@@ -274,18 +154,7 @@ try {
         const step = async (id) => {
           const view = document.querySelector(`#board-nodes .node[data-id="${id}"]`);
           const r = view.getBoundingClientRect();
-          const at = (x, y) => ({
-            bubbles: true,
-            cancelable: true,
-            composed: true,
-            pointerId: 1,
-            pointerType: 'mouse',
-            isPrimary: true,
-            button: 0,
-            buttons: 1,
-            clientX: x,
-            clientY: y,
-          });
+          const at = window.__pointer;
           const cx = r.left + 20;
           const cy = r.top + 20;
           view.dispatchEvent(new PointerEvent('pointerdown', at(cx, cy)));
@@ -301,22 +170,11 @@ try {
             script.push(t1 - t0);
             await new Promise((r) => setTimeout(r, 0));
           }
-          view.dispatchEvent(new PointerEvent('pointerup', { ...at(cx + steps * 3, cy + steps), buttons: 0 }));
+          view.dispatchEvent(new PointerEvent('pointerup', at(cx + steps * 3, cy + steps, { buttons: 0 })));
           return { script, total };
         };
-        const floorStep = async (count) => {
-          const boxes = [...document.querySelectorAll('#board-nodes .node')].slice(0, count);
-          const script = [];
-          for (let k = 1; k <= steps; k++) {
-            const t0 = performance.now();
-            for (const b of boxes) b.style.translate = `${k * 3}px ${k}px`;
-            void document.body.offsetHeight;
-            script.push(performance.now() - t0);
-            await new Promise((r) => setTimeout(r, 0));
-          }
-          for (const b of boxes) b.style.translate = '';
-          return script;
-        };
+        const floorStep = (count) =>
+          window.__plainMoves([...document.querySelectorAll('#board-nodes .node')].slice(0, count), steps);
         const med = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
         nodes.clearSelected();
@@ -500,6 +358,5 @@ try {
     `  sixty pictures hold about ${mb(u.historyBytes)}, against ${mb(u.naiveBytes)} for sixty separate copies — ${(u.historyBytes / u.naiveBytes).toFixed(3)}×`,
   );
 } finally {
-  await app.close();
-  fs.rmSync(root, { recursive: true, force: true });
+  await stopBench(app, root);
 }

@@ -120,8 +120,16 @@ export function nearEdges(projectId, nodes, m, { hub = false, keep = () => true 
 }
 
 /** A project file as the program writes it, with no documents. */
-export function projectFile({ id, name, viewport = { panX: 40, panY: 40, zoom: 1 }, nodes, edges = [], groups = [] }) {
-  const project = { id, name, createdAt: 1, updatedAt: 1, viewport, splitRatio: 0.3 };
+export function projectFile({
+  id,
+  name,
+  viewport = { panX: 40, panY: 40, zoom: 1 },
+  splitRatio = 0.3,
+  nodes,
+  edges = [],
+  groups = [],
+}) {
+  const project = { id, name, createdAt: 1, updatedAt: 1, viewport, splitRatio };
   return { format: 'tramelot', version: 1, project, documents: [], nodes, edges, groups };
 }
 

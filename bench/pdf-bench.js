@@ -15,6 +15,7 @@ import { descendants, processName, startApp, tempDir, waitUntil } from '../tests
 import { makePdf, proseLines } from '../tests/e2e/pdf.js';
 import fs from 'node:fs';
 import path from 'node:path';
+import { median, p95, projectFile, textNode, uuid, writeProjects } from './boards.js';
 
 const PAGES = Number(process.env.PDF_BENCH_PAGES) || 500;
 const ROUNDS = Number(process.env.PDF_BENCH_ROUNDS) || 5;
@@ -23,8 +24,6 @@ const PARTS = process.env.PDF_BENCH_PARTS || 'abcd';
 const IMPORT_MB = Number(process.env.PDF_BENCH_IMPORT_MB) || 50;
 const BOARD_NODES = 1000;
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 const ms = (x) => `${x.toFixed(1)} ms`;
 
 /** Resident memory of the app's web processes, in MB. */
@@ -185,7 +184,7 @@ async function scrollThrough() {
   await app.run(async () => (await import('/app/pdf/viewer.js')).closeDoc());
 
   console.log(
-    `  (b) scroll through at ${SPEED} px/s: ${b.frames} frames, interval median ${ms(median(b.intervals))}, 95th ${ms(pct(b.intervals, 0.95))}`,
+    `  (b) scroll through at ${SPEED} px/s: ${b.frames} frames, interval median ${ms(median(b.intervals))}, 95th ${ms(p95(b.intervals))}`,
   );
   console.log(
     `      live bitmaps at most visible + ${b.worst}, text layers at most visible + ${b.worstText} (${b.maxBitmaps} bitmaps at most; ${b.live.bitmaps} at the end)`,
@@ -196,51 +195,25 @@ async function scrollThrough() {
 
 /** A project file with a board of n nodes on a grid, and no documents. */
 function boardProject(n) {
-  const uuid = (k) => `00000000-0000-4000-8000-${k.toString(16).padStart(12, '0')}`;
-  const projectId = uuid(0xb0a4d);
+  const id = uuid(0xb0a4d);
   const cols = Math.ceil(Math.sqrt(n));
-  const nodes = Array.from({ length: n }, (_, i) => ({
-    id: uuid(i + 1),
-    projectId,
-    x: (i % cols) * 260,
-    y: Math.floor(i / cols) * 140,
-    w: 220,
-    h: 90,
-    text: `Nota ${i + 1}: la cellula e la sua membrana`,
-    source: null,
-    image: null,
-    style: {
-      bg: 'var(--bg3)',
-      fg: 'var(--text)',
-      borderColor: 'var(--border)',
-      borderWidth: 1,
-      radius: 8,
-      fontSize: 13,
-      bold: false,
-      italic: false,
-      underline: false,
-      strike: false,
-      align: 'left',
-      verticalAlign: 'center',
-    },
-  }));
-  const project = {
-    id: projectId,
-    name: 'Banco',
-    createdAt: 1,
-    updatedAt: 1,
-    viewport: { panX: 20, panY: 20, zoom: 0.5 },
-    splitRatio: 0.4,
-  };
-  return { format: 'tramelot', version: 1, project, documents: [], nodes, edges: [], groups: [] };
+  const nodes = Array.from({ length: n }, (_, i) =>
+    textNode(
+      id,
+      uuid(i + 1),
+      (i % cols) * 260,
+      Math.floor(i / cols) * 140,
+      `Nota ${i + 1}: la cellula e la sua membrana`,
+    ),
+  );
+  return projectFile({ id, name: 'Banco', viewport: { panX: 20, panY: 20, zoom: 0.5 }, splitRatio: 0.4, nodes });
 }
 
 async function importAndDrag() {
   const root = tempDir('tramelot-bench-pdf-');
   const inbox = tempDir('tramelot-bench-pdf-files-');
   const data = boardProject(BOARD_NODES);
-  fs.mkdirSync(path.join(root, data.project.name, 'pdf'), { recursive: true });
-  fs.writeFileSync(path.join(root, data.project.name, 'project.json'), JSON.stringify(data));
+  writeProjects(root, [data]);
   // Pages of random pixels, stored uncompressed: the file is as large as asked and every byte of
   // it belongs to a page, as in a scanned book.
   const side = 820; // 2 MB of pixels a page
