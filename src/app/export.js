@@ -94,7 +94,10 @@ export async function parseImport(file) {
   if (data === null || typeof data !== 'object' || data.format !== EXPORT_FORMAT) {
     throw new Error(`${quoted} non è un progetto TRAMELOT`);
   }
-  if (Number(data.version) > EXPORT_VERSION) {
+  // Only a number or a text names a version: converting anything else can throw (an object
+  // whose toString is not a function), and it names none.
+  const version = typeof data.version === 'number' || typeof data.version === 'string' ? Number(data.version) : NaN;
+  if (version > EXPORT_VERSION) {
     throw new Error('Il file viene da una versione più recente di TRAMELOT');
   }
   // An object or a list is accepted; any scalar or a missing key is not.

@@ -165,6 +165,7 @@ describe('parseImport', () => {
       ['version 0', withFields({ version: 0 })],
       ['no version', without('version')],
       ['a non-numeric version', withFields({ version: 'uno' })],
+      ['a version no number can be made of', withFields({ version: { toString: false } })],
       ['project a list', withFields({ project: [] })],
       ['no documents', without('documents')],
     ];
