@@ -415,6 +415,20 @@ describe('nodes', () => {
       (await import(new URL('app/canvas/lists.js', location.href).href)).capturedRange(),
     );
     assert.deepEqual(range, { id: 'a', from: 1, to: 1 });
+
+    // On the node's padding above its text the press must not take the focus from the field.
+    await app.exec(() => {
+      const t = document.querySelector('.node[data-id="a"] .node-text').firstChild;
+      getSelection().setBaseAndExtent(t, 8, t, 11);
+    });
+    const pad = await at('a', 0.5, 0.04);
+    await xClick(app, pad.x, pad.y, { button: 3 });
+    await waitUntil(() => calls('menu').then((c) => c.length === 2), { message: 'the second menu hook' });
+    assert.equal(await editingId(), 'a', 'still editing');
+    assert.deepEqual(
+      await app.run(async () => (await import(new URL('app/canvas/lists.js', location.href).href)).capturedRange()),
+      { id: 'a', from: 2, to: 2 },
+    );
     await actions().sendKeys(Key.ENTER).perform();
   });
 

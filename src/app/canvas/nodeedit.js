@@ -268,6 +268,16 @@ export function startEdit(record, view, clientX, clientY) {
     opts,
   );
   field.addEventListener('drop', (e) => e.preventDefault(), opts);
+  // A press on the node around its text (padding, picture) belongs to the editing: the field
+  // keeps the focus and the selection, so the editing does not close and a secondary click
+  // still finds the selected lines for its menu.
+  view.addEventListener(
+    'mousedown',
+    (e) => {
+      if (!(e.target instanceof Node) || !field.contains(e.target)) e.preventDefault();
+    },
+    opts,
+  );
   // Caught before any other handler sees the press, so the editing closes before the press acts.
   window.addEventListener(
     'pointerdown',
