@@ -2,9 +2,10 @@
 // any of the document's own scripts run; it defines window.tramelotHost and the link-click rule.
 //
 // Calls travel as JSON text through the "tramelot" script-message handler; answers come back as
-// JSON text, {"value": …} or {"error": "…"}. PDF bytes travel raw through POST requests to
-// tramelot://app/__bridge/<command>: spelling 20 MB out as JSON numbers costs seconds, a request
-// body costs a copy. Every call carries the run's token, which the host writes into this script
+// JSON text, {"value": …} or {"error": "…"}. PDF bytes, and a project's text given as its UTF-8
+// bytes, travel raw through POST requests to tramelot://app/__bridge/<command>: spelling 20 MB
+// out as JSON numbers costs seconds, quoting megabytes of text into a message stalls the page,
+// a request body costs a copy. Every call carries the run's token, which the host writes into this script
 // and nowhere else: frames the script was not injected into cannot use the handler.
 (() => {
   'use strict';
@@ -76,6 +77,11 @@
       const { bytes, ...rest } = args;
       const body = bytesOf(command, bytes);
       return parse(decoder.decode(await sendBytes(command, rest, body)));
+    }
+    // write_project's text as UTF-8 bytes goes as the body; as a text it goes in a message.
+    if (command === 'write_project' && (args.json instanceof Uint8Array || args.json instanceof ArrayBuffer)) {
+      const { json, ...rest } = args;
+      return parse(decoder.decode(await sendBytes(command, rest, json)));
     }
     // Everything else, and write_pdf without bytes (the host names the missing argument).
     return send({ op: 'invoke', cmd: command, args });

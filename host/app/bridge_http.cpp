@@ -101,9 +101,11 @@ void handle(const App& app, WebKitURISchemeRequest* request, std::string_view co
   std::string name(command);
   run_command(
       [name, args = std::move(args), body = std::move(body)] {
-        // write_pdf's bytes always travel as the body on this route, an empty one included.
+        // write_pdf's bytes and write_project's text always travel as the body on this route,
+        // an empty one included.
         std::optional<std::span<const std::uint8_t>> bytes;
-        if (name == "write_pdf") bytes = std::span<const std::uint8_t>(body.data(), body.size());
+        if (projects::takes_body(name))
+          bytes = std::span<const std::uint8_t>(body.data(), body.size());
         return projects::invoke(name, args, bytes);
       },
       [held, name](projects::Outcome outcome) {

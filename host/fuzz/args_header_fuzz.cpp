@@ -1,6 +1,6 @@
 // The byte route's argument header, from any bytes: it is refused past its size limit, and what
 // it lets through is a JSON object that the page's own encoding (encodeURIComponent) carries
-// back to the same text. The first byte picks the command named in messages.
+// back to the same text. The first byte picks the byte-route command named in messages.
 #include <simdjson.h>
 
 #include <cstdint>
@@ -36,7 +36,8 @@ std::string encode_component(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::string_view command = data[0] % 2 ? "read_pdf" : "write_pdf";
+  constexpr std::string_view kCommands[] = {"read_pdf", "write_pdf", "write_project"};
+  const std::string_view command = kCommands[data[0] % 3];
   const std::string_view header(reinterpret_cast<const char*>(data + 1), size - 1);
 
   const auto parsed = parse_args_header(command, header);

@@ -23,17 +23,19 @@ struct Signature {
   std::string_view name;
   // The named arguments, in the order they are read and checked.
   std::array<std::string_view, 4> args;
+  // The argument a request body carries instead of the arguments' text, if any.
+  std::string_view body = {};
 };
 
 constexpr std::array<Signature, 8> kCommands = {{
     {"list_projects", {"root"}},
     {"create_project", {"root", "name"}},
     {"read_project", {"root", "slug"}},
-    {"write_project", {"root", "slug", "json"}},
+    {"write_project", {"root", "slug", "json"}, "json"},
     {"delete_project", {"root", "slug"}},
     {"rename_project", {"root", "slug", "name"}},
     {"read_pdf", {"root", "slug", "file"}},
-    {"write_pdf", {"root", "slug", "name", "bytes"}},
+    {"write_pdf", {"root", "slug", "name", "bytes"}, "bytes"},
 }};
 
 const Signature* find_command(std::string_view name) {
@@ -139,13 +141,24 @@ Result<Call> check(std::string_view command, std::string_view args_json,
   std::string_view slug, file;
   for (std::size_t i = 0; i < signature->args.size() && !signature->args[i].empty(); ++i) {
     const std::string_view name = signature->args[i];
-    if (name == "bytes") {
-      if (body) {
-        // Raw bytes come in the body; a second copy in the arguments would be ambiguous.
-        if (given[i]) return Failure{cmd + ": l'argomento bytes va dato una volta sola"};
+    if (body && name == signature->body) {
+      // The body carries it; a second copy in the arguments would be ambiguous.
+      if (given[i]) {
+        return Failure{cmd + ": l'argomento " + std::string(name) + " va dato una volta sola"};
+      }
+      if (name == "bytes") {
         call.bytes = *body;
         continue;
       }
+      // A text in the body must be UTF-8, as every text inside the arguments is.
+      const std::string_view text(reinterpret_cast<const char*>(body->data()), body->size());
+      if (!json::is_valid_utf8(text)) {
+        return Failure{cmd + ": l'argomento " + std::string(name) + " non è un testo UTF-8 valido"};
+      }
+      call.text[next_text++] = text;
+      continue;
+    }
+    if (name == "bytes") {
       if (!given[i]) return Failure{cmd + ": argomento bytes mancante"};
       if (!read_byte_list(*given[i], storage->bytes_from_json)) {
         return Failure{bytes_message(command)};
@@ -212,6 +225,11 @@ Outcome guarded(std::string_view command, F&& f) {
 }  // namespace
 
 bool is_command(std::string_view command) { return find_command(command) != nullptr; }
+
+bool takes_body(std::string_view command) {
+  const Signature* signature = find_command(command);
+  return signature != nullptr && !signature->body.empty();
+}
 
 Result<Call> check_invocation(std::string_view command, std::string_view args_json,
                               std::optional<std::span<const std::uint8_t>> body) {

@@ -30,12 +30,17 @@ struct Outcome {
 // True for the eight command names.
 bool is_command(std::string_view command);
 
+// True for the commands one of whose arguments a request body can carry: write_pdf's `bytes`
+// and write_project's `json`.
+bool takes_body(std::string_view command);
+
 struct CallStorage;
 
 // An invocation whose command and arguments passed every check; nothing has run yet.
 struct Call {
   std::string_view command;
-  // The text arguments in the command's order, `root` first.
+  // The text arguments in the command's order, `root` first (write_project's `json` may point
+  // into the caller's body).
   std::array<std::string_view, 3> text{};
   // write_pdf's bytes, from the body or from the arguments.
   std::span<const std::uint8_t> bytes;
@@ -47,8 +52,10 @@ struct Call {
 // it must be valid JSON throughout, members the command does not read included, and name each
 // argument once. Then every argument in the command's order (missing, mistyped), then the paths
 // (NUL in any of them, a `root` that is not absolute). Touches nothing on disk.
-// `body`, when present, carries write_pdf's `bytes` as raw bytes; then `args_json` must not
-// carry `bytes`. Without a body, write_pdf's `bytes` must be a JSON list of integers 0 to 255.
+// `body`, when present, carries write_pdf's `bytes` as raw bytes, or write_project's `json` as
+// UTF-8 text (anything else is refused); then `args_json` must not carry that argument. Other
+// commands ignore it. Without a body, write_pdf's `bytes` must be a JSON list of integers 0 to
+// 255 and write_project's `json` a JSON text. The call points into the body: keep it alive.
 // A refusal names the command (and the argument); a path refusal is "Percorso non ammesso:".
 Result<Call> check_invocation(std::string_view command, std::string_view args_json,
                               std::optional<std::span<const std::uint8_t>> body = std::nullopt);

@@ -142,6 +142,50 @@ describe('host', () => {
     );
   });
 
+  test("write_project takes a project's text as raw UTF-8 bytes, checked as in a message", async () => {
+    const root = path.join(scratch, 'raw-text');
+    const text = '{\n  "name": "Però — “Biologia” 🧬",\n  "x": "\\u0000"\n}';
+    const r = await app.run(
+      async (rt, t) => {
+        const { invoke } = window.tramelotHost.core;
+        const outcome = async (args) => {
+          try {
+            return { value: await invoke('write_project', { root: rt, ...args }) };
+          } catch (e) {
+            return { error: e.message };
+          }
+        };
+        const bytes = new TextEncoder().encode(t);
+        const raw = async (headers) => {
+          const response = await fetch('tramelot://app/__bridge/write_project', {
+            method: 'POST',
+            headers: { 'X-Tramelot-Args': encodeURIComponent(JSON.stringify({ root: rt, slug: 'Senza' })), ...headers },
+            body: bytes,
+          });
+          return response.status;
+        };
+        return {
+          good: await outcome({ slug: 'Testo', json: bytes }),
+          buffer: await outcome({ slug: 'Buffer', json: bytes.slice().buffer }),
+          badUtf8: await outcome({ slug: 'Testo', json: new Uint8Array([0x7b, 0xc3, 0x7d]) }),
+          noSlug: await outcome({ json: bytes }),
+          noToken: await raw({}),
+          badToken: await raw({ 'X-Tramelot-Token': 'x'.repeat(64) }),
+        };
+      },
+      root,
+      text,
+    );
+    assert.deepEqual(r.good, { value: null });
+    assert.deepEqual(r.buffer, { value: null });
+    assert.equal(fs.readFileSync(path.join(root, 'Testo', 'project.json'), 'utf8'), text);
+    assert.equal(fs.readFileSync(path.join(root, 'Buffer', 'project.json'), 'utf8'), text);
+    assert.deepEqual(r.badUtf8, { error: "write_project: l'argomento json non è un testo UTF-8 valido" });
+    assert.deepEqual(r.noSlug, { error: 'write_project: argomento slug mancante' });
+    assert.ok(r.noToken >= 400 && r.badToken >= 400, `refused without the token: ${r.noToken}, ${r.badToken}`);
+    assert.deepEqual(fs.readdirSync(root).sort(), ['Buffer', 'Testo'], 'nothing written without the token');
+  });
+
   test('the PDF engine and its module worker load from the embedded scheme', async () => {
     const fixture = fs.readFileSync(path.join(FIXTURES, 'three-pages.pdf'));
     const r = await app.run(async (data) => {

@@ -129,5 +129,48 @@ TEST_F(Dispatch, PdfBytesCrossAsAListOrAsABody) {
   EXPECT_EQ(invoke("read_pdf", args(R"("slug":"P","file":"Dispensa (2).pdf")")).bytes, body);
 }
 
+TEST_F(Dispatch, ProjectTextCrossesAsABodyAsItWould) {
+  const auto bytes = [](std::string_view s) {
+    return std::vector<std::uint8_t>(s.begin(), s.end());
+  };
+  const auto with_body = [&](const std::string& rest, std::string_view text) {
+    const auto body = bytes(text);
+    return invoke("write_project", args(rest), std::span<const std::uint8_t>(body));
+  };
+  // The same text through either route gives the same file; NUL and every UTF-8 length pass.
+  const std::string text =
+      "{\n  \"name\": \"Però ✓ 🧬\",\n  \"x\": \"\\u0000\"\n}" + std::string(1, '\0') + "\x7f";
+  const Outcome written = with_body(R"("slug":"P")", text);
+  ASSERT_TRUE(written.ok) << written.error;
+  EXPECT_EQ(written.json, "null");
+  EXPECT_EQ(read_file("P/project.json"), text);
+  ASSERT_TRUE(invoke("write_project", args(R"("slug":"Q","json":)" + json::quote(text))).ok);
+  EXPECT_EQ(read_file("Q/project.json"), text);
+
+  struct Case {
+    std::string rest;
+    std::string body;
+    std::string error;
+  };
+  const std::string not_utf8 = "write_project: l'argomento json non è un testo UTF-8 valido";
+  const Case refused[] = {
+      {R"("json":"{}")", "{}", "write_project: argomento slug mancante"},
+      {R"("slug":"P","json":"{}")", "{}", "write_project: l'argomento json va dato una volta sola"},
+      {R"("slug":"\u0000")", "{}", "Percorso non ammesso: " + std::string(1, '\0')},
+      {R"("slug":"..")", "{}", "Nome di file o cartella non ammesso: .."},
+      {R"("slug":"P")", "{\"a\":\"\xff\"}", not_utf8},
+      {R"("slug":"P")", "caff\xc3", not_utf8},          // cut in the middle of a character
+      {R"("slug":"P")", "\xed\xa0\x80", not_utf8},      // a lone surrogate
+      {R"("slug":"P")", "\xc0\xaf", not_utf8},          // an overlong form
+      {R"("slug":"P")", "\xf4\x90\x80\x80", not_utf8},  // past U+10FFFF
+  };
+  for (const auto& c : refused) {
+    const Outcome outcome = with_body(c.rest, c.body);
+    EXPECT_FALSE(outcome.ok) << c.rest;
+    EXPECT_EQ(outcome.error, c.error) << c.rest;
+  }
+  EXPECT_EQ(read_file("P/project.json"), text) << "a refused write leaves the file alone";
+}
+
 }  // namespace
 }  // namespace tramelot::projects
