@@ -1,7 +1,7 @@
 // The host bridge: the only module that knows the host's commands and their argument names.
 // It also keeps the projects-folder preference and opens the native folder dialog.
 
-import { toJSONText } from './serialize.js';
+import { toJSONBytes } from './serialize.js';
 
 const PROJECTS_DIR_KEY = 'tramelot.projectsDir';
 const DIALOG_TITLE = 'Dove vuoi tenere i progetti TRAMELOT?';
@@ -110,13 +110,15 @@ export function createProject(name) {
 }
 
 /**
- * Replaces the project's project.json with the serialised object.
+ * Replaces the project's project.json with the serialised object. The text travels as its
+ * UTF-8 bytes, raw, so that a large project is not spelt out once more inside a message.
  * @param {string} slug
- * @param {object} data
+ * @param {object|Uint8Array} data the project object, or its text form already made (toJSONBytes)
  * @returns {Promise<void>}
  */
 export async function writeProject(slug, data) {
-  await invoke('write_project', { slug, json: toJSONText(data) });
+  const json = data instanceof Uint8Array ? data : toJSONBytes(data);
+  await invoke('write_project', { slug, json });
 }
 
 /**

@@ -25,3 +25,12 @@ function replacer(key, value) {
 export function toJSONText(obj) {
   return JSON.stringify(obj, replacer, 2);
 }
+
+/**
+ * The text form as UTF-8 bytes, the way project.json is written.
+ * @param {unknown} obj
+ * @returns {Uint8Array}
+ */
+export function toJSONBytes(obj) {
+  return new TextEncoder().encode(toJSONText(obj));
+}

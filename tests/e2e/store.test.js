@@ -60,6 +60,27 @@ describe('store', () => {
     assert.equal(data.format, 'tramelot');
   });
 
+  test('a board change reaches project.json in the text form, made off the page', async () => {
+    const id = await addWithNodes('Testo e2e', 0);
+    const worker = await app.run(async (projectId) => {
+      const store = await import('/app/store.js');
+      const { newNode } = await import('/app/model.js');
+      const node = newNode(projectId, { x: -0, y: 10.5, text: 'Però — “virgolette” 🧬 \u2028 fine' });
+      await store.nodes.put(node);
+      await store.flushAndWait();
+      return (await import('/app/store/textform.js')).workerReady();
+    }, id);
+    assert.equal(worker, true, 'the text was made in the worker');
+    const file = fs.readFileSync(path.join(root, 'Testo e2e', 'project.json'), 'utf8');
+    const data = JSON.parse(file);
+    assert.equal(file, JSON.stringify(data, null, 2), 'two-space text, no line feed at the end');
+    assert.deepEqual(
+      data.nodes.map((n) => [n.text, n.x, n.y]),
+      [['Però — “virgolette” 🧬 \u2028 fine', 0, 10.5]],
+    );
+    assert.ok(file.includes('Però — “virgolette” 🧬'), 'non-ASCII written as it is');
+  });
+
   test('a save that failed in the background is told once and made again when the window closes', async () => {
     const id = await addWithNodes('Ritenta e2e', 0);
     // A folder in the way of the temporary file makes every write of this project fail.

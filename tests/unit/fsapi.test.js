@@ -55,6 +55,18 @@ describe('host commands', () => {
     );
   });
 
+  it("send a project's text as its UTF-8 bytes, made here or already made", async () => {
+    const sent = [];
+    globalThis.tramelotHost = { ...host.bridge, core: { invoke: async (command, args) => sent.push(args) } };
+    const data = { project: { name: 'Però 🧬' }, x: -0, skip: undefined };
+    const made = new TextEncoder().encode('{"già": "fatto"}');
+    await fsapi.writeProject('P', data);
+    await fsapi.writeProject('P', made);
+    assert.ok(sent.every((args) => args.json instanceof Uint8Array));
+    assert.equal(new TextDecoder().decode(sent[0].json), '{\n  "project": {\n    "name": "Però 🧬"\n  },\n  "x": 0\n}');
+    assert.equal(sent[1].json, made, 'bytes already made go as they are');
+  });
+
   it('read a project as a parsed object', async () => {
     host.seed('Storia', '{"format":"tramelot","project":{"id":"p1","name":"Però"}}');
     assert.deepEqual(await fsapi.readProject('Storia'), { format: 'tramelot', project: { id: 'p1', name: 'Però' } });

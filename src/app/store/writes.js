@@ -6,6 +6,7 @@
 import * as fsapi from '../fsapi.js';
 import { EXPORT_FORMAT, EXPORT_VERSION } from '../serialize.js';
 import { aperti } from './cache.js';
+import { projectBytes } from './textform.js';
 
 /** Quiet period before a changed project is written, in ms. */
 export const ATTESA = 400;
@@ -84,7 +85,9 @@ export function scrivi(voce) {
     // Removed while waiting: writing now would bring the deleted folder back.
     if (voce.removed) return;
     try {
-      await fsapi.writeProject(voce.slug, serializza(voce));
+      // The text is made off the page's thread, so a large board does not stall the page.
+      const bytes = await projectBytes(serializza(voce));
+      await fsapi.writeProject(voce.slug, bytes);
     } catch (err) {
       // Remembered, so flushAll (and closing) tries again even with no change pending.
       voce.writeFailed = true;

@@ -110,6 +110,11 @@ export function createFakeHost() {
   const bridge = {
     core: {
       async invoke(command, args) {
+        // A project text given as UTF-8 bytes is recorded as the text the host writes; bytes
+        // that are not UTF-8 fail as the host refuses them.
+        if (command === 'write_project' && args.json instanceof Uint8Array) {
+          args = { ...args, json: new TextDecoder('utf-8', { fatal: true }).decode(args.json) };
+        }
         calls.push({ command, args });
         const gate = holds.get(command)?.shift();
         if (gate) await gate;
