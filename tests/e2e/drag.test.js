@@ -270,6 +270,26 @@ describe('dragging passages from the PDF onto the board', () => {
       timeout: 4000,
       message: 'the flash to end',
     });
+
+    // With the PDF panel collapsed, the double click brings the panel back with the passage in it.
+    await app.run(async () => (await window.__mod('pdf/viewer.js')).scrollToPage(3));
+    await app.driver.findElement(By.css('#pdf-toggle')).click();
+    assert.equal(await app.exec(() => document.getElementById('pdf-pane').offsetWidth), 0);
+    const moved = await nodeCentre(first.id);
+    await actions().move({ x: moved.x, y: moved.y, origin: Origin.VIEWPORT }).doubleClick().perform();
+    await waitUntil(() => app.exec(() => document.querySelector('.pdf-highlight-box') !== null), {
+      message: 'the flash with the panel collapsed',
+    });
+    const back = await app.exec(() => {
+      const box = document.querySelector('.pdf-highlight-box').getBoundingClientRect();
+      const pane = document.getElementById('pdf-scroll').getBoundingClientRect();
+      return {
+        collapsed: document.getElementById('work-body').classList.contains('pdf-collapsed'),
+        title: document.getElementById('pdf-toggle').title,
+        inView: box.top > pane.top && box.bottom < pane.bottom,
+      };
+    });
+    assert.deepEqual(back, { collapsed: false, title: 'Nascondi PDF', inView: true });
     assert.deepEqual(
       (await toasts()).filter((t) => t.error),
       [],

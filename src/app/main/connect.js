@@ -11,7 +11,7 @@ import { documents, nodes, edges } from '../store.js';
 import { toast } from '../ui/toast.js';
 import { showSource } from '../pdf/highlight.js';
 import { currentDocId } from '../pdf/viewer.js';
-import { openDoc } from './workarea.js';
+import { openDoc, showPdfPanel } from './workarea.js';
 import { saveProject, run } from './project.js';
 import { later } from './seams.js';
 import { state, $ } from './state.js';
@@ -108,8 +108,9 @@ export function connectMove(e) {
 }
 
 /**
- * Shows a node's passage in the PDF pane. A note without a source does nothing; a source whose
- * document has left the project, or whose page is not in it, says so.
+ * Shows a node's passage in the PDF pane, bringing the PDF panel back if it was collapsed. A note
+ * without a source does nothing; a source whose document has left the project, or whose page is
+ * not in it, says so.
  * @param {object} record
  * @returns {Promise<void>}
  */
@@ -123,6 +124,8 @@ export async function openSource(record) {
     toast('La fonte non è più nel progetto', 'error');
     return;
   }
+  // The passage is what was asked for: a hidden PDF panel would show nothing of it.
+  showPdfPanel();
   await openDoc(doc.id);
   // A document that could not be opened has said so already.
   if (currentDocId() !== doc.id) return;

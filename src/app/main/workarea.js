@@ -124,6 +124,13 @@ export function setPdfPanelCollapsed(on) {
   localStorage.setItem(PDF_PANEL_KEY, on ? '1' : '0');
 }
 
+/** Brings the PDF panel back when it is collapsed, at the split ratio of the project. */
+export function showPdfPanel() {
+  if (!$('work-body').classList.contains('pdf-collapsed')) return;
+  setPdfPanelCollapsed(false);
+  applyRatio(state.splitRatio);
+}
+
 // ---- splitter
 
 /** A ratio from the user: applied, and the applied value becomes the state. */
