@@ -1,6 +1,6 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { createPassageDrag, ghostText } from '../../src/app/canvas/dragdrop.js';
+import { STEP_WAIT_MS, createPassageDrag, ghostText } from '../../src/app/canvas/dragdrop.js';
 import { DWELL_MS } from '../../src/app/canvas/dwell.js';
 
 /** Timers driven by hand: advance(ms) fires what falls due. */
@@ -239,6 +239,26 @@ describe('passage drag from the PDF', () => {
       ['move', 412, 728],
       ['move', 778, 738],
     ]);
+  });
+
+  it('frames held back by a busy machine do not hold back the step, nor the dwell that starts in it', () => {
+    const frames = manualFrames();
+    const { drag, timers, log } = setup({ frames });
+    drag.press(ev(200, 110));
+    drag.move(ev(650, 150));
+    timers.advance(STEP_WAIT_MS - 1);
+    assert.equal(log.hits, 0, 'a frame is waited for first');
+    timers.advance(1);
+    assert.deepEqual([log.hits, log.ghost.at(-1)], [1, ['move', 662, 162]]);
+    timers.advance(DWELL_MS);
+    assert.deepEqual(log.dwell, ['a']);
+    frames.run(); // the late frame finds nothing left to do
+    assert.equal(log.hits, 1);
+    drag.release(ev(651, 150));
+    assert.deepEqual(
+      log.drops.map((d) => d.target),
+      ['a'],
+    );
   });
 
   it('moves between two frames make one step for the last point; a release takes the step still waiting', () => {

@@ -21,6 +21,11 @@ export const DRAG_THRESHOLD = 5;
 export const GHOST_CHARS = 90;
 /** Added to the selection's hit margin for pen and touch, which aim less precisely. */
 export const TOUCH_PAD = 12;
+/**
+ * Longest wait for a display frame before a drag step runs anyway: a busy machine can hold frames
+ * back for hundreds of ms, and the dwell, which starts in the step, must not wait for them.
+ */
+export const STEP_WAIT_MS = 50;
 
 /** @param {string} text @returns {string} the text, cut to GHOST_CHARS characters plus "…" */
 export function ghostText(text) {
@@ -109,13 +114,21 @@ export function createPassageDrag({
   let armed = null;
   /** @type {{ref: object, id: number, size: {w: number, h: number}}|null} */
   let dragging = null;
-  /** The last pointer position not yet followed, and whether a frame is asked for it. */
+  /** The last pointer position not yet followed, and whether a step is asked for it (a frame, or
+   * the fallback timer when frames are slow to come). */
   let pending = null;
   let waiting = false;
   let frameId = null;
+  let fallback = null;
+
+  /** Drops the frame and the fallback timer asked for the step. */
+  function unschedule() {
+    frames.cancel(frameId);
+    timers.clearTimeout(fallback);
+  }
 
   function cleanUp() {
-    if (waiting) frames.cancel(frameId);
+    if (waiting) unschedule();
     waiting = false;
     pending = null;
     dwell.reset();
@@ -129,6 +142,7 @@ export function createPassageDrag({
 
   // One step of the drag: reads first, then writes.
   function follow() {
+    if (waiting) unschedule();
     waiting = false;
     if (!dragging || !pending) return;
     const { x, y } = pending;
@@ -143,13 +157,13 @@ export function createPassageDrag({
     pending = { x: e.clientX, y: e.clientY };
     if (waiting) return;
     waiting = true;
+    fallback = timers.setTimeout(follow, STEP_WAIT_MS);
     frameId = frames.request(follow);
   }
 
   /** The step still waiting for its frame, now: a release must see where the pointer went. */
   function flush() {
     if (!waiting) return;
-    frames.cancel(frameId);
     follow();
   }
 
