@@ -26,6 +26,13 @@ describe('a board larger than the view', () => {
       nodes.push(note(`f-${i}`, (i % 40) * 300, 60000 + Math.floor(i / 40) * 200));
       edges.push(edge(`fe-${i}`, `f-${i}`, `f-${(i + 1) % CULL_FROM}`));
     }
+    // A grid far above, 30 by 20 nodes joined in rows, to zoom out over.
+    for (let j = 0; j < 20; j++) {
+      for (let i = 0; i < 30; i++) {
+        nodes.push(note(`f-g-${i}-${j}`, i * 300, -30000 + j * 200));
+        if (i > 0) edges.push(edge(`fe-g-${i}-${j}`, `f-g-${i - 1}-${j}`, `f-g-${i}-${j}`));
+      }
+    }
     writeProject(root, { id: PROJECT, name: 'Grande', nodes, edges });
     app = await startApp();
     await prepare(app, root);
@@ -106,5 +113,51 @@ describe('a board larger than the view', () => {
       ['far', false],
       ['top', false],
     ]);
+  });
+
+  test('a jump out of the zoom puts in at once every view on screen, the rest once the view stands still', async () => {
+    const r = await app.run(async () => {
+      const vp = await window.__mod('canvas/board.js');
+      const nodes = await window.__mod('canvas/node.js');
+      const edges = await window.__mod('canvas/edge.js');
+      const cull = await window.__mod('canvas/cull.js');
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      vp.setViewport({ panX: 0, panY: 0, zoom: 1 });
+      vp.centerOn(4400, -28100);
+      for (let k = 0; k < 5; k++) await frame();
+      const pane = document.querySelector('.board-viewport');
+      const grid = nodes.allRecords().filter((n) => n.id.startsWith('f-g-'));
+      const rows = edges.allRecords().filter((e) => e.id.startsWith('fe-g-'));
+      const inPage = () => ({
+        nodes: new Set([...document.querySelectorAll('#board-nodes .node')].map((v) => v.dataset.id)),
+        edges: new Set([...document.querySelectorAll('#board-edges .edge-line')].map((l) => l.dataset.id)),
+      });
+      await frame();
+      vp.setZoom(0.3);
+      await null; // the layers follow the view before anything is drawn
+      const first = inPage();
+      const visible = cull.visibleRect(vp.getViewport(), pane.clientWidth, pane.clientHeight);
+      const kept = cull.keptRect(visible, 0.3);
+      const onScreen = grid.filter((n) => cull.meets(visible, cull.keptBox(n))).map((n) => n.id);
+      const wanted = grid.filter((n) => cull.meets(kept, cull.keptBox(n))).map((n) => n.id);
+      const seen = new Set(onScreen);
+      const rowsOnScreen = rows.filter((e) => seen.has(e.from) && seen.has(e.to)).map((e) => e.id);
+      for (let k = 0; k < 60; k++) await frame();
+      const rested = inPage();
+      return {
+        onScreen: onScreen.length,
+        wanted: wanted.length,
+        first: grid.filter((n) => first.nodes.has(n.id)).length,
+        missingAtOnce: onScreen.filter((id) => !first.nodes.has(id)),
+        rowsMissingAtOnce: rowsOnScreen.filter((id) => !first.edges.has(id)),
+        missingRested: wanted.filter((id) => !rested.nodes.has(id)),
+        rowsRested: rows.filter((e) => rested.edges.has(e.id)).length,
+      };
+    });
+    assert.ok(r.onScreen > 20, `${r.onScreen} nodes on screen`);
+    assert.deepEqual([r.missingAtOnce, r.rowsMissingAtOnce], [[], []], 'no hole in the frame of the jump');
+    assert.ok(r.first < r.wanted, `the margin waited: ${r.first} of ${r.wanted} at once`);
+    assert.deepEqual(r.missingRested, [], 'the margin filled once the view stood still');
+    assert.ok(r.rowsRested > r.onScreen, `${r.rowsRested} edges in the page`);
   });
 });

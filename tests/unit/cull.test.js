@@ -2,6 +2,8 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   CULL_MIN_MARGIN,
+  firstViews,
+  gap,
   keptBox,
   keptRect,
   meets,
@@ -60,6 +62,46 @@ describe('which part of the board keeps its views', () => {
       [{ x: 0, y: -20, w: 10, h: 19 }, false],
     ];
     for (const [b, expected] of cases) assert.equal(meets(a, b), expected, JSON.stringify(b));
+  });
+});
+
+describe('which new views are built at once after a new choice', () => {
+  const visible = { x: 0, y: 0, w: 1000, h: 700 };
+  const at = (id, x, y) => ({ id, box: { x, y, w: 100, h: 50 } });
+  const ids = (list) => list.map((v) => v.id);
+
+  it('measures how far apart two boxes lie', () => {
+    const cases = [
+      [{ x: 500, y: 500, w: 10, h: 10 }, 0],
+      [{ x: 1000, y: 0, w: 10, h: 10 }, 0], // touching
+      [{ x: 1300, y: 100, w: 10, h: 10 }, 300],
+      [{ x: -410, y: 800, w: 10, h: 10 }, 400], // across a corner: the longer gap
+      [{ x: 100, y: -90, w: 10, h: 50 }, 40],
+    ];
+    for (const [b, expected] of cases) assert.equal(gap(visible, b), expected, JSON.stringify(b));
+  });
+
+  it('builds every view on screen whatever the step, then the nearest others; the rest waits nearest first', () => {
+    const items = [
+      at('far', 3000, 0),
+      at('on1', 10, 10),
+      at('near', 1100, 0),
+      { id: 'nobox', box: null },
+      at('edge', 950, 690), // reaches into the visible part
+      at('mid', 0, 1500),
+      at('on2', 900, 600),
+    ];
+    const cases = [
+      [0, ['on1', 'nobox', 'edge', 'on2'], ['near', 'mid', 'far']],
+      [2, ['on1', 'nobox', 'edge', 'on2', 'near', 'mid'], ['far']],
+      [7, ids(items), []],
+    ];
+    for (const [step, now, later] of cases) {
+      const plan = firstViews(items, (v) => v.box, visible, step);
+      assert.deepEqual([ids(plan.now), ids(plan.later)], [now, later], `step ${step}`);
+    }
+    // Nothing visible to go by (a layer outside a board): everything at once.
+    assert.deepEqual(ids(firstViews(items, (v) => v.box, null, 0).now), ids(items));
   });
 });
 

@@ -115,3 +115,47 @@ export function keptBox(record) {
   const g = nodeGeometry(record);
   return { x: g.x, y: g.y, w: g.w, h: tallEstimate(record) };
 }
+
+/**
+ * Views a layer builds in one frame, besides those on screen, while the view stands still: a
+ * new choice builds at once only what is on screen, the rest of it a few a frame, nearest
+ * first, so that a pan past the margin or a jump out of the zoom does not build a hundred views
+ * in one frame.
+ */
+export const CULL_STEP = { nodes: 12, edges: 40 };
+
+/**
+ * How far apart two boxes lie: 0 when they meet, else the longer of the two gaps across.
+ * @param {Rect} a @param {Rect} b
+ */
+export function gap(a, b) {
+  const dx = Math.max(0, a.x - (b.x + b.w), b.x - (a.x + a.w));
+  const dy = Math.max(0, a.y - (b.y + b.h), b.y - (a.y + a.h));
+  return Math.max(dx, dy);
+}
+
+/**
+ * Which of the views to add are built now: every one whose box meets the visible rectangle
+ * (or has no box), then the nearest others up to `step`; the rest wait, nearest first.
+ * @template T
+ * @param {T[]} items
+ * @param {(item: T) => Rect|null} boxOf
+ * @param {Rect|null} visible null: everything now
+ * @param {number} step
+ * @returns {{now: T[], later: T[]}}
+ */
+export function firstViews(items, boxOf, visible, step) {
+  if (!visible || items.length <= step) return { now: [...items], later: [] };
+  const now = [];
+  /** @type {[number, T][]} */
+  const rest = [];
+  for (const item of items) {
+    const box = boxOf(item);
+    if (!box || meets(visible, box)) now.push(item);
+    else rest.push([gap(visible, box), item]);
+  }
+  rest.sort((a, b) => a[0] - b[0]);
+  const taken = Math.max(0, Math.min(step, rest.length));
+  for (let i = 0; i < taken; i++) now.push(rest[i][1]);
+  return { now, later: rest.slice(taken).map((r) => r[1]) };
+}

@@ -27,7 +27,7 @@ import { HANDLE_R, HOVER_WIDTH, edgeLook } from './edgestyle.js';
 import { EDGE_STYLE } from '../model.js';
 import { nodeGeometry } from './nodestyle.js';
 import { getZoom as boardZoom, toWorld as boardToWorld } from './board.js';
-import { CULL_FROM, meets } from './cull.js';
+import { CULL_FROM, CULL_STEP, firstViews, meets } from './cull.js';
 import { followSight } from './sight.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
@@ -118,7 +118,7 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
   following = new AbortController();
   const own = following;
   signal?.addEventListener('abort', () => own.abort(), { once: true });
-  sight = followSight(svg, cull, own.signal);
+  sight = followSight(svg, cull, own.signal, viewShifted);
   kept = sight.choose();
   const redraw = (entry) => {
     draw(entry);
@@ -151,6 +151,7 @@ export function clearEdges() {
   order.clear();
   byNode.clear();
   selected = null;
+  stopWaiting();
   culled = false;
   items?.replaceChildren();
   capsBatch?.clear();
@@ -497,29 +498,112 @@ function hide(entry) {
   handlesBatch?.set(entry, '');
 }
 
-/** Chooses the shown edges again: one pass from the top, each new one before the next shown. */
+/**
+ * Chooses the shown edges again. What no longer belongs goes at once; of what comes in, the
+ * edges on screen are put in now and the rest wait (`waiting`, buildLater).
+ */
 function cull() {
   if (!items) return;
   kept = sight?.choose() ?? null;
   culled = culling();
+  /** @type {Entry[]} */
+  const adds = [];
+  for (const entry of order) {
+    if (wanted(entry) || pinned(entry)) {
+      if (!entry.shown) adds.push(entry);
+    } else if (entry.shown) hide(entry);
+  }
+  const { now, later } = firstViews(adds, boxOfEntry, culled ? (sight?.visible() ?? null) : null, 0);
+  insertInOrder(now);
+  waiting = later;
+  moving = true;
+  buildLater();
+  flush();
+}
+
+/** @type {Entry[]} edges chosen for the page and not put in yet, nearest to the visible part first */
+let waiting = [];
+/** @type {number} the frame that puts in the next few of them */
+let waitFrame = 0;
+/** @type {boolean} whether the view moved since the last of those frames */
+let moving = false;
+
+/** @param {Entry} entry @returns {import('./cull.js').Rect|null} */
+const boxOfEntry = (entry) => entry.box;
+
+/** @returns {boolean} whether a waiting edge still belongs in the page and is not there */
+const stillWaiting = (entry) => !entry.shown && order.has(entry) && wanted(entry);
+
+/**
+ * Puts edges in the page at their places in the drawing order: one pass from the top, each
+ * before the next one shown.
+ * @param {Entry[]} list
+ */
+function insertInOrder(list) {
+  if (!items || list.length === 0) return;
+  if (list.length === 1) return show(list[0]);
+  const adding = new Set(list);
   const entries = [...order];
   /** @type {SVGPathElement|null} */
   let after = null;
   for (let i = entries.length - 1; i >= 0; i--) {
     const entry = entries[i];
-    if (wanted(entry) || pinned(entry)) {
-      if (!entry.shown) {
-        settle(entry);
-        const { line, hit } = elementsOf(entry);
-        items.insertBefore(hit, after);
-        items.insertBefore(line, hit);
-        entry.shown = true;
-        drawShapes(entry);
-      }
-      after = entry.line;
-    } else if (entry.shown) hide(entry);
+    if (adding.has(entry) && !entry.shown) {
+      settle(entry);
+      const { line, hit } = elementsOf(entry);
+      items.insertBefore(hit, after);
+      items.insertBefore(line, hit);
+      entry.shown = true;
+      drawShapes(entry);
+    }
+    if (entry.shown) after = entry.line;
   }
+}
+
+/**
+ * Puts in the waiting edges a few a frame, nearest to the visible part first, once the view has
+ * stood still for a frame: while it moves, only what comes on screen is put in (viewShifted).
+ */
+function buildLater() {
+  if (waitFrame || waiting.length === 0) return;
+  waitFrame = requestAnimationFrame(() => {
+    waitFrame = 0;
+    if (moving) {
+      moving = false;
+      buildLater();
+      return;
+    }
+    const { now, later } = firstViews(
+      waiting.filter(stillWaiting),
+      boxOfEntry,
+      sight?.visible() ?? null,
+      CULL_STEP.edges,
+    );
+    insertInOrder(now);
+    waiting = later;
+    buildLater();
+    flush();
+  });
+}
+
+/** The view moved within the kept part: waiting edges that came on screen are put in now. */
+function viewShifted() {
+  if (waiting.length === 0) return;
+  moving = true;
+  const visible = sight?.visible();
+  if (!visible) return;
+  const now = waiting.filter((entry) => stillWaiting(entry) && (!entry.box || meets(visible, entry.box)));
+  if (now.length === 0) return;
+  insertInOrder(now);
+  waiting = waiting.filter((entry) => !entry.shown);
   flush();
+}
+
+/** Forgets the edges waiting to be put in. */
+function stopWaiting() {
+  if (waitFrame) cancelAnimationFrame(waitFrame);
+  waitFrame = 0;
+  waiting = [];
 }
 
 /** The view may have moved in this same script: new edges when the shown ones no longer serve. */

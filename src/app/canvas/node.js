@@ -11,7 +11,7 @@
 import { buildView, isImageView, placeView, renderStyle, renderView } from './nodeview.js';
 import { isOverBoard, toWorld } from './board.js';
 import { FALLBACK_H, FALLBACK_W, nodeGeometry } from './nodestyle.js';
-import { CULL_FROM, meets, tallEstimate } from './cull.js';
+import { CULL_FROM, CULL_STEP, firstViews, meets, tallEstimate } from './cull.js';
 import { followSight } from './sight.js';
 import { cancelGestures, initNodeGestures, isBusy } from './nodegesture.js';
 import { commitEdit, editingView, initNodeEdit, startEdit as openEditor } from './nodeedit.js';
@@ -128,6 +128,12 @@ function sizeChanged() {
   if (culling() !== culled) cull();
 }
 
+/** @returns {import('./cull.js').Rect} the box the entry's view is kept for */
+function boxOf(entry) {
+  const r = entry.record;
+  return { x: num(r.x, 0), y: num(r.y, 0), w: size(r.w, FALLBACK_W), h: tallOf(entry) };
+}
+
 /** @returns {boolean} whether the entry's view belongs in the page */
 function wanted(entry) {
   if (!kept || !culled) return true;
@@ -135,7 +141,7 @@ function wanted(entry) {
   const x = num(r.x, 0);
   const y = num(r.y, 0);
   if (x > kept.x + kept.w || y > kept.y + kept.h) return false;
-  return meets(kept, { x, y, w: size(r.w, FALLBACK_W), h: tallOf(entry) });
+  return meets(kept, boxOf(entry));
 }
 
 /** @returns {boolean} whether the view must stay in the page whatever its place (in use) */
@@ -182,8 +188,10 @@ function track(entry) {
 }
 
 /**
- * Chooses the shown views again for the visible part of the board: one pass over the registry
- * from the top, inserting each new view before the next one shown, which keeps the order.
+ * Chooses the shown views again for the visible part of the board. What no longer belongs goes
+ * at once; of what comes in, the views on screen are built now and the rest wait (`waiting`,
+ * buildLater), so that a pan past the margin or a jump out of the zoom builds in its frame only
+ * what that frame shows.
  */
 function cull() {
   if (cullFrame) cancelAnimationFrame(cullFrame);
@@ -191,19 +199,89 @@ function cull() {
   if (!layer) return;
   kept = sight?.choose() ?? null;
   culled = culling();
+  /** @type {Entry[]} */
+  const adds = [];
+  for (const entry of registry.values()) {
+    if (wanted(entry) || pinned(entry)) {
+      if (!entry.shown) adds.push(entry);
+    } else if (entry.shown) hide(entry);
+  }
+  const { now, later } = firstViews(adds, boxOf, culled ? (sight?.visible() ?? null) : null, 0);
+  insertInOrder(now);
+  waiting = later;
+  moving = true;
+  buildLater();
+}
+
+/** @type {Entry[]} views chosen for the page and not built yet, nearest to the visible part first */
+let waiting = [];
+/** @type {number} the frame that builds the next few of them */
+let waitFrame = 0;
+/** @type {boolean} whether the view moved since the last of those frames */
+let moving = false;
+
+/** @returns {boolean} whether a waiting entry still belongs in the page and is not there */
+const stillWaiting = (entry) => !entry.shown && registry.get(entry.record.id) === entry && wanted(entry);
+
+/**
+ * Puts views in the page at their places in the drawing order: one pass over the registry from
+ * the top, inserting each before the next one shown.
+ * @param {Entry[]} list
+ */
+function insertInOrder(list) {
+  if (!layer || list.length === 0) return;
+  if (list.length === 1) return show(list[0]);
+  const adding = new Set(list);
   const entries = [...registry.values()];
   /** @type {HTMLElement|null} */
   let after = null;
   for (let i = entries.length - 1; i >= 0; i--) {
     const entry = entries[i];
-    if (wanted(entry) || pinned(entry)) {
-      if (!entry.shown) {
-        layer.insertBefore(viewOf(entry), after);
-        entry.shown = true;
-      }
-      after = entry.view;
-    } else if (entry.shown) hide(entry);
+    if (adding.has(entry) && !entry.shown) {
+      layer.insertBefore(viewOf(entry), after);
+      entry.shown = true;
+    }
+    if (entry.shown) after = entry.view;
   }
+}
+
+/**
+ * Builds the waiting views a few a frame, nearest to the visible part first, once the view has
+ * stood still for a frame: while it moves, only what comes on screen is built (viewShifted).
+ */
+function buildLater() {
+  if (waitFrame || waiting.length === 0) return;
+  waitFrame = requestAnimationFrame(() => {
+    waitFrame = 0;
+    if (moving) {
+      moving = false;
+      buildLater();
+      return;
+    }
+    const { now, later } = firstViews(waiting.filter(stillWaiting), boxOf, sight?.visible() ?? null, CULL_STEP.nodes);
+    insertInOrder(now);
+    waiting = later;
+    buildLater();
+  });
+}
+
+/** The view moved within the kept part: waiting views that came on screen are built now. */
+function viewShifted() {
+  if (waiting.length === 0) return;
+  moving = true;
+  const visible = sight?.visible();
+  if (!visible) return;
+  const now = waiting.filter((entry) => stillWaiting(entry) && meets(visible, boxOf(entry)));
+  if (now.length === 0) return;
+  insertInOrder(now);
+  waiting = waiting.filter((entry) => !entry.shown);
+}
+
+/** Forgets the views waiting to be built. */
+function stopWaiting() {
+  if (waitFrame) cancelAnimationFrame(waitFrame);
+  waitFrame = 0;
+  waiting = [];
 }
 
 /** The view may have moved in this same script: new views when the kept ones no longer serve. */
@@ -244,7 +322,7 @@ export function initNodes(el, given = {}) {
     onChange: (record) => hooks.onChange(record),
     recordOf: (view) => entryOfView(view)?.record ?? null,
   });
-  sight = followSight(el, cull, signal);
+  sight = followSight(el, cull, signal, viewShifted);
   cull();
   initNodeGestures(el, {
     hooks,
@@ -269,6 +347,7 @@ export function clearNodes() {
   if (layer && layer.childElementCount === shown) layer.replaceChildren();
   else for (const entry of registry.values()) hide(entry);
   registry.clear();
+  stopWaiting();
   culled = false;
   selection.clear();
   matches = new Set();

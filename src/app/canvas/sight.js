@@ -12,17 +12,20 @@ import { keptRect, stillServes, visibleRect } from './cull.js';
  *   (null when not active); the caller then shows what meets it
  * @property {() => import('./cull.js').Rect|null} kept the rectangle last chosen
  * @property {() => boolean} serves whether the last choice still serves the view now
+ * @property {() => import('./cull.js').Rect|null} visible the world rectangle on screen now (null when not active)
  */
 
 /**
  * Follows the view for a layer inside the world container; `onMoved` is called when the view
- * moved or changed size beyond what the last chosen rectangle serves.
+ * moved or changed size beyond what the last chosen rectangle serves, `onView` at every other
+ * move or change of size (before the frame is drawn).
  * @param {Element} layer
  * @param {() => void} onMoved
  * @param {AbortSignal} signal stops following
+ * @param {() => void} [onView]
  * @returns {Sight}
  */
-export function followSight(layer, onMoved, signal) {
+export function followSight(layer, onMoved, signal, onView = () => {}) {
   const viewport = /** @type {HTMLElement|null} */ (layer.closest('.board-viewport'));
   const world = layer.parentElement;
   /** @type {import('./cull.js').Rect|null} */
@@ -38,12 +41,13 @@ export function followSight(layer, onMoved, signal) {
     choose: () => (kept = sight.active ? keptRect(onScreen(), getViewport().zoom) : null),
     kept: () => kept,
     serves: () => !sight.active || stillServes(kept, onScreen()),
+    visible: () => (sight.active ? onScreen() : null),
   };
   if (!sight.active || !viewport || !world) return sight;
 
   size.w = viewport.clientWidth;
   size.h = viewport.clientHeight;
-  const check = () => sight.serves() || onMoved();
+  const check = () => (sight.serves() ? onView() : onMoved());
   const moved = new MutationObserver(check);
   moved.observe(world, { attributes: true, attributeFilter: ['style'] });
   const sized = new ResizeObserver(() => {
