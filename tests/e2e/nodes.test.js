@@ -429,6 +429,9 @@ describe('nodes', () => {
       await app.run(async () => (await import(new URL('app/canvas/lists.js', location.href).href)).capturedRange()),
       { id: 'a', from: 2, to: 2 },
     );
+    await actions().move({ x: pad.x, y: pad.y, origin: 'viewport' }).press().release().perform();
+    await sleep(50);
+    assert.equal(await editingId(), 'a', 'a primary press there keeps the editing too');
     await actions().sendKeys(Key.ENTER).perform();
   });
 
