@@ -4,7 +4,7 @@
 //      the same scale into a bitmap of the same kind);
 //  (b) scrolling through all 500 pages at a steady pace: frame intervals, and the bitmaps and
 //      text layers alive at each frame against the pages visible then (at most visible + 2),
-//      with the web process's memory before and after;
+//      with the web process's memory before, after, and after a few seconds at rest;
 //  (c) importing a 50 MB PDF of scanned-looking pages: time from choosing it in the picker to
 //      its row in the rail, against reading the same file and writing it through the bridge;
 //  (d) dragging a passage over a board of 1,000 nodes, one pointer move a frame: script time per
@@ -63,16 +63,12 @@ if (app)
     });
 
     const a = await app.run(
-      async (bytes, rounds) => {
+      async (bytes, rounds, count) => {
         const viewer = await import('/app/pdf/viewer.js');
         const { loadDocument } = await import('/app/pdf/pdfjs.js');
         const scroll = document.getElementById('pdf-scroll');
         const blob = new Blob([bytes], { type: 'application/pdf' });
         const frame = () => new Promise((r) => requestAnimationFrame(r));
-        const drawn = async () => {
-          const first = () => scroll.querySelector('.pdf-page[data-page="1"]');
-          while (!first()?.classList.contains('drawn')) await new Promise((r) => setTimeout(r, 1));
-        };
         // Warm the engine and the standard font once, so neither side pays the first load.
         const warm = await loadDocument(blob);
         await warm.destroy();
@@ -97,11 +93,22 @@ if (app)
 
           const t0 = performance.now();
           const opened = viewer.openDoc({ id: `bench-${i}`, blob });
-          while (!scroll.querySelector('.pdf-page')) await new Promise((r) => setTimeout(r, 1));
-          out.layout.push(performance.now() - t0);
-          out.scrollHeight = scroll.scrollHeight;
-          await drawn();
-          out.first.push(performance.now() - t0);
+          // Page 1 may be shown alone first: the column is laid out once the last page is in it.
+          // Both are watched together, as either may come first.
+          const last = `.pdf-page[data-page="${count}"]`;
+          const first = '.pdf-page[data-page="1"].drawn';
+          let laidOut = 0;
+          let drawn = 0;
+          while (!laidOut || !drawn) {
+            await new Promise((r) => setTimeout(r, 1));
+            if (!laidOut && scroll.querySelector(last)) {
+              laidOut = performance.now() - t0;
+              out.scrollHeight = scroll.scrollHeight;
+            }
+            if (!drawn && scroll.querySelector(first)) drawn = performance.now() - t0;
+          }
+          out.layout.push(laidOut);
+          out.first.push(drawn);
           await opened;
           out.sized.push(performance.now() - t0);
           out.scrollHeightAfter = scroll.scrollHeight;
@@ -112,6 +119,7 @@ if (app)
       },
       pdf,
       ROUNDS,
+      PAGES,
     );
 
     const layout = median(a.layout);
@@ -120,10 +128,11 @@ if (app)
     console.log(`PDF pane, ${PAGES}-page text PDF (${(pdf.length / 1e6).toFixed(1)} MB), medians of ${ROUNDS}`);
     console.log(
       `  (a) all ${PAGES} placeholders laid out: ${ms(layout)}; every page's true size known: ${ms(median(a.sized))}` +
-        ` (scroll height ${a.scrollHeight} px from the start, ${a.scrollHeightAfter} px at the end)`,
+        ` (scroll height ${a.scrollHeight} px once laid out, ${a.scrollHeightAfter} px at the end)`,
     );
     console.log(
-      `      first page drawn: ${ms(first)}; engine floor (open, page 1, draw): ${ms(floor)}; ratio ${(first / floor).toFixed(2)}×`,
+      `      first page drawn: ${ms(first)}; engine floor (open, page 1, draw): ${ms(floor)}; ratio ${(first / floor).toFixed(2)}×` +
+        ` (median of each round's own ratio ${median(a.first.map((x, i) => x / a.floor[i])).toFixed(2)}×)`,
     );
 
     if (PARTS.includes('b')) await scrollThrough();
@@ -181,6 +190,9 @@ async function scrollThrough() {
     SPEED,
   );
   const memAfter = webMemory(app);
+  // The view left where the scroll stopped for a few seconds, as a reader would.
+  await new Promise((r) => setTimeout(r, 3000));
+  const memRested = webMemory(app);
   await app.run(async () => (await import('/app/pdf/viewer.js')).closeDoc());
 
   console.log(
@@ -190,7 +202,11 @@ async function scrollThrough() {
     `      live bitmaps at most visible + ${b.worst}, text layers at most visible + ${b.worstText} (${b.maxBitmaps} bitmaps at most; ${b.live.bitmaps} at the end)`,
   );
   console.log(`      the pages in view drawn ${ms(b.settled)} after the scroll stops`);
-  console.log(`      web process memory ${memBefore.toFixed(0)} MB before, ${memAfter.toFixed(0)} MB after`);
+  console.log(
+    `      web process memory ${memBefore.toFixed(0)} MB before, ${memAfter.toFixed(0)} MB after` +
+      ` (+${(memAfter - memBefore).toFixed(0)} MB), ${memRested.toFixed(0)} MB after 3 s at rest` +
+      ` (+${(memRested - memBefore).toFixed(0)} MB)`,
+  );
 }
 
 /** A project file with a board of n nodes on a grid, and no documents. */

@@ -130,13 +130,18 @@ describe('PDF pane and work area', () => {
   });
 
   test('opening a document from the rail lays out every page, draws the first and builds its text layer', async () => {
-    // Every scroll height the pane goes through, from the first page container on.
+    // Every scroll height the pane goes through, and where page 1 stands in it, from the first
+    // page container on.
     await app.exec(() => {
       const scroll = document.getElementById('pdf-scroll');
-      window.__heights = new Set();
-      new MutationObserver(
-        () => scroll.querySelector('.pdf-page') && window.__heights.add(scroll.scrollHeight),
-      ).observe(scroll, {
+      window.__heights = [];
+      window.__firstTops = new Set();
+      new MutationObserver(() => {
+        const first = scroll.querySelector('.pdf-page');
+        if (!first) return;
+        window.__heights.push(scroll.scrollHeight);
+        window.__firstTops.add(first.getBoundingClientRect().top - scroll.getBoundingClientRect().top);
+      }).observe(scroll, {
         subtree: true,
         childList: true,
         attributes: true,
@@ -145,8 +150,15 @@ describe('PDF pane and work area', () => {
     await app.driver.findElement(By.xpath('//li[contains(@class,"doc-item")][.//span[.="Dispensa"]]')).click();
     await waitUntil(async () => (await paneState())[0]?.bitmap > 0, { timeout: 15000, message: 'page 1 drawn' });
     await waitUntil(async () => (await paneState())[0].spans > 0, { message: 'the text layer of page 1' });
-    // All placeholders sized before anything was drawn: the scroll bar never jumped.
-    assert.deepEqual(await app.exec(() => [...window.__heights]), [3 * 792 + 4 * 16]);
+    // Page 1 may come alone, then every other page at once below it: the scroll height changes
+    // once at most, to the full column, and page 1 never moves under the reader.
+    const { heights, firstTops } = await app.exec(() => ({
+      heights: [...new Set(window.__heights)],
+      firstTops: [...window.__firstTops],
+    }));
+    assert.ok(heights.length <= 2, `scroll heights ${heights}`);
+    assert.equal(heights.at(-1), 3 * 792 + 4 * 16);
+    assert.deepEqual(firstTops, [16]);
     const pages = await paneState();
     assert.deepEqual(
       pages.map((p) => [p.num, p.width, p.height]),
@@ -665,7 +677,7 @@ describe('PDF pane and work area', () => {
     assert.equal(await app.run(async () => (await window.__mod('pdf/viewer.js')).currentDocId()), null);
   });
 
-  test('a document with pages of two sizes gives each page its own size before anything is drawn', async () => {
+  test('a document with pages of two sizes: page 1 comes at its own size, then every other page at once at its own', async () => {
     // 30 portrait pages, then 10 landscape ones.
     const pages = Array.from({ length: 40 }, (_, i) => ({
       size: i < 30 ? [300, 400] : [500, 300],
@@ -679,20 +691,27 @@ describe('PDF pane and work area', () => {
       document.getElementById('pdf-placeholder').hidden = true;
       scroll.hidden = false;
       const scale = viewer.zoom();
-      // The sizes and the scroll height the first time the column is there.
+      // The pages the column holds, and their sizes, the first time it holds page 1 and the
+      // first time it holds any other.
+      const box = (n) => {
+        const el = scroll.querySelector(`.pdf-page[data-page="${n}"]`);
+        return el && [el.offsetWidth, el.offsetHeight];
+      };
+      const look = () => ({ count: scroll.querySelectorAll('.pdf-page').length, sizes: [1, 30, 31, 40].map(box) });
       let first = null;
+      let rest = null;
       const seen = new MutationObserver(() => {
-        if (first || !scroll.querySelector('.pdf-page')) return;
-        const box = (n) => [viewer.pageElement(n).offsetWidth, viewer.pageElement(n).offsetHeight];
-        first = { sizes: [1, 30, 31, 40].map(box) };
+        if (!first && scroll.querySelector('.pdf-page')) first = look();
+        if (!rest && scroll.querySelector('.pdf-page[data-page="2"]')) rest = look();
       });
-      seen.observe(scroll, { childList: true });
+      seen.observe(scroll, { childList: true, subtree: true });
       await viewer.openDoc({ id: 'lungo', blob: new Blob([bytes], { type: 'application/pdf' }) });
       seen.disconnect();
       const last = viewer.pageElement(40);
       const out = {
         scale,
         first,
+        rest,
         contentEnd: last.offsetTop + last.offsetHeight + 16,
         scrollHeight: scroll.scrollHeight,
         pageSizes: [viewer.pageSize(1), viewer.pageSize(31)],
@@ -702,7 +721,11 @@ describe('PDF pane and work area', () => {
       return out;
     }, makePdf({ pages }));
     const px = (w, h) => [Math.round(w * result.scale), Math.round(h * result.scale)];
-    assert.deepEqual(result.first.sizes, [px(300, 400), px(300, 400), px(500, 300), px(500, 300)]);
+    assert.deepEqual(result.first.sizes[0], px(300, 400));
+    assert.deepEqual(result.rest, {
+      count: 40,
+      sizes: [px(300, 400), px(300, 400), px(500, 300), px(500, 300)],
+    });
     assert.deepEqual(result.pageSizes, [
       { w: 300, h: 400 },
       { w: 500, h: 300 },

@@ -161,12 +161,12 @@ export function buildText(page, scale, lib) {
   };
   page.textTask = task;
   return (async () => {
-    const content = await page.proxy.getTextContent();
-    if (job.cancelled) return;
     if (!page.textLayer.parentNode) page.el.append(page.textLayer);
     page.textLayer.replaceChildren();
+    // Streamed, not fetched whole: cancelling the layer stops the engine's extraction too, so a
+    // page that a scroll carried past leaves no work queued in front of the pages in view.
     job.layer = new lib.TextLayer({
-      textContentSource: content,
+      textContentSource: page.proxy.streamTextContent(),
       container: page.textLayer,
       viewport: page.proxy.getViewport({ scale }),
     });

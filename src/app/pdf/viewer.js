@@ -43,7 +43,20 @@ const v = {
   opening: null,
   /** Requests counted so that the last openDoc wins. */
   requests: 0,
+  /** The timer that takes the scroll to have stopped; 0 when none. */
+  rest: 0,
+  /** The timer of the engine's clean-up once the view has stayed a while; 0 when none. */
+  idle: 0,
+  /** The engine's clean-up under way: nothing is drawn until it ends. @type {Promise<void>|null} */
+  cleaning: null,
+  /** Whether pages were let go since the engine last cleaned up. */
+  released: false,
 };
+
+/** A scroll that has sent no event for this long has stopped: its pages start at once. */
+const REST_MS = 50;
+/** How long the view stays, with nothing being drawn, before the engine frees its caches. */
+const IDLE_MS = 1000;
 
 /**
  * Takes the pane's scroll area and listens for scroll, Ctrl+wheel, pan, Space and pinch on it.
@@ -58,7 +71,19 @@ export function initViewer(scroll, { onZoom, isPointInSelection, signal } = {}) 
   v.scroll = scroll;
   v.onZoom = onZoom ?? (() => {});
   // During a pinch the bitmaps are only stretched: pages are drawn once, when it ends.
-  scroll.addEventListener('scroll', () => v.gestures.isPinching() || refresh(false), { passive: true, signal });
+  scroll.addEventListener(
+    'scroll',
+    () => {
+      if (v.gestures.isPinching()) return;
+      refresh(false);
+      clearTimeout(v.rest);
+      v.rest = window.setTimeout(() => {
+        v.rest = 0;
+        updateVisible();
+      }, REST_MS);
+    },
+    { passive: true, signal },
+  );
   v.gestures = initGestures(scroll, {
     isOpen: () => v.doc !== null,
     zoom,
@@ -84,12 +109,15 @@ export function zoom() {
   return v.scale;
 }
 
-/** Page sizes asked for at once, once page 1 is drawn. */
-const SIZE_BATCH = 32;
-
 /**
  * Shows a document in place of the open one. Overlapping calls are safe: the one made last is
  * shown, and every engine document opened on the way is destroyed.
+ *
+ * Page 1 comes first and alone: it is shown in its own box, sized from its own geometry, and
+ * drawn with nothing else asked of the engine, whose one thread would otherwise serve the other
+ * pages' sizes before it. Every other page's size is then asked at once, and the column is laid
+ * out below page 1 in one go when they are all known, so nothing in view moves. The promise
+ * settles only then: a caller that scrolls to a page once it has lands on that page exactly.
  * @param {{id: string, blob: Blob|ArrayBuffer|Uint8Array}} record
  * @returns {Promise<boolean>} true once shown; false when a later call replaced this one
  * @throws when the bytes are not a readable PDF (the viewer is then empty)
@@ -109,45 +137,43 @@ export async function openDoc(record) {
     sizePage(page, v.scale);
     return page;
   };
+  // Given up: page 1's drawing stops at once instead of holding the engine until it ends.
+  const stop = () => first && unload(first);
+  signal.addEventListener('abort', stop, { once: true });
+  let column = null;
   try {
     v.lib = await pdfjs();
     doc = await loadDocument(record.blob, { signal });
-    // The view opens at the top: page 1 is drawn while the other pages' sizes arrive, and asked
-    // for before them.
     first = entry(await doc.getPage(1), 1);
     if (signal.aborted) throw abortError();
-    let firstDone = false;
-    draw(first, v.scale, space.deviceRatio(window.devicePixelRatio)).then(() => (firstDone = true));
-    // Every page's size before anything is laid out: the scroll height is right from the start.
-    // One request at a time while page 1 is being drawn, then SIZE_BATCH at once: hundreds asked
-    // at once queue up in front of page 1's drawing in the engine, and one at a time waits on
-    // the engine's thread for every page.
-    const pages = [first];
-    while (pages.length < doc.numPages) {
-      const count = firstDone ? Math.min(SIZE_BATCH, doc.numPages - pages.length) : 1;
-      const base = pages.length + 1;
-      const proxies = await Promise.all(Array.from({ length: count }, (_, i) => doc.getPage(base + i)));
-      if (signal.aborted) throw abortError();
-      proxies.forEach((proxy, i) => pages.push(entry(proxy, base + i)));
-    }
-    v.pages = pages;
+    column = document.createElement('div');
+    column.className = 'pdf-column';
+    column.append(first.el);
+    v.scroll.replaceChildren(column);
+    v.scroll.scrollTop = 0;
+    v.scroll.scrollLeft = 0;
+    await draw(first, v.scale, space.deviceRatio(window.devicePixelRatio));
+    if (signal.aborted) throw abortError();
+    const rest = Array.from({ length: doc.numPages - 1 }, (_, i) => doc.getPage(i + 2));
+    const proxies = await Promise.all(rest);
+    if (signal.aborted) throw abortError();
+    v.pages = [first, ...proxies.map((proxy, i) => entry(proxy, i + 2))];
   } catch (err) {
     if (first) unload(first);
+    // Page 1 shown alone goes with the document that could not be read.
+    if (column?.parentNode === v.scroll) v.scroll.replaceChildren();
     if (doc) await doc.destroy().catch(() => {});
     if (v.opening === opening) v.opening = null;
     if (isCancellation(err) || signal.aborted) return false;
     throw err;
+  } finally {
+    signal.removeEventListener('abort', stop);
   }
   v.doc = doc;
   v.docId = record.id;
   v.live = new Set([first]);
-  const column = document.createElement('div');
-  column.className = 'pdf-column';
-  column.append(...v.pages.map((p) => p.el));
-  v.scroll.replaceChildren(column);
+  column.append(...v.pages.slice(1).map((p) => p.el));
   v.layout = null;
-  v.scroll.scrollTop = 0;
-  v.scroll.scrollLeft = 0;
   updateVisible();
   return true;
 }
@@ -170,6 +196,11 @@ export async function closeDoc() {
   v.seen = new Set();
   if (v.frame) cancelAnimationFrame(v.frame);
   v.frame = 0;
+  clearTimeout(v.rest);
+  clearTimeout(v.idle);
+  v.rest = v.idle = 0;
+  v.cleaning = null;
+  v.released = false;
   v.pages = [];
   v.layout = null;
   v.gestures.reset();
@@ -211,6 +242,7 @@ function refresh(settled) {
     if (space.isNear(page.num, range)) continue;
     unload(page);
     v.live.delete(page);
+    v.released = true;
   }
   v.near = space.nearOrder(range, v.pages.length).map((n) => v.pages[n - 1]);
   v.visible = range.last - range.first + 1;
@@ -240,7 +272,9 @@ function watch() {
  */
 function serve() {
   const doc = v.doc;
-  if (!doc || v.gestures.isPinching()) return;
+  clearTimeout(v.idle);
+  v.idle = 0;
+  if (!doc || v.gestures.isPinching() || v.cleaning) return;
   const next = () => {
     if (v.doc === doc) serve();
   };
@@ -270,6 +304,29 @@ function serve() {
     }
   });
   if (waiting) watch();
+  else if (!drawing && !building && !v.rest && v.released) v.idle = window.setTimeout(cleanUp, IDLE_MS);
+}
+
+/**
+ * Once the view has stayed with every near page done, lets the engine free what the pages let
+ * go still hold on both threads (parsed pages, fonts, images): a scroll through a long document
+ * would otherwise keep all of it. The engine forbids it while anything is drawn, so nothing is
+ * started until it ends.
+ */
+function cleanUp() {
+  v.idle = 0;
+  const doc = v.doc;
+  if (!doc || v.rest || v.frame || v.pages.some((p) => p.task || p.textTask)) return;
+  v.released = false;
+  const cleaning = doc
+    .cleanup()
+    .catch((err) => console.error('Pulizia del PDF non riuscita', err))
+    .finally(() => {
+      if (v.cleaning !== cleaning) return;
+      v.cleaning = null;
+      if (v.doc === doc) serve();
+    });
+  v.cleaning = cleaning;
 }
 
 /**
