@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { FIXTURES, startApp, tempDir, waitUntil } from './harness.js';
+import { FIXTURES, startApp, tempDir, waitUntil, xOrigin, xdotool } from './harness.js';
 import * as kit from './boardkit.js';
 import { PASSAGE } from '../fixtures/make-pdfs.js';
 
@@ -239,6 +239,62 @@ describe('dragging passages from the PDF onto the board', () => {
     await waitUntil(async () => (await boardNodes()).length === 2 && (await boardEdges()).length === 1, {
       message: 'the redo',
     });
+  });
+
+  test('Space held as the pan key while a passage is dragged out to the board never pages the PDF down', async () => {
+    const line = await selectLine(1);
+    const scrollTop = () => app.exec(() => document.getElementById('pdf-scroll').scrollTop);
+    const before = await scrollTop();
+    const count = (await boardNodes()).length;
+    // A real held key, for its auto-repeats (X starts them after about 0.6 s), which come once the
+    // pointer has left the pane: WebDriver's keys do not repeat.
+    const o = await xOrigin(app);
+    const X = (p) => [Math.round(o.x + p.x), Math.round(o.y + p.y)];
+    const drop = await boardPoint(0.8, 0.8);
+    xdotool(
+      app,
+      'mousemove',
+      ...X(line),
+      'keydown',
+      'space',
+      'sleep',
+      0.15,
+      'mousedown',
+      1,
+      'sleep',
+      0.1,
+      'mousemove',
+      ...X({ x: line.x + 20, y: line.y }),
+      'sleep',
+      0.1,
+      'mousemove',
+      ...X({ x: (line.x + drop.x) / 2, y: drop.y }),
+      'sleep',
+      0.1,
+      'mousemove',
+      ...X(drop),
+      'sleep',
+      0.8,
+      'mouseup',
+      1,
+      'sleep',
+      0.15,
+      'keyup',
+      'space',
+    );
+    const nodes = await waitUntil(
+      async () => {
+        const list = await boardNodes();
+        return list.length === count + 1 && list;
+      },
+      { message: 'the dropped passage' },
+    );
+    assert.ok(
+      nodes.some((n) => n.text === PASSAGE[1].text),
+      'the press in the selection dragged it, Space or not',
+    );
+    await app.nextFrame();
+    assert.equal(await scrollTop(), before, 'the PDF stayed where it was');
   });
 
   test('double-clicking the node brings its passage into view and flashes it', async () => {

@@ -64,7 +64,10 @@ export function initGestures(scroll, view) {
   on(scroll, 'pointerenter', () => (pointerOver = true));
   on(scroll, 'pointerleave', () => (pointerOver = false));
   on(window, 'keydown', (e) => {
-    if (!isSpace(e) || !pointerOver || isTextField(e.target)) return;
+    if (!isSpace(e) || isTextField(e.target)) return;
+    // The repeats of a Space held as the pan key stay its own wherever the pointer has gone since
+    // (a passage dragged out to the board): each would page the document down.
+    if (!pointerOver && !(spaceHeld && e.repeat)) return;
     // Every repeat too: one suppressed key-down would still let the held key page down.
     e.preventDefault();
     if (!spaceHeld) {
