@@ -34,3 +34,28 @@ export function toJSONText(obj) {
 export function toJSONBytes(obj) {
   return new TextEncoder().encode(toJSONText(obj));
 }
+
+/** Nesting past which holdsBlob stops looking and answers true (a cycle, or data no board has). */
+const BLOB_SEARCH_DEPTH = 32;
+
+function blobWithin(value, depth) {
+  if (value === null || typeof value !== 'object') return false;
+  if (value instanceof Blob || depth > BLOB_SEARCH_DEPTH) return true;
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i++) if (blobWithin(value[i], depth + 1)) return true;
+    return false;
+  }
+  const keys = Object.keys(value);
+  for (let i = 0; i < keys.length; i++) if (blobWithin(value[keys[i]], depth + 1)) return true;
+  return false;
+}
+
+/**
+ * Whether a Blob hangs anywhere in the value's own enumerable members. Also true for values
+ * nested deeper than any board's data (a cycle among them): callers then take the slow, sure way.
+ * @param {unknown} value
+ * @returns {boolean}
+ */
+export function holdsBlob(value) {
+  return typeof Blob !== 'undefined' && blobWithin(value, 0);
+}

@@ -3,7 +3,7 @@
 // here runs the real worker module, with messages copied both ways as a browser copies them.
 import { describe, it, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { toJSONBytes, toJSONText } from '../../src/app/serialize.js';
+import { holdsBlob, toJSONBytes, toJSONText } from '../../src/app/serialize.js';
 import { projectBytes, resetWorker } from '../../src/app/store/textform.js';
 
 const SHELL = new URL('../../src/app/store/textform.worker.js', import.meta.url).href;
@@ -55,12 +55,20 @@ class BrokenWorker extends EventTarget {
   terminate() {}
 }
 
-// Every case the copy or the text form treats specially, in a project's shape.
+class Stamp {
+  toJSON(key) {
+    return { stamp: key };
+  }
+}
+
+// Every case the text form treats specially, in a project's shape (its documents without their
+// PDF bytes, as the store writes them).
 const record = () => ({
   format: 'tramelot',
   version: 1,
-  project: { id: 'p', name: 'Però — “Biologia” 🧬', note: undefined },
-  documents: [{ id: 'd', name: 'Dispensa.pdf', blob: new Blob(['%PDF']) }],
+  savedAt: new Date(0),
+  project: { id: 'p', name: 'Però — “Biologia” 🧬', note: undefined, 7: 'sette', '': 'vuoto' },
+  documents: [{ id: 'd', name: 'Dispensa.pdf', lone: '\ud800', pair: '\ud83e\uddec' }],
   nodes: [
     {
       id: 'n',
@@ -72,8 +80,12 @@ const record = () => ({
       z: 0.1 + 0.2,
       big: 1e21,
       tiny: 5e-324,
-      style: { fill: { color: '#fff', alpha: undefined }, border: [1, undefined, null, -0] },
+      style: { fill: { color: '#fff', alpha: undefined }, border: [1, undefined, null, -0, () => 1] },
       extra: undefined,
+      onClick() {},
+      boxed: [new Number(3), new String('s'), new Boolean(false)],
+      stamp: new Stamp(),
+      holes: [1, , 3],
     },
   ],
   edges: [],
@@ -95,15 +107,17 @@ describe('project text made in the worker', () => {
     globalThis.Worker = ShellWorker;
     const bytes = await projectBytes(record());
     assert.equal(workers[0].received, 1, 'made in the worker');
+    assert.equal(text(bytes), text(toJSONBytes(record())));
     assert.deepEqual(bytes, toJSONBytes(record()));
     const written = text(bytes);
     assert.equal(written, toJSONText(record()));
     // What the text form promises, seen in the file.
     assert.match(written, /"name": "Però — “Biologia” 🧬"/);
     assert.match(written, /"x": 0,\n {6}"y": null,\n {6}"w": null,\n {6}"h": null,\n {6}"z": 0.30000000000000004/);
-    assert.match(written, /"border": \[\n {10}1,\n {10}null,\n {10}null,\n {10}0\n {8}\]/);
-    assert.match(written, /"documents": \[\n {4}\{\n {6}"id": "d",\n {6}"name": "Dispensa.pdf"\n {4}\}/);
-    assert.doesNotMatch(written, /note|extra|alpha|blob/);
+    assert.match(written, /"border": \[\n {10}1,\n {10}null,\n {10}null,\n {10}0,\n {10}null\n {8}\]/);
+    assert.match(written, /"lone": "\\ud800",\n {6}"pair": "🧬"/);
+    assert.match(written, /"stamp": \{\n {8}"stamp": "stamp"\n {6}\}/);
+    assert.doesNotMatch(written, /note|extra|alpha|onClick/);
     assert.ok(!written.endsWith('\n'));
   });
 
@@ -119,14 +133,17 @@ describe('project text made in the worker', () => {
     // No workers at all (as here under node).
     assert.equal(text(await projectBytes(record())), toJSONText(record()));
 
-    // Something in the object cannot be copied: this one is made on the page, the worker stays.
+    // A Blob anywhere: compact text would write it {}, so the page makes this one and drops it.
     resetWorker();
     globalThis.Worker = ShellWorker;
-    const withFunction = { ...record(), onSave() {} };
-    assert.equal(text(await projectBytes(withFunction)), toJSONText(withFunction));
+    const withBlob = { ...record(), documents: [{ id: 'd', blob: new Blob(['%PDF']) }], deep: [[{ b: new Blob([]) }]] };
+    assert.ok(holdsBlob(withBlob) && !holdsBlob(record()));
+    const written = text(await projectBytes(withBlob));
+    assert.equal(written, toJSONText(withBlob));
+    assert.doesNotMatch(written, /blob|"b"/);
     assert.equal(text(await projectBytes({ a: 1 })), '{\n  "a": 1\n}');
     assert.equal(workers.length, 1);
-    assert.equal(workers[0].received, 1, 'the second went to the worker');
+    assert.equal(workers[0].received, 1, 'only the second went to the worker');
 
     // A worker whose module fails to load: what waited for it is made on the page, and the
     // page stops asking it.
@@ -143,7 +160,7 @@ describe('project text made in the worker', () => {
   it('fails as the page would for an object with no text form', async () => {
     globalThis.Worker = ShellWorker;
     const cyclic = { name: 'a' };
-    cyclic.self = cyclic; // copies fine, has no JSON form
+    cyclic.self = cyclic;
     await assert.rejects(projectBytes(cyclic), TypeError);
     await assert.rejects(projectBytes({ n: 10n }), TypeError);
     assert.equal(text(await projectBytes({ ok: true })), '{\n  "ok": true\n}', 'the worker still answers');

@@ -1,9 +1,13 @@
 // The bytes of project.json, made in a worker of our own so that writing a large board does not
-// hold the page: the page only copies the object across. Wherever the worker cannot help (no
-// workers, it failed to start, the object cannot be copied, it reported an error) the same text
-// is made here on the page, so a write is never lost and the file is the same either way.
+// hold the page. The indented text form takes the page's thread for a good part of a second on a
+// large board, and copying the object to a worker costs about as much; compact JSON text is many
+// times faster to make, so the page sends that and the worker parses it and writes the indented
+// form. Through JSON and back, a value has the same text form, except a Blob: compact text
+// writes it {} where the text form leaves it out, so an object holding one is made on the page.
+// Wherever the worker cannot help (no workers, it failed to start, it reported an error) the
+// same text is made here on the page, so a write is never lost and the file is the same.
 
-import { toJSONBytes } from '../serialize.js';
+import { holdsBlob, toJSONBytes } from '../serialize.js';
 
 /** How long a starting worker may take to load before the page stops waiting for it, in ms. */
 export const START_TIMEOUT = 10000;
@@ -64,7 +68,8 @@ function started() {
 /**
  * The text form of `obj` as UTF-8 bytes, the same as toJSONBytes gives.
  * @param {unknown} obj
- * @returns {Promise<Uint8Array>} rejects only when the object has no text form at all
+ * @returns {Promise<Uint8Array>} rejects only when the object has no text form at all (a cycle,
+ *   a BigInt)
  */
 export function projectBytes(obj) {
   return new Promise((resolve, reject) => {
@@ -75,17 +80,17 @@ export function projectBytes(obj) {
         reject(err);
       }
     };
-    const w = started();
+    const w = holdsBlob(obj) ? false : started();
     if (!w) return onThePage();
+    let text;
+    try {
+      text = JSON.stringify(obj);
+    } catch (err) {
+      return reject(err); // a cycle or a BigInt: no text form at all
+    }
     const id = nextId++;
     pending.set(id, { resolve, onThePage });
-    try {
-      w.postMessage({ id, value: obj });
-    } catch {
-      // Something in it cannot be copied to a worker (a function, say); the page can still write it.
-      pending.delete(id);
-      onThePage();
-    }
+    w.postMessage({ id, text });
   });
 }
 

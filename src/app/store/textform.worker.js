@@ -1,13 +1,14 @@
-// The worker that turns a project object into the bytes of project.json, away from the page's
-// thread. Each request {id, value} is answered {id, bytes} (the buffer handed over, not copied)
-// or {id, error}; the first message says the module loaded.
+// The worker that gives project.json its text form, away from the page's thread. The page sends
+// the project as compact JSON text, which it makes many times faster than the indented form;
+// each request {id, text} is answered {id, bytes} (the buffer handed over, not copied) or
+// {id, error}. The first message says the module loaded.
 import { toJSONBytes } from '../serialize.js';
 
 self.onmessage = ({ data }) => {
-  const { id, value } = data;
+  const { id, text } = data;
   let bytes;
   try {
-    bytes = toJSONBytes(value);
+    bytes = toJSONBytes(JSON.parse(text));
   } catch (err) {
     self.postMessage({ id, error: String(err?.message ?? err) });
     return;
