@@ -85,7 +85,7 @@ export function scrivi(voce) {
     // Removed while waiting: writing now would bring the deleted folder back.
     if (voce.removed) return;
     try {
-      // The text is made a slice at a time, so a large board does not stall the page.
+      // The text is made in a worker, so a large board does not stall the page.
       const bytes = await projectBytes(serializza(voce));
       await fsapi.writeProject(voce.slug, bytes);
     } catch (err) {
