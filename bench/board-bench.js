@@ -6,7 +6,10 @@
 //   drag   script time per pointer step of one node with ten edges and of a 200-node selection,
 //          against moving as many plain boxes;
 //   undo   a picture of the 5,000-node board after a move against a plain deep copy, undo and redo of a move
-//          and of a deletion from the middle of the board, the history's size after 60 changes.
+//          and of a deletion from the middle of the board, the history's size after 60 changes;
+//   write  one write of the 5,000-node board after a change: the whole write, the page's thread
+//          during it, against making its text, its compact text and a copy of its object.
+// `--writes` measures only what a write costs: the view-change saves and (e), at 5,000 nodes.
 // Ratios are measured side by side in one run; nothing passes or fails on a time.
 import { board, median, ms, openInPage, p95, startBench, stopBench, writeProjects } from './boards.js';
 
@@ -16,6 +19,8 @@ const BOARDS = [
 ];
 const ROUNDS = 3;
 const FRAMES = 120;
+const ONLY_WRITES = process.argv.includes('--writes');
+const WRITES_DONE = Symbol('only the writes were measured');
 
 // More page helpers: the intervals between n frames, each frame making one step of a sweep.
 const FRAMES_PAGE = `
@@ -39,7 +44,7 @@ try {
   writeProjects(root, files);
   const openProject = (id) => openInPage(app, id);
 
-  const results = { open: [], frames: [], drag: [], undo: null };
+  const results = { open: [], frames: [], drag: [], undo: null, write: null };
   const frameFigures = async (label) => {
     const r = await app.run(async (frames) => {
       const vp = await window.__mod('canvas/board.js');
@@ -90,10 +95,15 @@ try {
   );
   results.frames.push(await frameFigures('empty board'));
 
-  for (const data of files.slice(1)) {
+  for (const data of files.slice(ONLY_WRITES ? 2 : 1)) {
     const n = data.nodes.length;
     const m = data.edges.length;
     await openProject(data.project.id);
+    if (ONLY_WRITES) {
+      await app.run(async () => (await window.__mod('canvas/board.js')).setViewport({ panX: 40, panY: 40, zoom: 1 }));
+      results.frames.push(await frameFigures(`${n} / ${m}, at 100%`));
+      continue;
+    }
 
     // (a) Open: renderBoard of a cleared board until drawn, against plain boxes in one go.
     const opened = await app.run(
@@ -210,6 +220,91 @@ try {
     console.log(
       `  (c) drag at ${n}: one node ${ms(drag.one)} [${ms(drag.oneTotal)}], 200 nodes ${ms(drag.many)} [${ms(drag.manyTotal)}]`,
     );
+  }
+
+  // (e) One write of the 5,000-node board (open now) after a change, the first one left out
+  // (it starts what the write needs). A probe takes the page's thread whenever it is free: a gap
+  // between its turns is a moment the page could not answer.
+  results.write = await app.run(async (rounds) => {
+    const store = await window.__mod('store.js');
+    const { aperti } = await window.__mod('store/cache.js');
+    const { serializza } = await window.__mod('store/writes.js');
+    const { toJSONText } = await window.__mod('serialize.js');
+    const nodes = await window.__mod('canvas/node.js');
+    // At 100% few nodes are in view: the frames drawn meanwhile cost little, the write shows.
+    (await window.__mod('canvas/board.js')).setViewport({ panX: 40, panY: 40, zoom: 1 });
+    await window.__frame();
+    const voce = [...aperti.values()].sort((a, b) => b.nodes.size - a.nodes.size)[0];
+    const med = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+    const out = { text: [], compact: [], clone: [], whole: [], longest: [], stalled: [], bytes: 0 };
+    for (let r = 0; r <= rounds; r++) {
+      const obj = serializza(voce);
+      let t0 = performance.now();
+      out.bytes = new TextEncoder().encode(toJSONText(obj)).length;
+      const text = performance.now() - t0;
+      t0 = performance.now();
+      JSON.stringify(obj);
+      const compact = performance.now() - t0;
+      t0 = performance.now();
+      structuredClone(obj);
+      const clone = performance.now() - t0;
+
+      const rec = nodes.allRecords()[r];
+      rec.x += 1;
+      nodes.refresh(rec);
+      await store.nodes.put(rec);
+      await window.__frame(); // the moved node drawn: the probe below sees the write alone
+      const gaps = [];
+      let last = performance.now();
+      let probing = true;
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        const now = performance.now();
+        gaps.push(now - last);
+        last = now;
+        if (probing) channel.port2.postMessage(0);
+      };
+      channel.port2.postMessage(0);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+      gaps.length = 0;
+      t0 = performance.now();
+      await store.flushAndWait();
+      const whole = performance.now() - t0;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      probing = false;
+      channel.port1.close();
+      if (r === 0) continue;
+      out.text.push(text);
+      out.compact.push(compact);
+      out.clone.push(clone);
+      out.whole.push(whole);
+      out.longest.push(Math.max(...gaps));
+      out.stalled.push(gaps.filter((g) => g > 3).reduce((a, b) => a + b, 0));
+    }
+    return {
+      bytes: out.bytes,
+      text: med(out.text),
+      compact: med(out.compact),
+      clone: med(out.clone),
+      whole: med(out.whole),
+      longest: med(out.longest),
+      stalled: med(out.stalled),
+    };
+  }, ROUNDS);
+  {
+    const w = results.write;
+    console.log(
+      `\n(e) one write of the 5,000-node board (project.json ${(w.bytes / 1048576).toFixed(1)} MB), median of ${ROUNDS}:` +
+        `\n  whole write ${ms(w.whole)}; the page's thread meanwhile: longest stall ${ms(w.longest)}, ${ms(w.stalled)} stalled in all (gaps over 3 ms)` +
+        `\n  on the page alone: its text ${ms(w.text)}, its compact JSON text ${ms(w.compact)}, a structured copy of its object ${ms(w.clone)}`,
+    );
+  }
+  if (ONLY_WRITES) {
+    const [empty, board] = [results.frames[0], results.frames.at(-1)];
+    console.log(
+      `\nlongest frame while a view change is saved: ${ms(empty.save.longest)} on the empty board, ${ms(board.save.longest)} at 5,000 nodes`,
+    );
+    throw WRITES_DONE; // nothing more to measure
   }
 
   // (d) Undo at 5,000 nodes (the board open now).
@@ -357,6 +452,8 @@ try {
   console.log(
     `  sixty pictures hold about ${mb(u.historyBytes)}, against ${mb(u.naiveBytes)} for sixty separate copies — ${(u.historyBytes / u.naiveBytes).toFixed(3)}×`,
   );
+} catch (e) {
+  if (e !== WRITES_DONE) throw e;
 } finally {
   await stopBench(app, root);
 }
