@@ -4,7 +4,8 @@
 //      the same scale into a bitmap of the same kind);
 //  (b) scrolling through all 500 pages at a steady pace: frame intervals, and the bitmaps and
 //      text layers alive at each frame against the pages visible then (at most visible + 2),
-//      with the web process's memory before, after, and after a few seconds at rest;
+//      with the web process's memory before opening, once open, after the scroll and after a
+//      few seconds at rest;
 //  (c) importing a 50 MB PDF of scanned-looking pages: time from choosing it in the picker to
 //      its row in the rail, against reading the same file and writing it through the bridge;
 //  (d) dragging a passage over a board of 1,000 nodes, one pointer move a frame: script time per
@@ -144,51 +145,53 @@ if (/[cd]/.test(PARTS)) await importAndDrag();
 
 async function scrollThrough() {
   const memBefore = webMemory(app);
-  const b = await app.run(
-    async (bytes, step) => {
-      const viewer = await import('/app/pdf/viewer.js');
-      const { visibleRange } = await import('/app/pdf/space.js');
-      const scroll = document.getElementById('pdf-scroll');
-      await viewer.openDoc({ id: 'bench-scroll', blob: new Blob([bytes], { type: 'application/pdf' }) });
-      const pages = [...scroll.querySelectorAll('.pdf-page')].map((p) => ({
-        top: p.offsetTop,
-        height: p.offsetHeight,
-      }));
-      const intervals = [];
-      let worst = 0;
-      let worstText = 0;
-      let maxBitmaps = 0;
-      const start = performance.now();
-      let last = start;
-      const end = scroll.scrollHeight - scroll.clientHeight;
-      while (scroll.scrollTop < end) {
-        // A steady speed: the position follows the clock, not the number of frames.
-        scroll.scrollTop = Math.min(end, ((performance.now() - start) / 1000) * step);
-        await new Promise((r) => requestAnimationFrame(r));
-        const now = performance.now();
-        intervals.push(now - last);
-        last = now;
-        const { first, last: lastVisible } = visibleRange(pages, scroll.scrollTop, scroll.clientHeight);
-        const visible = lastVisible - first + 1;
-        const live = viewer.liveCounts();
-        worst = Math.max(worst, live.bitmaps - visible);
-        worstText = Math.max(worstText, live.textLayers - visible);
-        maxBitmaps = Math.max(maxBitmaps, live.bitmaps);
-      }
-      const live = viewer.liveCounts();
-      // Once the scroll stops, the pages in view are drawn: the time until they are (10 s at most).
-      const stopped = performance.now();
+  await app.run(async (bytes) => {
+    const viewer = await import('/app/pdf/viewer.js');
+    await viewer.openDoc({ id: 'bench-scroll', blob: new Blob([bytes], { type: 'application/pdf' }) });
+    await new Promise((r) => setTimeout(r, 1000));
+  }, pdf);
+  // The open document, its first pages drawn: what the scroll adds is counted from here.
+  const memOpen = webMemory(app);
+  const b = await app.run(async (step) => {
+    const viewer = await import('/app/pdf/viewer.js');
+    const { visibleRange } = await import('/app/pdf/space.js');
+    const scroll = document.getElementById('pdf-scroll');
+    const pages = [...scroll.querySelectorAll('.pdf-page')].map((p) => ({
+      top: p.offsetTop,
+      height: p.offsetHeight,
+    }));
+    const intervals = [];
+    let worst = 0;
+    let worstText = 0;
+    let maxBitmaps = 0;
+    const start = performance.now();
+    let last = start;
+    const end = scroll.scrollHeight - scroll.clientHeight;
+    while (scroll.scrollTop < end) {
+      // A steady speed: the position follows the clock, not the number of frames.
+      scroll.scrollTop = Math.min(end, ((performance.now() - start) / 1000) * step);
+      await new Promise((r) => requestAnimationFrame(r));
+      const now = performance.now();
+      intervals.push(now - last);
+      last = now;
       const { first, last: lastVisible } = visibleRange(pages, scroll.scrollTop, scroll.clientHeight);
-      const inView = () => Array.from({ length: lastVisible - first + 1 }, (_, i) => viewer.pageElement(first + i));
-      while (!inView().every((el) => el.classList.contains('drawn')) && performance.now() - stopped < 10000) {
-        await new Promise((r) => requestAnimationFrame(r));
-      }
-      const settled = performance.now() - stopped;
-      return { frames: intervals.length, intervals, worst, worstText, maxBitmaps, live, settled };
-    },
-    pdf,
-    SPEED,
-  );
+      const visible = lastVisible - first + 1;
+      const live = viewer.liveCounts();
+      worst = Math.max(worst, live.bitmaps - visible);
+      worstText = Math.max(worstText, live.textLayers - visible);
+      maxBitmaps = Math.max(maxBitmaps, live.bitmaps);
+    }
+    const live = viewer.liveCounts();
+    // Once the scroll stops, the pages in view are drawn: the time until they are (10 s at most).
+    const stopped = performance.now();
+    const { first, last: lastVisible } = visibleRange(pages, scroll.scrollTop, scroll.clientHeight);
+    const inView = () => Array.from({ length: lastVisible - first + 1 }, (_, i) => viewer.pageElement(first + i));
+    while (!inView().every((el) => el.classList.contains('drawn')) && performance.now() - stopped < 10000) {
+      await new Promise((r) => requestAnimationFrame(r));
+    }
+    const settled = performance.now() - stopped;
+    return { frames: intervals.length, intervals, worst, worstText, maxBitmaps, live, settled };
+  }, SPEED);
   const memAfter = webMemory(app);
   // The view left where the scroll stopped for a few seconds, as a reader would.
   await new Promise((r) => setTimeout(r, 3000));
@@ -203,9 +206,9 @@ async function scrollThrough() {
   );
   console.log(`      the pages in view drawn ${ms(b.settled)} after the scroll stops`);
   console.log(
-    `      web process memory ${memBefore.toFixed(0)} MB before, ${memAfter.toFixed(0)} MB after` +
-      ` (+${(memAfter - memBefore).toFixed(0)} MB), ${memRested.toFixed(0)} MB after 3 s at rest` +
-      ` (+${(memRested - memBefore).toFixed(0)} MB)`,
+    `      web process memory ${memBefore.toFixed(0)} MB before opening, ${memOpen.toFixed(0)} MB open,` +
+      ` ${memAfter.toFixed(0)} MB after the scroll (+${(memAfter - memOpen).toFixed(0)} MB),` +
+      ` ${memRested.toFixed(0)} MB after 3 s at rest (+${(memRested - memOpen).toFixed(0)} MB)`,
   );
 }
 

@@ -14,6 +14,7 @@ import {
   percentBox,
   pointInRects,
   rectScrollTop,
+  restDelay,
   screenPointToPdf,
   visibleRange,
   ZOOM_STEP,
@@ -256,5 +257,17 @@ describe('pages in view', () => {
       assert.equal(rectScrollTop({ ...geometry, pageTop, rect }), expected);
     // Content shorter than the pane: nowhere to scroll.
     assert.equal(rectScrollTop({ ...geometry, contentHeight: 500, pageTop: 16, rect: { y: 700, h: 10 } }), 0);
+  });
+
+  it('should take a scroll to have stopped only once it has been silent longer than between its events', () => {
+    const cases = [
+      // gap between the last two events (ms) → silence that means it stopped
+      [16, 50], // a window drawing every frame: the short wait
+      [40, 60], // frames slower than the wait: longer than one more frame
+      [500, 750],
+      [5000, 1000], // the first event after a rest: capped
+      [Infinity, 1000],
+    ];
+    for (const [gap, expected] of cases) assert.equal(restDelay(gap, 50, 1000), expected, `gap ${gap}`);
   });
 });

@@ -104,6 +104,17 @@ export function nearOrder({ first, last }, count) {
 }
 
 /**
+ * How long a scroll must send no event to count as stopped: `least`, or half as long again as
+ * the gap between its last two events when they come further apart (a busy window sends one a
+ * frame, however slow its frames), but never more than `most`.
+ * @param {number} gap ms between the last two scroll events (huge after a rest)
+ * @param {number} least @param {number} most
+ */
+export function restDelay(gap, least, most) {
+  return Math.min(most, Math.max(least, 1.5 * gap));
+}
+
+/**
  * The scroll position that keeps the content under an anchor in place across a zoom change.
  * @param {number} scrollTop before the change
  * @param {number} anchorY pane pixels from its top

@@ -45,6 +45,8 @@ const v = {
   requests: 0,
   /** The timer that takes the scroll to have stopped; 0 when none. */
   rest: 0,
+  /** When the last scroll event came. */
+  lastScroll: 0,
   /** The timer of the engine's clean-up once the view has stayed a while; 0 when none. */
   idle: 0,
   /** The engine's clean-up under way: nothing is drawn until it ends. @type {Promise<void>|null} */
@@ -53,8 +55,13 @@ const v = {
   released: false,
 };
 
-/** A scroll that has sent no event for this long has stopped: its pages start at once. */
+/**
+ * A scroll has stopped once it has sent no event for REST_MS, or for half as long again as
+ * between its last two events when they come further apart (a window too busy to draw every
+ * frame): its pages then start at once. Never longer than REST_MAX_MS.
+ */
 const REST_MS = 50;
+const REST_MAX_MS = 1000;
 /** How long the view stays, with nothing being drawn, before the engine frees its caches. */
 const IDLE_MS = 1000;
 
@@ -76,11 +83,15 @@ export function initViewer(scroll, { onZoom, isPointInSelection, signal } = {}) 
     () => {
       if (v.gestures.isPinching()) return;
       refresh(false);
+      const now = performance.now();
+      const wait = space.restDelay(now - v.lastScroll, REST_MS, REST_MAX_MS);
+      v.lastScroll = now;
       clearTimeout(v.rest);
       v.rest = window.setTimeout(() => {
         v.rest = 0;
-        updateVisible();
-      }, REST_MS);
+        // A pinch begun meanwhile draws nothing until it ends, and then by itself.
+        if (!v.gestures.isPinching()) updateVisible();
+      }, wait);
     },
     { passive: true, signal },
   );
