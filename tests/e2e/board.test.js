@@ -162,6 +162,36 @@ describe('board', () => {
     );
   });
 
+  test('in connect mode a toolbar button over a node works as a button and connects nothing', async () => {
+    const [a, b] = [uuid(1), uuid(2)];
+    await openBoard({ nodes: [node(a, 900, 150, { text: 'A' }), node(b, 500, 150, { text: 'B' })] });
+    // Brings b under the toolbar's "Selezione" button.
+    const button = await app.exec(() => {
+      const r = document.getElementById('mode-select').getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+    });
+    const c = await centre(app, b);
+    await app.run(
+      async (dx, dy) => {
+        const board = await window.__mod('canvas/board.js');
+        const v = board.getViewport();
+        board.setViewport({ panX: v.panX + dx, panY: v.panY + dy });
+      },
+      button.x - c.x,
+      button.y - c.y,
+    );
+    await kit.nodeMenu(app, a, 'Crea connessione da qui');
+    const connecting = () => app.exec(() => document.getElementById('board').classList.contains('connecting'));
+    await waitUntil(connecting, { message: 'connect mode' });
+    await actions().move({ x: button.x, y: button.y, origin: 'viewport' }).click().perform();
+    await waitUntil(() => app.exec(() => document.getElementById('board').dataset.mode === 'select'), {
+      message: 'the button to switch to selection',
+    });
+    assert.equal(await connecting(), true, 'connect mode stays on');
+    await sleep(200);
+    assert.deepEqual(await edgeRecords(), []);
+  });
+
   test('deleting a node with three edges removes the three edges', async () => {
     const [hub, x, y, z] = [uuid(1), uuid(2), uuid(3), uuid(4)];
     const { dir } = await openBoard({

@@ -47,8 +47,10 @@ const onToolbar = (target) => target instanceof Element && target.closest('.boar
  */
 export function backgroundPress(e) {
   if (e.button !== 0) return;
-  if (connectPress(e)) return;
+  // The floating toolbar is not the board: its buttons work as buttons even over a node, and
+  // connect mode stays on, so the view can be zoomed while looking for the other node.
   if (onToolbar(e.target)) return;
+  if (connectPress(e)) return;
   const onNode = nodeView.nodeAt(e.clientX, e.clientY) !== null;
   if (!e.shiftKey && !onNode) nodeView.clearSelected();
   if (state.focusedGroupId && later.insideFocused && !later.insideFocused(e)) later.exitFocus?.();
