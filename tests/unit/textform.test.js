@@ -4,7 +4,7 @@
 import { describe, it, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { holdsBlob, toJSONBytes, toJSONText } from '../../src/app/serialize.js';
-import { projectBytes, resetWorker } from '../../src/app/store/textform.js';
+import { ANSWER_TIMEOUT, projectBytes, resetWorker } from '../../src/app/store/textform.js';
 
 const SHELL = new URL('../../src/app/store/textform.worker.js', import.meta.url).href;
 const text = (bytes) => new TextDecoder('utf-8', { fatal: true }).decode(bytes);
@@ -155,6 +155,28 @@ describe('project text made in the worker', () => {
     assert.equal(text(await projectBytes({ c: 3 })), '{\n  "c": 3\n}');
     assert.equal(workers.length, 2, 'no new worker after the failure');
     assert.equal(workers[1].received, 2);
+  });
+
+  it('is made on the page when a loaded worker stops answering', async (t) => {
+    globalThis.Worker = class SilentWorker extends ShellWorker {
+      postMessage(message) {
+        if (this.received === 0) return super.postMessage(message);
+        this.received++; // answered once, then never a word again
+      }
+    };
+    assert.equal(text(await projectBytes({ a: 1 })), '{\n  "a": 1\n}');
+    t.mock.timers.enable({ apis: ['setTimeout'] });
+    const waiting = projectBytes(record());
+    t.mock.timers.tick(ANSWER_TIMEOUT - 1);
+    let done = false;
+    waiting.then(() => (done = true));
+    await Promise.resolve();
+    assert.equal(done, false, 'still waiting just before the time is up');
+    t.mock.timers.tick(1);
+    assert.equal(text(await waiting), toJSONText(record()));
+    assert.equal(workers[0].terminated, true);
+    assert.equal(text(await projectBytes({ d: 4 })), '{\n  "d": 4\n}', 'the page goes on alone');
+    assert.equal(workers[0].received, 2);
   });
 
   it('fails as the page would for an object with no text form', async () => {

@@ -11,13 +11,19 @@ import { holdsBlob, toJSONBytes } from '../serialize.js';
 
 /** How long a starting worker may take to load before the page stops waiting for it, in ms. */
 export const START_TIMEOUT = 10000;
+/**
+ * How long a request may wait for its answer before the worker is taken for stuck and the page
+ * makes the text itself: a worker that dies without a word would otherwise hold every write,
+ * and closing the window with them. Far above what the largest board takes.
+ */
+export const ANSWER_TIMEOUT = 30000;
 
 const WORKER_URL = new URL('./textform.worker.js', import.meta.url);
 
 /** @type {Worker|null|false} the running worker, null before the first use, false once given up */
 let worker = null;
 let nextId = 1;
-/** @type {Map<number, {resolve: (bytes: Uint8Array) => void, onThePage: () => void}>} */
+/** @type {Map<number, {resolve: (bytes: Uint8Array) => void, onThePage: () => void, timer: any}>} */
 const pending = new Map();
 let startTimer = null;
 let ready = false;
@@ -30,7 +36,10 @@ function giveUp() {
   ready = false;
   const waiting = [...pending.values()];
   pending.clear();
-  for (const request of waiting) request.onThePage();
+  for (const request of waiting) {
+    clearTimeout(request.timer);
+    request.onThePage();
+  }
 }
 
 function answer({ data }) {
@@ -42,6 +51,7 @@ function answer({ data }) {
   const request = pending.get(data?.id);
   if (!request) return;
   pending.delete(data.id);
+  clearTimeout(request.timer);
   if (data.bytes instanceof Uint8Array) request.resolve(data.bytes);
   else request.onThePage(); // the page says the same thing in its own words, or manages
 }
@@ -89,7 +99,7 @@ export function projectBytes(obj) {
       return reject(err); // a cycle or a BigInt: no text form at all
     }
     const id = nextId++;
-    pending.set(id, { resolve, onThePage });
+    pending.set(id, { resolve, onThePage, timer: setTimeout(giveUp, ANSWER_TIMEOUT) });
     w.postMessage({ id, text });
   });
 }
@@ -105,6 +115,9 @@ export function resetWorker() {
   if (worker) worker.terminate();
   worker = null;
   ready = false;
-  for (const request of pending.values()) request.onThePage();
+  for (const request of pending.values()) {
+    clearTimeout(request.timer);
+    request.onThePage();
+  }
   pending.clear();
 }
