@@ -27,7 +27,8 @@ import { HANDLE_R, HOVER_WIDTH, edgeLook } from './edgestyle.js';
 import { EDGE_STYLE } from '../model.js';
 import { nodeGeometry } from './nodestyle.js';
 import { getZoom as boardZoom, toWorld as boardToWorld } from './board.js';
-import { CULL_FROM, CULL_STEP, firstViews, meets } from './cull.js';
+import { CULL_FROM, CULL_STEP, meets } from './cull.js';
+import { lateBuild } from './latebuild.js';
 import { followSight } from './sight.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
@@ -118,7 +119,7 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
   following = new AbortController();
   const own = following;
   signal?.addEventListener('abort', () => own.abort(), { once: true });
-  sight = followSight(svg, cull, own.signal, viewShifted);
+  sight = followSight(svg, cull, own.signal, late.shifted);
   kept = sight.choose();
   const redraw = (entry) => {
     draw(entry);
@@ -151,7 +152,7 @@ export function clearEdges() {
   order.clear();
   byNode.clear();
   selected = null;
-  stopWaiting();
+  late.stop();
   culled = false;
   items?.replaceChildren();
   capsBatch?.clear();
@@ -500,7 +501,7 @@ function hide(entry) {
 
 /**
  * Chooses the shown edges again. What no longer belongs goes at once; of what comes in, the
- * edges on screen are put in now and the rest wait (`waiting`, buildLater).
+ * edges on screen are put in now and the rest wait (`late`, latebuild.js).
  */
 function cull() {
   if (!items) return;
@@ -513,26 +514,9 @@ function cull() {
       if (!entry.shown) adds.push(entry);
     } else if (entry.shown) hide(entry);
   }
-  const { now, later } = firstViews(adds, boxOfEntry, culled ? (sight?.visible() ?? null) : null, 0);
-  insertInOrder(now);
-  waiting = later;
-  moving = true;
-  buildLater();
+  late.start(adds, culled ? (sight?.visible() ?? null) : null);
   flush();
 }
-
-/** @type {Entry[]} edges chosen for the page and not put in yet, nearest to the visible part first */
-let waiting = [];
-/** @type {number} the frame that puts in the next few of them */
-let waitFrame = 0;
-/** @type {boolean} whether the view moved since the last of those frames */
-let moving = false;
-
-/** @param {Entry} entry @returns {import('./cull.js').Rect|null} */
-const boxOfEntry = (entry) => entry.box;
-
-/** @returns {boolean} whether a waiting edge still belongs in the page and is not there */
-const stillWaiting = (entry) => !entry.shown && order.has(entry) && wanted(entry);
 
 /**
  * Puts edges in the page at their places in the drawing order: one pass from the top, each
@@ -560,51 +544,18 @@ function insertInOrder(list) {
   }
 }
 
-/**
- * Puts in the waiting edges a few a frame, nearest to the visible part first, once the view has
- * stood still for a frame: while it moves, only what comes on screen is put in (viewShifted).
- */
-function buildLater() {
-  if (waitFrame || waiting.length === 0) return;
-  waitFrame = requestAnimationFrame(() => {
-    waitFrame = 0;
-    if (moving) {
-      moving = false;
-      buildLater();
-      return;
-    }
-    const { now, later } = firstViews(
-      waiting.filter(stillWaiting),
-      boxOfEntry,
-      sight?.visible() ?? null,
-      CULL_STEP.edges,
-    );
-    insertInOrder(now);
-    waiting = later;
-    buildLater();
+/** Edges chosen for the page and not put in yet: put in a few a frame once the view stands still. */
+const late = lateBuild({
+  stillWaiting: (entry) => !entry.shown && order.has(entry) && wanted(entry),
+  boxOf: (entry) => entry.box,
+  visible: () => sight?.visible() ?? null,
+  step: CULL_STEP.edges,
+  insert: (list) => {
+    insertInOrder(list);
     flush();
-  });
-}
-
-/** The view moved within the kept part: waiting edges that came on screen are put in now. */
-function viewShifted() {
-  if (waiting.length === 0) return;
-  moving = true;
-  const visible = sight?.visible();
-  if (!visible) return;
-  const now = waiting.filter((entry) => stillWaiting(entry) && (!entry.box || meets(visible, entry.box)));
-  if (now.length === 0) return;
-  insertInOrder(now);
-  waiting = waiting.filter((entry) => !entry.shown);
-  flush();
-}
-
-/** Forgets the edges waiting to be put in. */
-function stopWaiting() {
-  if (waitFrame) cancelAnimationFrame(waitFrame);
-  waitFrame = 0;
-  waiting = [];
-}
+  },
+  shown: (entry) => entry.shown,
+});
 
 /** The view may have moved in this same script: new edges when the shown ones no longer serve. */
 function viewMoved() {

@@ -11,7 +11,8 @@
 import { buildView, isImageView, placeView, renderStyle, renderView } from './nodeview.js';
 import { isOverBoard, toWorld } from './board.js';
 import { FALLBACK_H, FALLBACK_W, nodeGeometry } from './nodestyle.js';
-import { CULL_FROM, CULL_STEP, firstViews, meets, tallEstimate } from './cull.js';
+import { CULL_FROM, CULL_STEP, meets, tallEstimate } from './cull.js';
+import { lateBuild } from './latebuild.js';
 import { followSight } from './sight.js';
 import { cancelGestures, initNodeGestures, isBusy } from './nodegesture.js';
 import { commitEdit, editingView, initNodeEdit, startEdit as openEditor } from './nodeedit.js';
@@ -189,8 +190,8 @@ function track(entry) {
 
 /**
  * Chooses the shown views again for the visible part of the board. What no longer belongs goes
- * at once; of what comes in, the views on screen are built now and the rest wait (`waiting`,
- * buildLater), so that a pan past the margin or a jump out of the zoom builds in its frame only
+ * at once; of what comes in, the views on screen are built now and the rest wait (`late`,
+ * latebuild.js), so that a pan past the margin or a jump out of the zoom builds in its frame only
  * what that frame shows.
  */
 function cull() {
@@ -206,22 +207,8 @@ function cull() {
       if (!entry.shown) adds.push(entry);
     } else if (entry.shown) hide(entry);
   }
-  const { now, later } = firstViews(adds, boxOf, culled ? (sight?.visible() ?? null) : null, 0);
-  insertInOrder(now);
-  waiting = later;
-  moving = true;
-  buildLater();
+  late.start(adds, culled ? (sight?.visible() ?? null) : null);
 }
-
-/** @type {Entry[]} views chosen for the page and not built yet, nearest to the visible part first */
-let waiting = [];
-/** @type {number} the frame that builds the next few of them */
-let waitFrame = 0;
-/** @type {boolean} whether the view moved since the last of those frames */
-let moving = false;
-
-/** @returns {boolean} whether a waiting entry still belongs in the page and is not there */
-const stillWaiting = (entry) => !entry.shown && registry.get(entry.record.id) === entry && wanted(entry);
 
 /**
  * Puts views in the page at their places in the drawing order: one pass over the registry from
@@ -245,44 +232,15 @@ function insertInOrder(list) {
   }
 }
 
-/**
- * Builds the waiting views a few a frame, nearest to the visible part first, once the view has
- * stood still for a frame: while it moves, only what comes on screen is built (viewShifted).
- */
-function buildLater() {
-  if (waitFrame || waiting.length === 0) return;
-  waitFrame = requestAnimationFrame(() => {
-    waitFrame = 0;
-    if (moving) {
-      moving = false;
-      buildLater();
-      return;
-    }
-    const { now, later } = firstViews(waiting.filter(stillWaiting), boxOf, sight?.visible() ?? null, CULL_STEP.nodes);
-    insertInOrder(now);
-    waiting = later;
-    buildLater();
-  });
-}
-
-/** The view moved within the kept part: waiting views that came on screen are built now. */
-function viewShifted() {
-  if (waiting.length === 0) return;
-  moving = true;
-  const visible = sight?.visible();
-  if (!visible) return;
-  const now = waiting.filter((entry) => stillWaiting(entry) && meets(visible, boxOf(entry)));
-  if (now.length === 0) return;
-  insertInOrder(now);
-  waiting = waiting.filter((entry) => !entry.shown);
-}
-
-/** Forgets the views waiting to be built. */
-function stopWaiting() {
-  if (waitFrame) cancelAnimationFrame(waitFrame);
-  waitFrame = 0;
-  waiting = [];
-}
+/** Views chosen for the page and not built yet: built a few a frame once the view stands still. */
+const late = lateBuild({
+  stillWaiting: (entry) => !entry.shown && registry.get(entry.record.id) === entry && wanted(entry),
+  boxOf,
+  visible: () => sight?.visible() ?? null,
+  step: CULL_STEP.nodes,
+  insert: insertInOrder,
+  shown: (entry) => entry.shown,
+});
 
 /** The view may have moved in this same script: new views when the kept ones no longer serve. */
 function viewMoved() {
@@ -322,7 +280,7 @@ export function initNodes(el, given = {}) {
     onChange: (record) => hooks.onChange(record),
     recordOf: (view) => entryOfView(view)?.record ?? null,
   });
-  sight = followSight(el, cull, signal, viewShifted);
+  sight = followSight(el, cull, signal, late.shifted);
   cull();
   initNodeGestures(el, {
     hooks,
@@ -347,7 +305,7 @@ export function clearNodes() {
   if (layer && layer.childElementCount === shown) layer.replaceChildren();
   else for (const entry of registry.values()) hide(entry);
   registry.clear();
-  stopWaiting();
+  late.stop();
   culled = false;
   selection.clear();
   matches = new Set();
