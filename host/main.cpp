@@ -14,6 +14,7 @@
 #include "app/context.h"
 #include "app/inspector.h"
 #include "app/instance.h"
+#include "app/rendering.h"
 #include "app/settings.h"
 
 namespace {
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   Startup startup;
   startup.args.assign(argv + 1, argv + argc);
   tramelot::app::close_inspector_unless_automated(startup.args);
+  tramelot::app::paint_on_processor_without_gpu();
   if (!build_on_startup_thread(startup)) {
     std::fputs("unable to create thread with 8MiB stack\n", stderr);
     return kStartupFailure;

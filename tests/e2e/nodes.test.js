@@ -626,7 +626,11 @@ describe('nodes', () => {
             cs('picture', '.node-caption').color,
             cs('picture', '.node-caption').marginTop,
           ],
-          grip: [cs('selected', '.node-grip').opacity, cs('editing', '.node-grip').display],
+          grip: [
+            getComputedStyle(document.querySelector('.node[data-id="selected"] .node-grip'), '::after')
+              .borderRightColor,
+            cs('editing', '.node-grip').display,
+          ],
           pdfBorder: cs('pdf').borderTopColor,
           bold: [
             cs('bold').fontWeight,
@@ -651,7 +655,9 @@ describe('nodes', () => {
     );
     assert.match(dark.indent[0], /each-line/);
     assert.deepEqual(dark.caption, ['12px', 'rgb(139, 150, 176)', '5px']);
-    assert.deepEqual(dark.grip, ['0.25', 'none']);
+    // Faint by the alpha of its colour (a quarter), hidden while editing.
+    assert.match(dark.grip[0], /[ ,/]0\.25\)$/);
+    assert.equal(dark.grip[1], 'none');
     assert.equal(dark.pdfBorder, 'rgba(200, 169, 110, 0.55)');
     assert.deepEqual(dark.bold, ['600', 'italic', 'underline line-through', 'flex-start', 'center']);
     const dir = path.join(path.dirname(BINARY), 'e2e-screens');
