@@ -83,7 +83,7 @@ export function clearOverview() {
 
 function leave() {
   if (layer && layer.firstChild) layer.replaceChildren();
-  viewportEl?.classList.remove('overview');
+  mark(false);
   shownKey = '';
   shownFont = NaN;
   stale = true;
@@ -93,13 +93,17 @@ function draw() {
   if (!layer) return;
   const zoom = zoomOf();
   // Outside overview mode nothing is read or built: pan and zoom at normal sizes stay free.
-  const data = isOverview(zoom) ? read() : null;
-  if (!data) {
+  if (!isOverview(zoom)) {
     leave();
     return;
   }
-  viewportEl?.classList.add('overview');
+  // Inside it, a pan reads nothing either: the board is read again only after it changed.
   if (stale) {
+    const data = read();
+    if (!data) {
+      leave();
+      return;
+    }
     stale = false;
     const labels = overviewLabels(data.nodes, data.edges, data.groups, data.recordOf);
     const key = keyOf(labels);
@@ -108,6 +112,7 @@ function draw() {
       shownKey = key;
     }
   }
+  mark(true);
   place(zoom);
 }
 
@@ -133,6 +138,15 @@ function buildLabel(label) {
   el.style.cssText = `left:${x}px;width:${w}px;--overview-mid:${y + h / 2}px`;
   if (label.tint) el.style.color = `rgb(${label.tint})`;
   return el;
+}
+
+/**
+ * Puts the viewport in overview mode or takes it out, touching its class only when that changes:
+ * a pan asks at every frame, and writing the class again each time is not free.
+ * @param {boolean} on
+ */
+function mark(on) {
+  if (viewportEl && viewportEl.classList.contains('overview') !== on) viewportEl.classList.toggle('overview', on);
 }
 
 /**

@@ -29,7 +29,10 @@ function wireViewport(signal) {
   viewport.initBoard($('board'), $('board-world'), {
     signal,
     onViewportChange: (view) => {
-      $('board-zoom-value').textContent = zoomLabel(view.zoom);
+      // Every step of a pan comes here: the label is written only when it reads differently.
+      const label = zoomLabel(view.zoom);
+      const shown = $('board-zoom-value');
+      if (shown.textContent !== label) shown.textContent = label;
       saveViewport(view);
       later.refreshOverview?.();
     },
