@@ -346,9 +346,9 @@ describe('groups', () => {
       ],
     });
     await app.run(async (id) => {
-      const groups = await window.__mod('main/groups.js');
+      const { enterFocus } = await window.__mod('main/groupview.js');
       const { state } = await window.__mod('main/state.js');
-      groups.enterFocus(state.projectGroups.find((g) => g.id === id));
+      enterFocus(state.projectGroups.find((g) => g.id === id));
     }, uuid(921));
     const css = () =>
       app.exec(() =>

@@ -251,8 +251,8 @@ describe('keys', () => {
     await openBoard([note(a, 60, 80, 'a'), note(b, 340, 80, 'b')], [group]);
     const focused = () => app.run(async () => (await window.__mod('main/state.js')).state.focusedGroupId);
     await app.run(async (g) => {
-      const { later } = await window.__mod('main/seams.js');
-      later.enterFocus({ id: g });
+      const { enterFocus } = await window.__mod('main/groupview.js');
+      enterFocus({ id: g });
     }, group.id);
     await waitUntil(async () => (await focused()) === group.id, { message: 'the group open' });
 

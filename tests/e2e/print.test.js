@@ -203,9 +203,9 @@ describe('printing', () => {
     fs.rmSync(pdf, { force: true });
     // Two requests within one frame (typed keys cannot be made to arrive that close together).
     await app.run(async () => {
-      const { later } = await window.__mod('main/seams.js');
-      later.print();
-      later.print();
+      const { printBoard } = await window.__mod('main/print.js');
+      printBoard();
+      printBoard();
     });
     await printed();
     await waitUntil(() => app.exec(() => !document.getElementById('print-root')), { message: 'the clean-up' });

@@ -4,8 +4,8 @@
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
+import * as groupView from '../canvas/group.js';
 import { zoomLabel } from '../canvas/space.js';
-import { toast } from '../ui/toast.js';
 import { saveViewport } from './workarea.js';
 import { edgeChanged, nodeChanged, run } from './project.js';
 import { initUndoButtons } from './undo.js';
@@ -16,12 +16,10 @@ import { initKeys } from './keys.js';
 import { initSearch } from './search.js';
 import { initDrop } from './drop.js';
 import { initGroupView } from './groups.js';
-import { initOverviewLabels } from './overview.js';
+import { initOverviewLabels, refreshOverview } from './overview.js';
 import { initMarqueeSelection } from './marquee.js';
-import { initPrint } from './print.js';
+import { printBoard } from './print.js';
 import { initClipboard } from './clipboard.js';
-import { initExport } from './exportfile.js';
-import { later } from './seams.js';
 import { state, $ } from './state.js';
 
 /** The viewport, with the zoom label, the saved view and the overview following every change. */
@@ -34,7 +32,7 @@ function wireViewport(signal) {
       const shown = $('board-zoom-value');
       if (shown.textContent !== label) shown.textContent = label;
       saveViewport(view);
-      later.refreshOverview?.();
+      refreshOverview();
     },
   });
 }
@@ -67,8 +65,8 @@ function wireNodes(signal) {
     onChange: nodeChanged,
     onMove: (record) => {
       edgeView.updateFor(record.id);
-      later.refitForNode?.(record.id);
-      later.refreshOverview?.();
+      groupView.refitForNode(record.id);
+      refreshOverview();
     },
     onOpenSource: (record) => run(() => openSource(record)),
     onDropOnNode: (dragged, target) => run(() => connectDropped(dragged, target)),
@@ -102,23 +100,14 @@ function wireButtons(signal) {
   $('board-zoom-out').addEventListener('click', () => viewport.zoomOut(), { signal });
   $('board-zoom-in').addEventListener('click', () => viewport.zoomIn(), { signal });
   $('btn-add-note').addEventListener('click', () => run(createNoteAtCenter), { signal });
-  $('btn-print').addEventListener(
-    'click',
-    () => {
-      if (!state.current) return;
-      if (nodeView.allRecords().length === 0) toast('Niente da stampare: la lavagna è vuota');
-      else later.print?.();
-    },
-    { signal },
-  );
+  $('btn-print').addEventListener('click', printBoard, { signal });
   initUndoButtons(signal);
 }
 
 /**
  * Wires the board and everything on it, once at start-up, in this order: the viewport, the
  * views that derive from the board (overview labels, search, group frames), the nodes and edges,
- * the gestures on the empty board, the drag from the PDF, the buttons, then the commands
- * (printing, export, the keys) and paste.
+ * the gestures on the empty board, the drag from the PDF, the buttons, then the keys and paste.
  * @param {AbortSignal} [signal]
  */
 export function initBoard(signal) {
@@ -132,8 +121,6 @@ export function initBoard(signal) {
   wireBoardGestures(signal);
   initDrop(signal);
   wireButtons(signal);
-  initPrint(signal);
-  initExport(signal);
   initKeys(signal);
   initClipboard(signal);
 }

@@ -19,7 +19,7 @@ import {
   styleValues,
 } from './pasterules.js';
 import { run, saveProject, touchProject } from './project.js';
-import { later } from './seams.js';
+import { adottaSeInFocus } from './groupview.js';
 import { state, workVisible } from './state.js';
 
 const nodeClipboard = createNodeClipboard();
@@ -35,6 +35,11 @@ export function copyNodes(records = selectedRecords()) {
   if (n === 0) return;
   toast(n === 1 ? 'Casella copiata' : `${n} caselle copiate`);
 }
+
+/** @returns {boolean} whether the node clipboard holds something to paste */
+export const hasCopiedNodes = () => nodeClipboard.has();
+/** @returns {boolean} whether a style was copied */
+export const hasCopiedStyle = () => copiedStyle !== null;
 
 /**
  * The record a pasted one stands for on the board now: the board re-binds its views to new
@@ -58,7 +63,7 @@ export async function pasteNodes() {
   for (const record of made) {
     await nodes.put(record);
     nodeView.addNode(record);
-    await later.adottaSeInFocus?.(record);
+    await adottaSeInFocus(record);
   }
   nodeView.setSelection(made.map((r) => r.id));
   await saveProject();
@@ -227,15 +232,9 @@ function onPaste(e) {
 }
 
 /**
- * Plugs the clipboard into the board's menus and keys and listens to the document's paste.
+ * Listens to the document's paste.
  * @param {AbortSignal} [signal]
  */
 export function initClipboard(signal) {
-  later.copyNodes = copyNodes;
-  later.pasteNodes = pasteNodes;
-  later.hasCopiedNodes = () => nodeClipboard.has();
-  later.copyStyle = copyStyle;
-  later.pasteStyle = pasteStyle;
-  later.hasCopiedStyle = () => copiedStyle !== null;
   document.addEventListener('paste', onPaste, { signal });
 }

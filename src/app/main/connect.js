@@ -5,6 +5,7 @@
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
+import * as groupView from '../canvas/group.js';
 import { spotBeside } from '../canvas/layout.js';
 import { newEdge } from '../model.js';
 import { documents, nodes, edges } from '../store.js';
@@ -13,7 +14,6 @@ import { showSource } from '../pdf/highlight.js';
 import { currentDocId } from '../pdf/viewer.js';
 import { openDoc, showPdfPanel } from './workarea.js';
 import { saveProject, run } from './project.js';
-import { later } from './seams.js';
 import { state, $ } from './state.js';
 
 /**
@@ -50,7 +50,7 @@ export async function connectDropped(dragged, target) {
   await nodes.put(dragged);
   await connect(target.id, dragged.id);
   edgeView.updateFor(dragged.id);
-  later.refitForNode?.(dragged.id);
+  groupView.refitForNode(dragged.id);
   await saveProject();
 }
 

@@ -5,6 +5,7 @@
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
+import * as groupView from '../canvas/group.js';
 import { spotBeside, widthForText } from '../canvas/layout.js';
 import { afterLeaving } from '../canvas/groupbox.js';
 import { textWidth } from '../canvas/measure.js';
@@ -12,7 +13,7 @@ import { newNode } from '../model.js';
 import { nodes, edges, groups } from '../store.js';
 import { boardChanged, saveProject } from './project.js';
 import { connect } from './connect.js';
-import { later } from './seams.js';
+import { adottaSeInFocus, exitFocus } from './groupview.js';
 import { state } from './state.js';
 
 /** Size of a new empty note; created from a point, it is centred on it. */
@@ -42,7 +43,7 @@ export async function createNodeAt(x, y, text = '', source = null) {
   }
   await nodes.put(record);
   nodeView.addNode(record);
-  await later.adottaSeInFocus?.(record);
+  await adottaSeInFocus(record);
   await saveProject();
   if (!text) nodeView.startEdit(record);
   return record;
@@ -101,7 +102,7 @@ export async function createImageNodeAt(x, y, image) {
   const record = newNode(project.id, { x, y, image });
   await nodes.put(record);
   nodeView.addNode(record);
-  await later.adottaSeInFocus?.(record);
+  await adottaSeInFocus(record);
   await saveProject();
   return record;
 }
@@ -118,7 +119,7 @@ export async function duplicateNode(record) {
   const copy = { ...JSON.parse(JSON.stringify(record)), id: crypto.randomUUID(), x: spot.x, y: spot.y };
   await nodes.put(copy);
   nodeView.addNode(copy);
-  await later.adottaSeInFocus?.(copy);
+  await adottaSeInFocus(copy);
   await saveProject();
   boardChanged();
   return copy;
@@ -138,16 +139,13 @@ export async function detachFromGroups(ids) {
     group.nodeIds = left.nodeIds;
     if (!left.dissolve) {
       await groups.put(group);
-      later.updateGroup?.(group);
+      groupView.updateGroup(group);
       continue;
     }
-    if (state.focusedGroupId === group.id) {
-      later.exitFocus?.();
-      state.focusedGroupId = null;
-    }
+    if (state.focusedGroupId === group.id) exitFocus();
     await groups.remove(group.id, group.projectId);
     state.projectGroups = state.projectGroups.filter((g) => g !== group);
-    later.removeGroup?.(group.id);
+    groupView.removeGroup(group.id);
   }
 }
 

@@ -7,7 +7,6 @@ import * as edgeView from '../canvas/edge.js';
 import { buildExport, downloadJSON, exportFilename, toJSONText } from '../export.js';
 import { documents } from '../store.js';
 import { toast } from '../ui/toast.js';
-import { later } from './seams.js';
 import { state } from './state.js';
 
 const DONE = 'Progetto esportato';
@@ -107,17 +106,4 @@ export async function exportProject(askAgain = false) {
     download: () => downloadExport(data, name),
   });
   if (outcome !== 'cancelled') toast(DONE);
-}
-
-/**
- * Plugs export into the board's menu and its key.
- * @param {AbortSignal} [signal]
- */
-export function initExport(signal) {
-  later.exportProject = () => exportProject(false);
-  later.exportProjectAs = () => exportProject(true);
-  signal?.addEventListener('abort', () => {
-    later.exportProject = null;
-    later.exportProjectAs = null;
-  });
 }

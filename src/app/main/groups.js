@@ -1,32 +1,18 @@
-// Groups and the open group: grouping the selection, dissolving, renaming, opening and closing
-// a group, the group menu, and the adoption of new notes by the open group. The frames are the
-// group view's (canvas/group.js); the records live in the store and in state.projectGroups.
-// Glossary: adottaSeInFocus — the open group adopts a new node.
+// Group changes that save: grouping the selection, dissolving, renaming, and the group menu. The
+// open group and the records handed to the view are groupview.js's; the frames are the group
+// view's (canvas/group.js); the records live in the store and in state.projectGroups.
 
-import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import * as groupView from '../canvas/group.js';
-import { MIN_MEMBERS, centreOf, groupName, memberIds, presentMembers } from '../canvas/groupbox.js';
+import { MIN_MEMBERS, presentMembers } from '../canvas/groupbox.js';
 import { newGroup } from '../model.js';
 import { groups } from '../store.js';
 import { showMenu } from '../ui/contextmenu.js';
 import { askText } from '../ui/modal.js';
-import { reportFailure, toast } from '../ui/toast.js';
 import { run, saveProject } from './project.js';
 import { createNoteCenteredOn, detachFromGroups, fitToView } from './edit.js';
-import { later } from './seams.js';
+import { enterFocus, exitFocus, liveGroup } from './groupview.js';
 import { state, $ } from './state.js';
-
-/**
- * @param {string} nodeId
- * @returns {object|null} the first group that has the node as member
- */
-export function groupOf(nodeId) {
-  return state.projectGroups.find((g) => memberIds(g.nodeIds).includes(nodeId)) ?? null;
-}
-
-/** @param {object} group @returns {object|null} the live record of a group still in the project */
-const live = (group) => (group ? (state.projectGroups.find((g) => g.id === group.id) ?? null) : null);
 
 /**
  * A new group of the selected nodes; each of them leaves the group it was in, so that a node is
@@ -63,7 +49,7 @@ export async function dissolveGroup(group) {
  * @param {object|null} group
  */
 export async function ungroup(group) {
-  const target = live(group);
+  const target = liveGroup(group);
   if (!target) return;
   await dissolveGroup(target);
   await saveProject();
@@ -75,7 +61,7 @@ export async function ungroup(group) {
  * @param {object} group
  */
 export async function renameGroup(group) {
-  if (!live(group)) return;
+  if (!liveGroup(group)) return;
   const name = await askText('Rinomina gruppo', group.name ?? '', 'Salva');
   if (name) await setGroupName(group, name);
 }
@@ -88,66 +74,13 @@ export async function renameGroup(group) {
  * @param {string} name
  */
 export async function setGroupName(group, name) {
-  const target = live(group);
+  const target = liveGroup(group);
   const next = typeof name === 'string' ? name.replace(/\s+/g, ' ').trim() : '';
   if (!target || !next || next === target.name) return;
   target.name = next;
   await groups.put(target);
   groupView.updateGroup(target);
   await saveProject();
-}
-
-/**
- * Opens a group: its members move one at a time, and a note made inside its frame joins it.
- * @param {object} group
- */
-export function enterFocus(group) {
-  const target = live(group);
-  if (!target || state.focusedGroupId === target.id) return;
-  state.focusedGroupId = target.id;
-  groupView.setFocused(target.id);
-  nodeView.clearSelected();
-  toast(`Gruppo "${groupName(target.name)}" aperto — clic fuori per richiuderlo`);
-}
-
-/** Closes the open group, if any. */
-export function exitFocus() {
-  if (!state.focusedGroupId) return;
-  state.focusedGroupId = null;
-  groupView.setFocused(null);
-}
-
-/**
- * Whether a press falls inside the open group: on a node, when that node is one of its members;
- * on any group's label; else inside the open group's frame.
- * @param {PointerEvent} e
- * @returns {boolean}
- */
-export function insideFocused(e) {
-  const open = state.focusedGroupId;
-  if (!open) return false;
-  const node = nodeView.nodeAt(e.clientX, e.clientY);
-  if (node) return groupOf(node.id)?.id === open;
-  if (e.target instanceof Element && e.target.closest('.group-label')) return true;
-  const p = viewport.toWorld(e.clientX, e.clientY);
-  if (groupView.labelAt(p.x, p.y)) return true;
-  return groupView.isInside(open, p.x, p.y);
-}
-
-/**
- * The open group adopts a new node whose centre lies inside its frame.
- * @param {object} record
- */
-export async function adottaSeInFocus(record) {
-  const group = live({ id: state.focusedGroupId });
-  if (!group || !record) return;
-  const c = centreOf(record);
-  if (!groupView.isInside(group.id, c.x, c.y)) return;
-  const ids = memberIds(group.nodeIds);
-  if (ids.includes(record.id)) return;
-  group.nodeIds = [...ids, record.id];
-  await groups.put(group);
-  groupView.updateGroup(group);
 }
 
 /**
@@ -160,7 +93,7 @@ export async function adottaSeInFocus(record) {
  * @param {{x: number, y: number}} [world]
  */
 export function showGroupMenu(group, x, y, world) {
-  const target = live(group);
+  const target = liveGroup(group);
   if (!target) return;
   const open = state.focusedGroupId === target.id;
   /** @type {import('../ui/contextmenu.js').MenuItem[]} */
@@ -185,22 +118,7 @@ export function showGroupMenu(group, x, y, world) {
 }
 
 /**
- * Gives the group view the project's groups. A group with fewer than two of its members on the
- * board (a hand-edited file, members lost) is no group: it is dissolved, in the store as well.
- * @param {object[]} records
- */
-function setGroups(records) {
-  const kept = [];
-  for (const group of records) {
-    if (presentMembers(group.nodeIds, nodeView.getRecord).length >= MIN_MEMBERS) kept.push(group);
-    else if (state.current) groups.remove(group.id, state.current.id).catch(reportFailure);
-  }
-  if (kept.length !== records.length) state.projectGroups = state.projectGroups.filter((g) => kept.includes(g));
-  groupView.setGroups(kept);
-}
-
-/**
- * Wires the group view under the edges, and plugs groups into the board's operations.
+ * Wires the group view under the edges: a label renamed in place, and the label's menu.
  * @param {AbortSignal} [signal]
  */
 export function initGroupView(signal) {
@@ -208,23 +126,5 @@ export function initGroupView(signal) {
     signal,
     onRename: (record, name) => run(() => setGroupName(record, name)),
     onLabelMenu: (record, x, y) => showGroupMenu(record, x, y),
-  });
-  Object.assign(later, {
-    enterFocus,
-    exitFocus,
-    insideFocused,
-    adottaSeInFocus,
-    createGroupFromSelection,
-    ungroup,
-    renameGroup,
-    showGroupMenu,
-    groupAt: groupView.groupAt,
-    labelAt: groupView.labelAt,
-    renameInline: groupView.renameInline,
-    setGroups,
-    clearGroups: groupView.clearGroups,
-    updateGroup: groupView.updateGroup,
-    removeGroup: groupView.removeGroup,
-    refitForNode: groupView.refitForNode,
   });
 }

@@ -5,14 +5,17 @@
 import * as nodeView from '../canvas/node.js';
 import { menuOpen } from '../ui/contextmenu.js';
 import { isTyping } from '../ui/typing.js';
-import { toast } from '../ui/toast.js';
 import { bind, defineCommands, initKeymap, openKeysDialog } from '../keymap.js';
 import { canRedo, canUndo, redo, undo } from './undo.js';
 import { stopConnecting } from './connect.js';
 import { createNoteAtCenter, deleteNodes, duplicateNode, fitToView, selectedRecords } from './edit.js';
 import { run } from './project.js';
 import { focusSearch } from './search.js';
-import { later } from './seams.js';
+import { copyNodes } from './clipboard.js';
+import { createGroupFromSelection, ungroup } from './groups.js';
+import { exitFocus } from './groupview.js';
+import { exportProject } from './exportfile.js';
+import { printBoard } from './print.js';
 import { state } from './state.js';
 
 /** The commands in table order, which is also the shortcut editor's order. */
@@ -54,7 +57,7 @@ function blocked() {
   return menuOpen() || document.querySelector('dialog[open]') !== null;
 }
 
-/** The actions and their active tests. Commands of parts not wired yet stay inactive. */
+/** The actions and their active tests. */
 function bindAll() {
   bind('undo', undo, () => open() && canUndo());
   bind('redo', redo, () => open() && canRedo());
@@ -63,8 +66,8 @@ function bindAll() {
   bind('newNote', () => run(createNoteAtCenter), open);
   bind(
     'copy',
-    () => later.copyNodes?.(selectedRecords()),
-    () => selectedCount() > 0 && later.copyNodes !== null,
+    () => copyNodes(selectedRecords()),
+    () => selectedCount() > 0,
   );
   bind(
     'duplicate',
@@ -78,33 +81,22 @@ function bindAll() {
   );
   bind(
     'group',
-    () => run(() => later.createGroupFromSelection()),
-    () => selectedCount() >= 2 && later.createGroupFromSelection !== null,
+    () => run(createGroupFromSelection),
+    () => selectedCount() >= 2,
   );
   bind(
     'ungroup',
-    () => run(() => later.ungroup(currentGroup())),
-    () => later.ungroup !== null && currentGroup() !== null,
+    () => run(() => ungroup(currentGroup())),
+    () => currentGroup() !== null,
   );
   bind('selectAll', () => nodeView.selectAll(), hasNodes);
   bind('fit', fitToView, hasNodes);
-  bind(
-    'exportJson',
-    () => run(() => later.exportProject()),
-    () => open() && later.exportProject !== null,
-  );
-  bind(
-    'print',
-    () => {
-      if (nodeView.allRecords().length === 0) toast('Niente da stampare: la lavagna è vuota');
-      else later.print?.();
-    },
-    open,
-  );
+  bind('exportJson', () => run(() => exportProject()), open);
+  bind('print', printBoard, open);
   bind(
     'closeFocus',
-    () => (state.connectingFrom ? stopConnecting() : later.exitFocus?.()),
-    () => state.connectingFrom !== null || (state.focusedGroupId !== null && later.exitFocus !== null),
+    () => (state.connectingFrom ? stopConnecting() : exitFocus()),
+    () => state.connectingFrom !== null || state.focusedGroupId !== null,
   );
   bind('keys', openKeysDialog);
 }
@@ -117,5 +109,4 @@ export function initKeys(signal) {
   defineCommands(COMMANDS);
   bindAll();
   initKeymap(blocked, { isTyping, signal });
-  later.openKeysDialog = openKeysDialog;
 }

@@ -1,13 +1,15 @@
 // The board's presses, menus and double clicks: the background press, the board menu, the
 // background double click, the node inspector with its actions (single and bulk), and the edge
-// inspector. Entries whose action belongs to a part not yet wired are left out, not shown dead.
+// inspector.
 
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
+import * as groupView from '../canvas/group.js';
 import { alignNodes, distributeNodes, matchSize } from '../canvas/layout.js';
 import { listTypeOf } from '../canvas/lists.js';
 import { showMenu } from '../ui/contextmenu.js';
 import { openNodeInspector, openEdgeInspector } from '../ui/inspector.js';
+import { openKeysDialog } from '../keymap.js';
 import { run } from './project.js';
 import { connectPress, startConnecting } from './connect.js';
 import {
@@ -28,7 +30,10 @@ import {
   fitNodeToContent,
   resetEdgeAnchors,
 } from './style.js';
-import { later } from './seams.js';
+import { copyNodes, copyStyle, hasCopiedNodes, hasCopiedStyle, pasteNodes, pasteStyle } from './clipboard.js';
+import { createGroupFromSelection, renameGroup, showGroupMenu, ungroup } from './groups.js';
+import { enterFocus, exitFocus, insideFocused } from './groupview.js';
+import { exportProject } from './exportfile.js';
 import { state } from './state.js';
 
 /** The bulk commands need this many selected nodes; distribution needs three. */
@@ -53,21 +58,20 @@ export function backgroundPress(e) {
   if (connectPress(e)) return;
   const onNode = nodeView.nodeAt(e.clientX, e.clientY) !== null;
   if (!e.shiftKey && !onNode) nodeView.clearSelected();
-  if (state.focusedGroupId && later.insideFocused && !later.insideFocused(e)) later.exitFocus?.();
+  if (state.focusedGroupId && !insideFocused(e)) exitFocus();
 }
 
 /** @returns {import('../ui/contextmenu.js').MenuItem[]} the board menu's entries at a world point */
 function boardMenuItems(world) {
-  const items = [
+  return [
     { label: '+ Nota', action: () => run(() => createNoteCenteredOn(world)) },
     { label: 'Adatta alla vista', action: fitToView },
     { label: 'Seleziona tutto', action: () => nodeView.selectAll() },
+    'sep',
+    { label: 'Esporta progetto (JSON)', action: () => run(() => exportProject(false)) },
+    { label: 'Esporta con nome…', action: () => run(() => exportProject(true)) },
+    { label: 'Scorciatoie da tastiera…', action: openKeysDialog },
   ];
-  const more = [];
-  if (later.exportProject) more.push({ label: 'Esporta progetto (JSON)', action: () => run(later.exportProject) });
-  if (later.exportProjectAs) more.push({ label: 'Esporta con nome…', action: () => run(later.exportProjectAs) });
-  if (later.openKeysDialog) more.push({ label: 'Scorciatoie da tastiera…', action: later.openKeysDialog });
-  return more.length ? [...items, 'sep', ...more] : items;
 }
 
 /**
@@ -80,9 +84,9 @@ export function backgroundContextMenu(e) {
   e.preventDefault();
   if (onToolbar(e.target) || nodeView.nodeAt(e.clientX, e.clientY)) return;
   const world = viewport.toWorld(e.clientX, e.clientY);
-  const group = later.groupAt?.(world.x, world.y);
-  if (group && later.showGroupMenu) {
-    later.showGroupMenu(group, e.clientX, e.clientY, world);
+  const group = groupView.groupAt(world.x, world.y);
+  if (group) {
+    showGroupMenu(group, e.clientX, e.clientY, world);
     return;
   }
   showMenu(e.clientX, e.clientY, boardMenuItems(world));
@@ -96,14 +100,14 @@ export function backgroundContextMenu(e) {
  * @param {number} y
  */
 export function backgroundDoubleClick(x, y) {
-  const label = later.labelAt?.(x, y);
-  if (label && later.renameInline) {
-    later.renameInline(label.id);
+  const label = groupView.labelAt(x, y);
+  if (label) {
+    groupView.renameInline(label.id);
     return;
   }
-  const group = later.groupAt?.(x, y);
-  if (group && later.enterFocus) {
-    later.enterFocus(group);
+  const group = groupView.groupAt(x, y);
+  if (group) {
+    enterFocus(group);
     return;
   }
   run(() => createNodeAt(x, y));
@@ -114,31 +118,30 @@ function groupOf(id) {
   return state.projectGroups.find((g) => Array.isArray(g.nodeIds) && g.nodeIds.includes(id)) ?? null;
 }
 
-/** Actions of the single form, in their order; entries of parts not yet wired are left out. */
+/** Actions of the single form, in their order. */
 function singleActions(record) {
   const actions = [
     { label: 'Crea connessione da qui', action: () => startConnecting(record) },
     { label: 'Modifica testo', action: () => nodeView.startEdit(record) },
   ];
-  if (later.copyNodes) actions.push({ label: 'Copia', action: () => later.copyNodes([record]) });
-  if (later.pasteNodes && later.hasCopiedNodes())
-    actions.push({ label: 'Incolla', action: () => run(later.pasteNodes) });
+  actions.push({ label: 'Copia', action: () => copyNodes([record]) });
+  if (hasCopiedNodes()) actions.push({ label: 'Incolla', action: () => run(pasteNodes) });
   actions.push(
     { label: 'Duplica', action: () => run(() => duplicateNode(record)) },
     { label: 'Adatta al contenuto', action: () => fitNodeToContent(record) },
   );
-  if (later.copyStyle) actions.push({ label: 'Copia stile', action: () => later.copyStyle(record) });
-  if (later.pasteStyle && later.hasCopiedStyle()) {
-    actions.push({ label: 'Incolla stile', action: () => later.pasteStyle([record]) });
-  }
+  actions.push({ label: 'Copia stile', action: () => copyStyle(record) });
+  if (hasCopiedStyle()) actions.push({ label: 'Incolla stile', action: () => pasteStyle([record]) });
   const group = groupOf(record.id);
   if (group) {
     const open = state.focusedGroupId === group.id;
-    if (open && later.exitFocus) actions.push({ label: 'Richiudi gruppo', action: later.exitFocus });
-    if (!open && later.enterFocus) actions.push({ label: 'Apri gruppo', action: () => later.enterFocus(group) });
-    if (later.renameGroup)
-      actions.push({ label: 'Rinomina gruppo…', action: () => run(() => later.renameGroup(group)) });
-    if (later.ungroup) actions.push({ label: 'Sciogli gruppo', action: () => run(() => later.ungroup(group)) });
+    actions.push(
+      open
+        ? { label: 'Richiudi gruppo', action: exitFocus }
+        : { label: 'Apri gruppo', action: () => enterFocus(group) },
+      { label: 'Rinomina gruppo…', action: () => run(() => renameGroup(group)) },
+      { label: 'Sciogli gruppo', action: () => run(() => ungroup(group)) },
+    );
   }
   actions.push({ label: 'Elimina nota', danger: true, action: () => run(() => deleteNode(record)) });
   return actions;
@@ -146,15 +149,13 @@ function singleActions(record) {
 
 /** Actions of the bulk form, for N selected nodes. */
 function bulkActions(n) {
-  const actions = [];
-  if (later.createGroupFromSelection) {
-    actions.push({ label: `Raggruppa ${n} note`, action: () => run(later.createGroupFromSelection) });
-  }
-  if (later.copyNodes) actions.push({ label: `Copia ${n} caselle`, action: () => later.copyNodes(selectedRecords()) });
-  if (later.pasteNodes && later.hasCopiedNodes())
-    actions.push({ label: 'Incolla', action: () => run(later.pasteNodes) });
-  if (later.pasteStyle && later.hasCopiedStyle()) {
-    actions.push({ label: `Incolla stile su ${n} note`, action: () => later.pasteStyle(selectedRecords()) });
+  const actions = [
+    { label: `Raggruppa ${n} note`, action: () => run(createGroupFromSelection) },
+    { label: `Copia ${n} caselle`, action: () => copyNodes(selectedRecords()) },
+  ];
+  if (hasCopiedNodes()) actions.push({ label: 'Incolla', action: () => run(pasteNodes) });
+  if (hasCopiedStyle()) {
+    actions.push({ label: `Incolla stile su ${n} note`, action: () => pasteStyle(selectedRecords()) });
   }
   actions.push({ label: `Elimina ${n} note`, danger: true, action: () => run(() => deleteNodes(selectedRecords())) });
   return actions;

@@ -1,7 +1,6 @@
 // The cursor mode of the board: "edit" (click opens the editor, drag pans) or "select".
 
 import { state, $ } from './state.js';
-import { hooks } from './seams.js';
 
 /**
  * Sets the cursor mode and shows it on the toolbar and the board.
@@ -19,7 +18,6 @@ export function setCursorMode(mode) {
     button.setAttribute('aria-pressed', String(on));
   }
   $('board').dataset.mode = state.cursorMode;
-  hooks.onCursorMode(state.cursorMode);
 }
 
 /**

@@ -1,4 +1,4 @@
-// Printing the flowchart: the "Stampa" button and Ctrl+P reach `later.print`, which gathers the
+// Printing the flowchart: the "Stampa" button and Ctrl+P reach printBoard, which gathers the
 // board (nodes, the drawn edges, the group records and the selection) and hands it to the
 // printer.
 
@@ -7,8 +7,9 @@ import { edgeDrawings } from '../canvas/edge.js';
 import { nodeGeometry } from '../canvas/nodestyle.js';
 import { printFlowchart } from '../print.js';
 import { reportFailure, toast } from '../ui/toast.js';
-import { later } from './seams.js';
 import { state } from './state.js';
+
+const EMPTY = 'Niente da stampare: la lavagna è vuota';
 
 /**
  * The board as printing needs it: each node with its box, the drawn edges, the open project's
@@ -33,16 +34,18 @@ export function boardForPrint() {
   };
 }
 
-/** @param {AbortSignal} [signal] */
-export function initPrint(signal) {
-  later.print = () => {
-    // Text being typed into a node is part of the board the user sees.
-    nodeView.commitEdit();
-    printFlowchart(boardForPrint())
-      .then((printed) => {
-        if (!printed) toast('Niente da stampare: la lavagna è vuota');
-      })
-      .catch(reportFailure);
-  };
-  signal?.addEventListener('abort', () => (later.print = null), { once: true });
+/** Prints the open project's flowchart; an empty board says there is nothing to print. */
+export function printBoard() {
+  if (!state.current) return;
+  if (nodeView.allRecords().length === 0) {
+    toast(EMPTY);
+    return;
+  }
+  // Text being typed into a node is part of the board the user sees.
+  nodeView.commitEdit();
+  printFlowchart(boardForPrint())
+    .then((printed) => {
+      if (!printed) toast(EMPTY);
+    })
+    .catch(reportFailure);
 }

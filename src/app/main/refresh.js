@@ -2,7 +2,8 @@
 // record saved (its updatedAt moves). No undo here, so the undo module can use them too.
 
 import { projects } from '../store.js';
-import { later } from './seams.js';
+import { refreshOverview } from './overview.js';
+import { rerunSearch } from './search.js';
 import { state } from './state.js';
 
 /**
@@ -11,8 +12,8 @@ import { state } from './state.js';
  * after every change; a derived view that lies costs more.
  */
 export function boardChanged() {
-  later.refreshOverview?.();
-  later.rerunSearch?.();
+  refreshOverview();
+  rerunSearch();
 }
 
 /**

@@ -4,12 +4,15 @@
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
+import * as groupView from '../canvas/group.js';
 import { applyListToText } from '../canvas/lists.js';
 import { nodes, edges, groups } from '../store.js';
 import { reportFailure } from '../ui/toast.js';
 import { stopConnecting } from './connect.js';
 import { forgetPendingPoint, resetHistory, updateHistoryButtons } from './undo.js';
-import { later } from './seams.js';
+import { exitFocus, setGroups } from './groupview.js';
+import { clearSearch } from './search.js';
+import { refreshOverview } from './overview.js';
 import { state } from './state.js';
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -46,10 +49,9 @@ function storedView(view) {
 
 /** Empties the node, edge and group views, with the open group and connect mode. */
 function clearViews() {
-  later.exitFocus?.();
-  state.focusedGroupId = null;
+  exitFocus();
   stopConnecting();
-  later.clearGroups?.();
+  groupView.clearGroups();
   edgeView.clearEdges();
   nodeView.clearNodes();
 }
@@ -75,14 +77,14 @@ export async function renderBoard() {
   nodeView.addNodes(nodeList);
   edgeView.addEdges(edgeList);
   state.projectGroups = groupList;
-  later.setGroups?.(groupList);
+  setGroups(groupList);
 
   // Reported like any change of view, so it is saved again shortly (and updatedAt moves).
   viewport.setViewport(storedView(project.viewport));
 
   resetHistory();
-  later.clearSearch?.();
-  later.refreshOverview?.();
+  clearSearch();
+  refreshOverview();
 }
 
 /**
@@ -93,7 +95,7 @@ export function clearBoard() {
   forgetPendingPoint();
   clearViews();
   state.projectGroups = [];
-  later.clearSearch?.();
-  later.refreshOverview?.();
+  clearSearch();
+  refreshOverview();
   updateHistoryButtons();
 }

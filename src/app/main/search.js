@@ -5,7 +5,6 @@
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import { countLabel, findMatches, keepPosition, stepIndex } from './searchtext.js';
-import { later } from './seams.js';
 import { $ } from './state.js';
 
 export { normalizza } from './searchtext.js';
@@ -66,6 +65,12 @@ export function clearSearch() {
   applyMatches('fermo');
 }
 
+/** Runs the search again without moving the view, after a change of the board. */
+export function rerunSearch() {
+  if (field().value.trim() !== '') runSearch('fermo');
+  else if (matches.length) clearSearch();
+}
+
 /** The `search` command: focus the field with its text selected. */
 export function focusSearch() {
   field().focus();
@@ -73,7 +78,7 @@ export function focusSearch() {
 }
 
 /**
- * Wires the field and its buttons, and tells the board how to redo and clear the search.
+ * Wires the field and its buttons.
  * @param {AbortSignal} [signal]
  */
 export function initSearch(signal) {
@@ -97,9 +102,4 @@ export function initSearch(signal) {
   );
   $('search-next').addEventListener('click', () => stepSearch(1), { signal });
   $('search-prev').addEventListener('click', () => stepSearch(-1), { signal });
-  later.rerunSearch = () => {
-    if (input.value.trim() !== '') runSearch('fermo');
-    else if (matches.length) clearSearch();
-  };
-  later.clearSearch = clearSearch;
 }

@@ -3,13 +3,13 @@
 
 import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
+import * as groupView from '../canvas/group.js';
 import { applyList as applyListToRecord } from '../canvas/lists.js';
 import { fitToContent } from '../canvas/layout.js';
 import { textWidth } from '../canvas/measure.js';
 import { nodes, edges } from '../store.js';
 import { reportFailure } from '../ui/toast.js';
 import { touchProject } from './project.js';
-import { later } from './seams.js';
 
 const store = (collection, record) => collection.put(record).catch(reportFailure);
 
@@ -66,7 +66,7 @@ export function applyList(record, kind) {
  */
 function followNode(id) {
   edgeView.updateFor(id);
-  later.refitForNode?.(id);
+  groupView.refitForNode(id);
 }
 
 /**

@@ -6,13 +6,14 @@
 import { createHistory } from '../history.js';
 import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
+import * as groupView from '../canvas/group.js';
 import { nodes, edges, groups } from '../store.js';
 import { onStored } from '../store/children.js';
 import { toast } from '../ui/toast.js';
 import { createSnapshotter } from './snapshots.js';
 import { createUndoPoints } from './undopoints.js';
 import { boardChanged, saveProjectRecord } from './refresh.js';
-import { later } from './seams.js';
+import { exitFocus, setGroups } from './groupview.js';
 import { state, $ } from './state.js';
 
 // Every change of a node or an edge is stored (that is how it reaches the disk), so the store
@@ -82,8 +83,7 @@ async function restore(picture) {
       );
   }
 
-  later.exitFocus?.();
-  state.focusedGroupId = null;
+  exitFocus();
   nodeView.commitEdit();
   if (plan.nodes.inPlace && plan.edges.inPlace) {
     nodeView.clearSelected();
@@ -101,14 +101,14 @@ async function restore(picture) {
     else plan.edges.added.forEach((record, i) => edgeView.addEdge(record, plan.edges.before[i]));
     for (const record of plan.nodes.changed) edgeView.updateFor(record.id);
   } else {
-    later.clearGroups?.();
+    groupView.clearGroups();
     edgeView.clearEdges();
     nodeView.clearNodes();
     nodeView.addNodes(plan.nodes.records);
     edgeView.addEdges(plan.edges.records);
   }
   state.projectGroups = plan.groups.records;
-  later.setGroups?.(state.projectGroups);
+  setGroups(state.projectGroups);
 
   boardChanged();
   await saveProjectRecord();
