@@ -1,0 +1,259 @@
+// Finding words in a PDF's pages: a page's text as it reads (its runs joined, line ends as
+// spaces, a word split by a hyphen at a line end joined again), the comparable form that the
+// board's search also uses (case and accents ignored), the hits of a query with their boxes in
+// PDF space, and the snippet a result list shows. Pure: text-content items and numbers in.
+//
+// A page keeps only its text, where each run starts, and each run's box: the comparable form is
+// made again for each query, which costs less than keeping it.
+
+import { mergeLines } from './space.js';
+
+/** Longest query: a pasted paragraph is cut here. */
+export const MAX_QUERY = 500;
+/** Length of a result's snippet, about. */
+export const SNIPPET = 80;
+
+const DIACRITICS = /[\u0300-\u036f]/g;
+const NON_ASCII = /[^\x00-\x7f]/;
+const SPACE = /\s/;
+const LETTER = /\p{L}/u;
+/** The soft hyphen: a place where a word may break, never a character of it. */
+const SOFT_HYPHEN = '\u00ad';
+
+/**
+ * One character's comparable form: lower case, without accents. It may be empty (a lone accent)
+ * or longer than the character.
+ * @param {string} ch one code point
+ */
+export const foldChar = (ch) => ch.toLowerCase().normalize('NFD').replace(DIACRITICS, '');
+
+/**
+ * @typedef {{str: string, hasEOL?: boolean, transform?: number[], width?: number, height?: number}} Item
+ *   a text-content item of the engine
+ * @typedef {{text: string, starts: Int32Array, boxes: Float32Array}} PageText a page's text, the
+ *   offset each run starts at, and each run's box (x, y, w, h in PDF space at scale 1)
+ */
+
+/** The product of two affine matrices [a, b, c, d, e, f], m1 after m2. */
+function multiply(m1, m2) {
+  return [
+    m1[0] * m2[0] + m1[2] * m2[1],
+    m1[1] * m2[0] + m1[3] * m2[1],
+    m1[0] * m2[2] + m1[2] * m2[3],
+    m1[1] * m2[2] + m1[3] * m2[3],
+    m1[0] * m2[4] + m1[2] * m2[5] + m1[4],
+    m1[1] * m2[4] + m1[3] * m2[5] + m1[5],
+  ];
+}
+
+/** A run's box in PDF space: from its baseline up by its font's height, along its width. */
+function runBox(item, viewport) {
+  const m = Array.isArray(item.transform) && item.transform.length === 6 ? item.transform : null;
+  if (!m || !m.every(Number.isFinite)) return [0, 0, 0, 0];
+  const tx = multiply(viewport, m);
+  const size = Math.hypot(tx[2], tx[3]);
+  const angle = Math.atan2(tx[1], tx[0]);
+  const width = (Number.isFinite(item.width) ? item.width : 0) * Math.hypot(viewport[0], viewport[1]);
+  // The run's four corners: the baseline runs along the angle, the height a quarter turn up.
+  const cos = Math.cos(angle);
+  const sin = Math.sin(angle);
+  const up = { x: sin * size, y: -cos * size };
+  const along = { x: cos * width, y: sin * width };
+  const xs = [tx[4], tx[4] + along.x, tx[4] + up.x, tx[4] + along.x + up.x];
+  const ys = [tx[5], tx[5] + along.y, tx[5] + up.y, tx[5] + along.y + up.y];
+  const x = Math.min(...xs);
+  const y = Math.min(...ys);
+  return [x, y, Math.max(...xs) - x, Math.max(...ys) - y];
+}
+
+/**
+ * A page's text from its text-content items, in the engine's reading order: runs joined as they
+ * stand, a line end written as "\n".
+ * @param {Item[]} items
+ * @param {number[]} viewport the page's viewport transform at scale 1 (into PDF space)
+ * @returns {PageText}
+ */
+export function pageText(items, viewport) {
+  const runs = items.filter((it) => it && typeof it.str === 'string');
+  const starts = new Int32Array(runs.length);
+  const boxes = new Float32Array(runs.length * 4);
+  const parts = [];
+  let at = 0;
+  runs.forEach((it, i) => {
+    starts[i] = at;
+    boxes.set(runBox(it, viewport), i * 4);
+    const part = it.hasEOL ? `${it.str}\n` : it.str;
+    parts.push(part);
+    at += part.length;
+  });
+  return { text: parts.join(''), starts, boxes };
+}
+
+/**
+ * The comparable form of a page's text, with the way back to the text: case and accents off,
+ * every run of blanks and line ends one space, a hyphen at a line end after a letter dropped
+ * with the line end (so the two halves make one word), soft hyphens dropped.
+ * `back[i]` is the text offset of the comparable character i; it is null when the two line up.
+ * @param {string} text
+ * @returns {{folded: string, back: Int32Array|null}}
+ */
+export function foldText(text) {
+  const out = [];
+  const back = [];
+  let aligned = true;
+  let i = 0;
+  while (i < text.length) {
+    const ch = String.fromCodePoint(/** @type {number} */ (text.codePointAt(i)));
+    const next = i + ch.length;
+    if (SPACE.test(ch)) {
+      let j = next;
+      while (j < text.length && SPACE.test(text[j])) j++;
+      out.push(' ');
+      back.push(i);
+      if (ch !== ' ' || j !== next) aligned = false;
+      i = j;
+      continue;
+    }
+    if (ch === SOFT_HYPHEN) {
+      aligned = false;
+      i = next;
+      continue;
+    }
+    if (ch === '-' && text[next] === '\n' && i > 0 && LETTER.test(text[i - 1])) {
+      aligned = false;
+      i = next + 1;
+      continue;
+    }
+    const f = NON_ASCII.test(ch) ? foldChar(ch) : ch.toLowerCase();
+    if (f.length !== ch.length) aligned = false;
+    for (let k = 0; k < f.length; k++) {
+      out.push(f[k]);
+      back.push(i);
+    }
+    i = next;
+  }
+  return { folded: out.join(''), back: aligned ? null : Int32Array.from(back) };
+}
+
+/**
+ * The comparable form of a query, or '' when it holds nothing to find: cut to 500 characters,
+ * blanks at both ends off, inner blanks one space, case and accents off.
+ * @param {unknown} query
+ */
+export function foldQuery(query) {
+  if (typeof query !== 'string') return '';
+  const cut = [...query].slice(0, MAX_QUERY).join('').trim();
+  return cut ? foldText(cut).folded : '';
+}
+
+/**
+ * The hits of a folded query in a page, as text offsets [start, end), in reading order; hits do
+ * not overlap. Regular-expression characters mean themselves.
+ * @param {PageText} page
+ * @param {string} folded from foldQuery
+ * @returns {{start: number, end: number}[]}
+ */
+export function findInPage(page, folded) {
+  if (!folded) return [];
+  const { folded: hay, back } = foldText(page.text);
+  const hits = [];
+  for (let at = hay.indexOf(folded); at >= 0; at = hay.indexOf(folded, at + folded.length)) {
+    const last = at + folded.length - 1;
+    const start = back ? back[at] : at;
+    const endChar = back ? back[last] : last;
+    const cp = page.text.codePointAt(endChar) ?? 0;
+    hits.push({ start, end: endChar + (cp > 0xffff ? 2 : 1) });
+  }
+  return hits;
+}
+
+/** The index of the run holding a text offset: the last run starting at or before it. */
+function runAt(starts, offset) {
+  let lo = 0;
+  let hi = starts.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (starts[mid] <= offset) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+/**
+ * The boxes of a hit in PDF space, one per line: the part of each run it covers, widths shared
+ * evenly among the run's characters.
+ * @param {PageText} page
+ * @param {{start: number, end: number}} hit
+ * @returns {{x: number, y: number, w: number, h: number}[]}
+ */
+export function hitRects(page, { start, end }) {
+  const { starts, boxes, text } = page;
+  if (starts.length === 0 || end <= start) return [];
+  const rects = [];
+  for (let r = runAt(starts, start); r < starts.length && starts[r] < end; r++) {
+    const runStart = starts[r];
+    const runEnd = r + 1 < starts.length ? starts[r + 1] : text.length;
+    // A line end counts for nothing: its run's box ends at the last letter.
+    const len = text[runEnd - 1] === '\n' ? runEnd - runStart - 1 : runEnd - runStart;
+    if (len <= 0) continue;
+    const from = Math.max(start, runStart) - runStart;
+    const to = Math.min(end, runStart + len) - runStart;
+    if (to <= from) continue;
+    const [x, y, w, h] = boxes.subarray(r * 4, r * 4 + 4);
+    if (!(w > 0 && h > 0)) continue;
+    const horizontal = w >= h || len === 1;
+    rects.push(horizontal ? { x: x + (w * from) / len, y, w: (w * (to - from)) / len, h } : { x, y, w, h });
+  }
+  return mergeLines(rects);
+}
+
+/** Whether offset i falls inside a character (a surrogate pair's second half, or an accent mark). */
+const midCharacter = (text, i) =>
+  i > 0 && i < text.length && (/[\udc00-\udfff]/.test(text[i]) || /\p{M}/u.test(text[i]));
+
+/**
+ * A snippet of about 80 characters around a hit, the hit whole in it: line ends read as spaces,
+ * cut at spaces where one is near and never inside a character, with "…" where text goes on.
+ * @param {string} text the page's text
+ * @param {{start: number, end: number}} hit
+ * @param {number} [size]
+ * @returns {{before: string, hit: string, after: string}}
+ */
+export function snippet(text, { start, end }, size = SNIPPET) {
+  const room = Math.max(0, size - (end - start));
+  let from = Math.max(0, start - Math.ceil(room / 2));
+  let to = Math.min(text.length, end + (room - (start - from)));
+  from = Math.max(0, Math.min(from, to - size, start));
+  // Whole words at both ends where a space is near enough.
+  if (from > 0 && !/\s/.test(text[from - 1])) {
+    const space = text.slice(from, start).search(/\s/);
+    if (space >= 0 && space < 12) from += space + 1;
+  }
+  if (to < text.length && !/\s/.test(text[to])) {
+    const tail = text.slice(end, to);
+    const space = Math.max(tail.lastIndexOf(' '), tail.lastIndexOf('\n'));
+    if (space >= 0 && tail.length - space < 12) to = end + space;
+  }
+  while (midCharacter(text, from) && from > 0) from--;
+  while (midCharacter(text, to) && to < text.length) to++;
+  const flat = (s) => s.replace(/\s+/g, ' ');
+  return {
+    before: (from > 0 ? '…' : '') + flat(text.slice(from, start)).trimStart(),
+    hit: flat(text.slice(start, end)),
+    after: flat(text.slice(end, to)).trimEnd() + (to < text.length ? '…' : ''),
+  };
+}
+
+/**
+ * The text of a hit as a passage: its characters, line ends as spaces and a hyphenated line end
+ * joined, blanks folded.
+ * @param {string} text
+ * @param {{start: number, end: number}} hit
+ */
+export function hitText(text, { start, end }) {
+  return text
+    .slice(start, end)
+    .replace(/(\p{L})-\n/gu, '$1')
+    .replace(/\s+/g, ' ')
+    .trim();
+}

@@ -1,0 +1,101 @@
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { MAX_QUERY, findInPage, foldQuery, hitRects, hitText, pageText, snippet } from '../../src/app/pdf/findtext.js';
+
+// A portrait page 600 units high, unrotated: PDF space has y downward from its top.
+const VIEWPORT = [1, 0, 0, -1, 0, 600];
+/** A run of text at (x, baseline y) in the PDF's own space, 10 units high, 6 units a character. */
+const run = (str, x, y, hasEOL = false) => ({ str, transform: [10, 0, 0, 10, x, y], width: str.length * 6, hasEOL });
+
+function find(items, query) {
+  const page = pageText(items, VIEWPORT);
+  return findInPage(page, foldQuery(query)).map((hit) => page.text.slice(hit.start, hit.end));
+}
+
+describe('finding in a page', () => {
+  it('should match across runs, line ends, hyphenated line ends, accents and case', () => {
+    const cases = [
+      ['inside one run', [run('La cellula eucariote', 0, 500)], 'cellula', ['cellula']],
+      ['case and accents', [run('Perché PERCHE perche', 0, 500)], 'perché', ['Perché', 'PERCHE', 'perche']],
+      ['across runs', [run('mito', 0, 500), run('condrio', 24, 500)], 'mitocondrio', ['mitocondrio']],
+      [
+        'across a line end',
+        [run('il nucleo', 0, 500, true), run('contiene', 0, 488)],
+        'nucleo contiene',
+        ['nucleo\ncontiene'],
+      ],
+      [
+        'a hyphen at a line end joins the word',
+        [run('è impor-', 0, 500, true), run('tante', 0, 488)],
+        'importante',
+        ['impor-\ntante'],
+      ],
+      ['a hyphen inside a line stays', [run('socio-economico', 0, 500)], 'socioeconomico', []],
+      ['blanks fold', [run('due   spazi', 0, 500)], 'due spazi', ['due   spazi']],
+      ['regular-expression characters are literal', [run('a.b a*b (c)', 0, 500)], 'a*b', ['a*b']],
+      ['a query of blanks finds nothing', [run('a b', 0, 500)], '   ', []],
+      ['hits do not overlap', [run('aaaa', 0, 500)], 'aa', ['aa', 'aa']],
+      ['a character outside the basic plane', [run('x 𝐀bc y', 0, 500)], '𝐀b', ['𝐀b']],
+      ['no text', [], 'x', []],
+    ];
+    for (const [name, items, query, hits] of cases) assert.deepEqual(find(items, query), hits, name);
+  });
+
+  it('should cut a long query to 500 characters', () => {
+    assert.equal(foldQuery('a'.repeat(10000)).length, MAX_QUERY);
+    assert.equal(foldQuery(42), '');
+  });
+});
+
+describe('boxes of a hit', () => {
+  it('should cover the hit’s share of each run, one box per line, in PDF space', () => {
+    const page = pageText([run('il nucleo', 100, 500, true), run('contiene il DNA', 100, 488)], VIEWPORT);
+    const [hit] = findInPage(page, foldQuery('nucleo contiene'));
+    const rects = hitRects(page, hit);
+    assert.equal(rects.length, 2);
+    const [first, second] = rects;
+    assert.deepEqual([first.x, first.y, first.w, first.h], [118, 90, 36, 10]);
+    assert.deepEqual([second.x, second.y, second.w, second.h], [100, 102, 48, 10]);
+  });
+
+  it('should draw nothing for runs without a usable box', () => {
+    const page = pageText([{ str: 'senza forma' }, { str: 'x', transform: [1, 0, 0, NaN, 0, 0], width: 1 }], VIEWPORT);
+    const [hit] = findInPage(page, foldQuery('forma'));
+    assert.deepEqual(hitRects(page, hit), []);
+  });
+});
+
+describe('snippets', () => {
+  const text = `${'prima parte del testo '.repeat(8)}la parola cercata sta qui ${'e poi il resto della pagina '.repeat(8)}`;
+
+  it('should keep the hit whole inside about 80 characters, cut at spaces', () => {
+    const start = text.indexOf('cercata');
+    const s = snippet(text, { start, end: start + 7 });
+    assert.equal(s.hit, 'cercata');
+    const whole = s.before + s.hit + s.after;
+    assert.ok(whole.length <= 84 && whole.length >= 60, `${whole.length}: ${whole}`);
+    assert.ok(s.before.startsWith('…') && s.after.endsWith('…'));
+    assert.ok(text.includes(` ${s.before.slice(1)}`), `the snippet starts with a whole word: ${s.before}`);
+    assert.ok(text.includes(`${s.after.slice(0, -1)} `), `the snippet ends with a whole word: ${s.after}`);
+  });
+
+  it('should never split a character', () => {
+    const emoji = `${'😀'.repeat(60)}hit${'é'.normalize('NFD').repeat(60)}`;
+    const start = emoji.indexOf('hit');
+    const s = snippet(emoji, { start, end: start + 3 });
+    for (const part of [s.before, s.after]) {
+      assert.doesNotMatch(part, /^[\udc00-\udfff]|[\ud800-\udbff]$/, 'no half pair');
+    }
+    assert.doesNotMatch(s.after.replace(/…$/, ''), /e$/, 'the accent stays with its letter');
+  });
+
+  it('should show line ends as spaces and the text at the start or end without an ellipsis', () => {
+    const t = 'Titolo\ndella pagina';
+    const s = snippet(t, { start: 7, end: 12 });
+    assert.deepEqual(s, { before: 'Titolo ', hit: 'della', after: ' pagina' });
+  });
+
+  it('should give a hit as a passage, hyphenated line ends joined', () => {
+    assert.equal(hitText('è impor-\ntante e\nvero', { start: 0, end: 21 }), 'è importante e vero');
+  });
+});
