@@ -1,6 +1,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { clampRatio, matchPendingDoc } from '../../src/app/main/workarea.js';
+import { clampRatio } from '../../src/app/main/workarea.js';
+import { matchPendingDoc } from '../../src/app/main/docs.js';
 
 describe('matchPendingDoc', () => {
   const pending = [

@@ -14,7 +14,6 @@ import { createNoteAtCenter } from './edit.js';
 import { backgroundContextMenu, backgroundDoubleClick, backgroundPress, showEdgeMenu, showNodeMenu } from './menus.js';
 import { initKeys } from './keys.js';
 import { initSearch } from './search.js';
-import { initDrop } from './drop.js';
 import { initGroupView } from './groups.js';
 import { initOverviewLabels, refreshOverview } from './overview.js';
 import { initMarqueeSelection } from './marquee.js';
@@ -107,7 +106,7 @@ function wireButtons(signal) {
 /**
  * Wires the board and everything on it, once at start-up, in this order: the viewport, the
  * views that derive from the board (overview labels, search, group frames), the nodes and edges,
- * the gestures on the empty board, the drag from the PDF, the buttons, then the keys and paste.
+ * the gestures on the empty board, the buttons, then the keys and paste.
  * @param {AbortSignal} [signal]
  */
 export function initBoard(signal) {
@@ -119,7 +118,6 @@ export function initBoard(signal) {
   wireEdges(signal);
   initMarqueeSelection(signal);
   wireBoardGestures(signal);
-  initDrop(signal);
   wireButtons(signal);
   initKeys(signal);
   initClipboard(signal);

@@ -12,7 +12,8 @@ import { documents, nodes, edges } from '../store.js';
 import { toast } from '../ui/toast.js';
 import { showSource } from '../pdf/highlight.js';
 import { currentDocId } from '../pdf/viewer.js';
-import { openDoc, showPdfPanel } from './workarea.js';
+import { showPdfPanel } from './workarea.js';
+import { openDoc } from './docs.js';
 import { saveProject, run } from './project.js';
 import { state, $ } from './state.js';
 

@@ -5,8 +5,8 @@ import { documents, projects } from '../store.js';
 import { newDocument } from '../model.js';
 import { toast, reportFailure } from '../ui/toast.js';
 import { askConfirm } from '../ui/modal.js';
-import { iconSvg } from '../ui/icons.js';
-import { formatDate } from '../home/format.js';
+import { docItem, markActive } from '../ui/railitems.js';
+import { showImportProgress } from '../ui/importprogress.js';
 import { pdfjs, readPageCount } from '../pdf/pdfjs.js';
 import * as viewer from '../pdf/viewer.js';
 import { clearHighlights } from '../pdf/highlight.js';
@@ -19,6 +19,9 @@ let loadingId = null;
 const paneDocId = () => loadingId ?? viewer.currentDocId();
 /** Imports run one after another, so two quick choices never interleave their toasts. */
 let importing = Promise.resolve();
+
+/** @param {{index: number, count: number, name: string}|null} at the file being imported, or null */
+const showProgress = (at) => showImportProgress($('btn-add-pdf'), $('doc-list'), at);
 
 /** @param {unknown} err @returns {string} the message a failure carries */
 const messageOf = (err) => (err instanceof Error ? err.message : String(err));
@@ -41,47 +44,6 @@ export function matchPendingDoc(file, pending = state.current?.pendingDocs) {
   return pending.find((entry) => String(entry.name).trim().toLowerCase() === wanted) ?? null;
 }
 
-/** Marks the rail item of a document active and every other inactive. @param {string|null} id */
-function markActive(id) {
-  for (const item of $('doc-list').children) {
-    /** @type {HTMLElement} */ (item).classList.toggle('active', item.dataset.id === id);
-  }
-}
-
-/** @param {object} doc a document record @returns {HTMLLIElement} its rail item */
-function docItem(doc) {
-  const item = document.createElement('li');
-  item.className = 'doc-item';
-  item.dataset.id = doc.id;
-  item.title = `${doc.name} — aggiunto il ${formatDate(doc.addedAt)}`;
-  item.tabIndex = 0;
-  item.setAttribute('role', 'button');
-  const name = document.createElement('span');
-  name.className = 'doc-name';
-  name.textContent = doc.name;
-  const pages = document.createElement('span');
-  pages.className = 'doc-pages';
-  pages.textContent = `${doc.pageCount} pp.`;
-  const remove = document.createElement('button');
-  remove.type = 'button';
-  remove.className = 'doc-remove';
-  remove.title = 'Rimuovi PDF';
-  remove.setAttribute('aria-label', 'Rimuovi PDF');
-  remove.innerHTML = iconSvg('bin');
-  remove.addEventListener('click', (e) => {
-    e.stopPropagation();
-    removeDoc(doc.id, doc.name);
-  });
-  item.addEventListener('click', () => openDoc(doc.id));
-  item.addEventListener('keydown', (e) => {
-    if (e.target !== item || (e.key !== 'Enter' && e.key !== ' ')) return;
-    e.preventDefault();
-    openDoc(doc.id);
-  });
-  item.append(name, pages, remove);
-  return item;
-}
-
 /**
  * Lists the open project's documents in the rail, oldest first; the empty text shows exactly
  * when there are none.
@@ -95,9 +57,9 @@ export async function renderDocs() {
   const list = id ? await documents.listByProject(id) : [];
   if ((state.current?.id ?? null) !== id) return; // another project opened meanwhile
   const sorted = [...list].sort((a, b) => a.addedAt - b.addedAt);
-  $('doc-list').replaceChildren(...sorted.map(docItem));
+  $('doc-list').replaceChildren(...sorted.map((doc) => docItem(doc, { onOpen: openDoc, onRemove: removeDoc })));
   $('rail-empty').hidden = sorted.length > 0;
-  markActive(paneDocId());
+  markActive($('doc-list'), paneDocId());
 }
 
 /** Shows the empty PDF pane: no page column, the placeholder, no rail item active. */
@@ -105,7 +67,7 @@ export function showNoDoc() {
   loadingId = null;
   $('pdf-scroll').hidden = true;
   $('pdf-placeholder').hidden = false;
-  markActive(null);
+  markActive($('doc-list'), null);
 }
 
 /**
@@ -145,7 +107,7 @@ export async function openDoc(id) {
   // Highlights belong to the document being closed.
   clearHighlights();
   loadingId = id;
-  markActive(id);
+  markActive($('doc-list'), id);
   $('pdf-placeholder').hidden = true;
   $('pdf-scroll').hidden = false;
   try {
@@ -187,43 +149,6 @@ export async function removeDoc(id, name) {
     reportFailure(err);
   }
   await renderDocs();
-}
-
-/**
- * Shows which file of how many is being imported: in the rail and on the "+ PDF" button, so the
- * window never looks frozen during a long import, whichever panels are collapsed.
- * @param {{index: number, count: number, name: string}|null} at null when done
- */
-function showProgress(at) {
-  const button = $('btn-add-pdf');
-  let line = document.getElementById('rail-progress');
-  if (!at) {
-    line?.remove();
-    button.classList.remove('importing');
-    button.removeAttribute('aria-busy');
-    button.style.removeProperty('--import-progress');
-    button.removeAttribute('title');
-    return;
-  }
-  if (!line) {
-    line = document.createElement('p');
-    line.id = 'rail-progress';
-    line.className = 'rail-progress';
-    line.setAttribute('role', 'status');
-    const count = document.createElement('span');
-    count.className = 'rail-progress-count';
-    const name = document.createElement('span');
-    name.className = 'rail-progress-name';
-    line.append(count, name);
-    $('doc-list').before(line);
-  }
-  const text = `Importazione ${at.index} di ${at.count}`;
-  line.firstChild.textContent = text;
-  line.lastChild.textContent = at.name;
-  button.classList.add('importing');
-  button.setAttribute('aria-busy', 'true');
-  button.style.setProperty('--import-progress', `${((at.index - 1) / at.count) * 100}%`);
-  button.title = `${text}: ${at.name}`;
 }
 
 /**

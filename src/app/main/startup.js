@@ -5,8 +5,8 @@ import { projectsDir } from '../fsapi.js';
 import { initHome } from '../home.js';
 import { toast, holdToasts } from '../ui/toast.js';
 import { SPLASH_MIN_MS, SPLASH_FADE_MS } from '../constants.js';
-import { initWorkArea, initPdfViewer } from './workarea.js';
-import { initImport } from './docs.js';
+import { initWorkArea } from './workarea.js';
+import { initReader } from './reader.js';
 import { initBoard } from './board.js';
 import { applyTheme, storedTheme, initThemeToggles } from './theme.js';
 import { initCursorMode } from './mode.js';
@@ -88,10 +88,9 @@ export async function init() {
     initWorkArea();
     initCursorMode();
     initHelp();
-    initImport();
     initHome(openProject);
     $('logo-home').addEventListener('click', () => goHome());
-    initPdfViewer();
+    initReader();
     initBoard();
     await resume();
   } catch (err) {

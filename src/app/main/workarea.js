@@ -1,14 +1,10 @@
-// The work area around the board: the PDF viewer with its zoom controls, the rail and PDF-panel
-// toggles, the splitter between the PDF pane and the board, and the delayed saving of the
-// board's viewport and of the split ratio. The rail and the import live in docs.js.
+// The work area around the board: the rail and PDF-panel toggles, the splitter between the PDF
+// pane and the board, and the delayed saving of the board's viewport and of the split ratio. The
+// PDF side itself is wired by reader.js.
 
 import { projects } from '../store.js';
 import { MIN_PANE } from '../constants.js';
-import * as viewer from '../pdf/viewer.js';
-import { isPointInSelection } from '../pdf/select.js';
 import { state, $, workVisible } from './state.js';
-
-export { openDoc, renderDocs, showNoDoc, closePdf, removeDoc, importFiles, matchPendingDoc } from './docs.js';
 
 const RAIL_KEY = 'tramelot.railCollapsed';
 const PDF_PANEL_KEY = 'tramelot.pdfPanelCollapsed';
@@ -213,20 +209,4 @@ export function initWorkArea(signal) {
   keep.observe($('work-body'));
   keep.observe($('rail'));
   signal?.addEventListener('abort', () => keep.disconnect(), { once: true });
-}
-
-/**
- * The viewer on the pane's scroll area, with the zoom value and buttons of the pane's head.
- * @param {AbortSignal} [signal]
- */
-export function initPdfViewer(signal) {
-  const value = $('pdf-zoom-value');
-  viewer.initViewer($('pdf-scroll'), {
-    onZoom: (scale) => (value.textContent = `${Math.round(scale * 100)}%`),
-    isPointInSelection: (x, y) => isPointInSelection(x, y),
-    signal,
-  });
-  value.textContent = `${Math.round(viewer.zoom() * 100)}%`;
-  $('pdf-zoom-in').addEventListener('click', () => viewer.zoomIn(), { signal });
-  $('pdf-zoom-out').addEventListener('click', () => viewer.zoomOut(), { signal });
 }

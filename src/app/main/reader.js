@@ -1,0 +1,33 @@
+// The reader: composition root of the PDF side, the viewer with its zoom controls, the import of
+// PDFs into the rail, and the drag of passages from the PDF onto the board. initReader reads as
+// the order in which they are wired; each step is one call.
+
+import * as viewer from '../pdf/viewer.js';
+import { isPointInSelection } from '../pdf/select.js';
+import { initImport } from './docs.js';
+import { initDrop } from './drop.js';
+import { $ } from './state.js';
+
+/** The viewer on the pane's scroll area, with the zoom value and buttons of the pane's head. */
+function wireViewer(signal) {
+  const value = $('pdf-zoom-value');
+  viewer.initViewer($('pdf-scroll'), {
+    onZoom: (scale) => (value.textContent = `${Math.round(scale * 100)}%`),
+    isPointInSelection: (x, y) => isPointInSelection(x, y),
+    signal,
+  });
+  value.textContent = `${Math.round(viewer.zoom() * 100)}%`;
+  $('pdf-zoom-in').addEventListener('click', () => viewer.zoomIn(), { signal });
+  $('pdf-zoom-out').addEventListener('click', () => viewer.zoomOut(), { signal });
+}
+
+/**
+ * Wires the PDF side once at start-up, in this order: the viewer (its press on the page column
+ * is seen before the drag's), the "+ PDF" import, the drag of passages onto the board.
+ * @param {AbortSignal} [signal]
+ */
+export function initReader(signal) {
+  wireViewer(signal);
+  initImport(signal);
+  initDrop(signal);
+}
