@@ -76,9 +76,8 @@ export async function renderHome() {
   } catch (err) {
     // The folder became unreachable (moved, drive not mounted): forget it, so the next need of a
     // folder asks for a new one instead of repeating this failure for ever.
-    console.error('TRAMELOT — cartella dei progetti non leggibile:', err);
     if (generation === drawing) removeCards();
-    toast('Cartella dei progetti non raggiungibile: scegline un’altra', 'error');
+    reportFailure(err, 'Cartella dei progetti non raggiungibile: scegline un’altra');
     projectsDir.set(null);
     return;
   }
@@ -212,7 +211,7 @@ async function importProject(file) {
   try {
     data = await parseImport(file);
   } catch (err) {
-    toast(err instanceof Error ? err.message : String(err), 'error');
+    reportFailure(err);
     return;
   }
   // Asked here, after the file: the file chooser opens only within the click on the card, and

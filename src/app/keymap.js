@@ -122,6 +122,8 @@ let commands = [];
 /** @type {Map<string, string|null>} */
 let custom = new Map();
 let storedText = null;
+/** @type {(err: unknown) => void} told when the user's keys could not be stored */
+let onStoreFailure = (err) => console.error(err);
 
 function storage() {
   try {
@@ -143,8 +145,8 @@ function store() {
   try {
     storage()?.setItem(KEYMAP_KEY, JSON.stringify(Object.fromEntries(custom)));
   } catch (err) {
-    // A full or refused storage loses the preference, not the session.
-    console.error(err);
+    // A full or refused storage loses the preference at the next start, not in this session.
+    onStoreFailure(err);
   }
 }
 
@@ -253,9 +255,11 @@ export function commandToRun(e, { typing, blocked }) {
 /**
  * Installs the one listener, on the window in the capture phase.
  * @param {() => boolean} isBlocked true while a menu, popover or modal dialog is open
- * @param {{isTyping: (target: EventTarget|null) => boolean, signal?: AbortSignal}} options
+ * @param {{isTyping: (target: EventTarget|null) => boolean, onStoreFailure?: (err: unknown) => void, signal?: AbortSignal}} options
+ *   onStoreFailure: told when a changed key could not be stored
  */
-export function initKeymap(isBlocked, { isTyping, signal } = {}) {
+export function initKeymap(isBlocked, { isTyping, onStoreFailure: onFailure, signal } = {}) {
+  if (onFailure) onStoreFailure = onFailure;
   window.addEventListener(
     'keydown',
     (e) => {

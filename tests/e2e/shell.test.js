@@ -385,7 +385,7 @@ describe('interface shell', () => {
     );
   });
 
-  test('keys: v and e switch the mode on the work screen, not inside a prompt; ? and F1 toggle the help', async () => {
+  test('keys: v and e switch the mode on the work screen, not inside a prompt; ? and F1 toggle the help; a link that cannot open says so', async () => {
     const mode = () => app.exec(() => document.getElementById('board').dataset.mode);
     const helpOpen = () => app.exec(() => document.getElementById('help').open);
     await $('#board').click();
@@ -408,6 +408,15 @@ describe('interface shell', () => {
 
     await keys('?');
     assert.equal(await helpOpen(), true);
+    // An address the host refuses to hand to the system.
+    await app.exec(() => (document.getElementById('support-link').href = 'ftp://example.invalid/'));
+    await $('#support-link').click();
+    await waitUntil(
+      async () => (await toasts()).includes('Impossibile aprire il collegamento: ftp://example.invalid/'),
+      {
+        message: 'the notice',
+      },
+    );
     await keys(Key.F1);
     assert.equal(await helpOpen(), false);
   });

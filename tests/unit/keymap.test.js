@@ -120,6 +120,23 @@ describe('rebinding', () => {
     assert.equal(km.commandFor('delete').id, 'deleteSel');
   });
 
+  it('a key that cannot be stored is reported and still holds for the session', () => {
+    const failed = [];
+    globalThis.window = new EventTarget();
+    km.initKeymap(() => false, { onStoreFailure: (err) => failed.push(err.message), signal: AbortSignal.abort() });
+    delete globalThis.window;
+    localStorage.setItem = () => {
+      throw new Error('spazio esaurito');
+    };
+    try {
+      assert.equal(km.rebind('undo', 'ctrl+u'), null);
+    } finally {
+      delete localStorage.setItem;
+    }
+    assert.deepEqual(failed, ['spazio esaurito']);
+    assert.equal(km.keyOf('undo'), 'ctrl+u');
+  });
+
   it('resetAll stores an empty object', () => {
     km.rebind('undo', 'ctrl+u');
     km.resetAll();

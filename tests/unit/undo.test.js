@@ -10,7 +10,7 @@ import { settle } from './helpers/settle.js';
  * board shows; a restore puts the state back.
  */
 function rig({ restore } = {}) {
-  const board = { value: 0, open: true, said: [], updates: 0, restores: [] };
+  const board = { value: 0, open: true, said: [], failed: [], updates: 0, restores: [] };
   const points = createUndoPoints({
     history: createHistory(),
     take: () => board.value,
@@ -23,6 +23,7 @@ function rig({ restore } = {}) {
     isOpen: () => board.open,
     onUpdate: () => board.updates++,
     say: (m) => board.said.push(m),
+    onFailure: (err) => board.failed.push(err.message),
     timers: globalThis,
   });
   points.reset(0);
@@ -138,8 +139,7 @@ describe('undo points', () => {
     assert.equal(points.isRestoring(), false);
   });
 
-  it('a failing restore ends quietly and updates the buttons', async () => {
-    const errors = mock.method(console, 'error', () => {});
+  it('a failing restore is reported once, ends, and updates the buttons', async () => {
     const { board, points } = rig({ restore: async () => Promise.reject(new Error('disco pieno')) });
     board.change(1);
     await advance(UNDO_DELAY_MS);
@@ -148,8 +148,10 @@ describe('undo points', () => {
     assert.equal(points.isRestoring(), false);
     assert.ok(board.updates > before);
     assert.deepEqual(board.said, []);
-    assert.equal(errors.mock.callCount(), 1);
-    errors.mock.restore();
+    assert.deepEqual(board.failed, ['disco pieno']);
+    // The queue goes on: the next step is not stuck behind the failed one.
+    await points.redo();
+    assert.equal(points.isRestoring(), false);
   });
 });
 

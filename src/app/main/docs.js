@@ -3,7 +3,7 @@
 
 import { documents, projects } from '../store.js';
 import { newDocument } from '../model.js';
-import { toast, reportFailure } from '../ui/toast.js';
+import { messageOf, reportFailure, toast } from '../ui/toast.js';
 import { askConfirm } from '../ui/modal.js';
 import { docItem, markActive } from '../ui/railitems.js';
 import { showImportProgress } from '../ui/importprogress.js';
@@ -22,9 +22,6 @@ let importing = Promise.resolve();
 
 /** @param {{index: number, count: number, name: string}|null} at the file being imported, or null */
 const showProgress = (at) => showImportProgress($('btn-add-pdf'), $('doc-list'), at);
-
-/** @param {unknown} err @returns {string} the message a failure carries */
-const messageOf = (err) => (err instanceof Error ? err.message : String(err));
 
 /**
  * The waiting-document entry a file re-attaches: the first whose name, trimmed and in lower case,
@@ -96,10 +93,12 @@ export async function openDoc(id) {
     record = await documents.get(id, project.id);
   } catch (err) {
     // The record is known but its PDF could not be read from disk.
-    console.error(err);
-    if (state.current !== project) return;
+    if (state.current !== project) {
+      console.error(err);
+      return;
+    }
     const known = await documents.listByProject(project.id).catch(() => []);
-    failedToOpen(known.find((d) => d.id === id)?.name ?? '');
+    failedToOpen(err, known.find((d) => d.id === id)?.name ?? '');
     return;
   }
   // Another project opened while the PDF was read: this document is not its.
@@ -114,15 +113,15 @@ export async function openDoc(id) {
     await viewer.openDoc(record);
   } catch (err) {
     if (loadingId !== id) return; // another document was asked for meanwhile
-    console.error(err);
-    failedToOpen(record.name);
+    failedToOpen(err, record.name);
   } finally {
     if (loadingId === id) loadingId = null;
   }
 }
 
-function failedToOpen(name) {
-  toast(`Impossibile aprire "${name}"`, 'error');
+/** @param {unknown} err @param {string} name the document's name */
+function failedToOpen(err, name) {
+  reportFailure(err, `Impossibile aprire "${name}"`);
   showNoDoc();
 }
 
@@ -171,6 +170,7 @@ async function importNow(files) {
   if (!chosen.length || !projectId) return;
   let imported = 0;
   let reattached = 0;
+  /** @type {[unknown, string][]} each failed file: the failure and what the user is told */
   const rejected = [];
   try {
     for (const [i, file] of chosen.entries()) {
@@ -179,8 +179,7 @@ async function importNow(files) {
       try {
         pageCount = await readPageCount(file);
       } catch (err) {
-        console.error(err);
-        rejected.push(`"${file.name}" non è un PDF leggibile`);
+        rejected.push([err, `"${file.name}" non è un PDF leggibile`]);
         continue;
       }
       try {
@@ -195,8 +194,7 @@ async function importNow(files) {
         imported++;
       } catch (err) {
         // Storing failed: say why (a full disk is not a broken PDF).
-        console.error(err);
-        rejected.push(`"${file.name}": ${messageOf(err)}`);
+        rejected.push([err, `"${file.name}": ${messageOf(err)}`]);
       }
     }
     if (imported > 0) {
@@ -214,7 +212,7 @@ async function importNow(files) {
   const ending = (n) => (n === 1 ? 'o' : 'i');
   if (imported > 0) toast(`${imported} PDF importat${ending(imported)}`);
   if (reattached > 0) toast(`Fonti riagganciate: ${reattached} PDF ritrovat${ending(reattached)}`);
-  for (const text of rejected) toast(text, 'error');
+  for (const [err, text] of rejected) reportFailure(err, text);
 }
 
 /**

@@ -3,6 +3,7 @@
 
 import { closeMenu } from '../ui/contextmenu.js';
 import { isTyping } from '../ui/typing.js';
+import { reportFailure } from '../ui/toast.js';
 import { commandList, prettify } from '../keymap.js';
 import { HELP_SECTIONS, helpKeyText } from './helpcontent.js';
 import { setCursorMode } from './mode.js';
@@ -101,7 +102,9 @@ export function initHelp(signal) {
       const opener = globalThis.tramelotHost?.opener;
       if (typeof opener?.openUrl !== 'function') return; // no host: the link opens normally
       e.preventDefault();
-      Promise.resolve(opener.openUrl(link.href)).catch((err) => console.error(err));
+      Promise.resolve()
+        .then(() => opener.openUrl(link.href))
+        .catch((err) => reportFailure(err, `Impossibile aprire il collegamento: ${link.href}`));
     },
     { signal },
   );

@@ -5,6 +5,7 @@
 import * as nodeView from '../canvas/node.js';
 import { menuOpen } from '../ui/contextmenu.js';
 import { isTyping } from '../ui/typing.js';
+import { reportFailure } from '../ui/toast.js';
 import { bind, defineCommands, initKeymap, openKeysDialog } from '../keymap.js';
 import { canRedo, canUndo, redo, undo } from './undo.js';
 import { stopConnecting } from './connect.js';
@@ -108,5 +109,9 @@ function bindAll() {
 export function initKeys(signal) {
   defineCommands(COMMANDS);
   bindAll();
-  initKeymap(blocked, { isTyping, signal });
+  initKeymap(blocked, {
+    isTyping,
+    onStoreFailure: (err) => reportFailure(err, 'Scorciatoia non salvata: vale fino alla chiusura dell’app'),
+    signal,
+  });
 }

@@ -3,7 +3,7 @@
 import { onWriteFailure, lastProjectId, projects } from '../store.js';
 import { projectsDir } from '../fsapi.js';
 import { initHome } from '../home.js';
-import { toast, holdToasts } from '../ui/toast.js';
+import { holdToasts, reportFailure, toast } from '../ui/toast.js';
 import { SPLASH_MIN_MS, SPLASH_FADE_MS } from '../constants.js';
 import { initWorkArea } from './workarea.js';
 import { initReader } from './reader.js';
@@ -94,8 +94,7 @@ export async function init() {
     initBoard();
     await resume();
   } catch (err) {
-    console.error('TRAMELOT — avvio fallito:', err);
-    toast("Errore all'avvio: controlla la console", 'error');
+    reportFailure(err, "Errore all'avvio: controlla la console");
   }
   dismissSplash();
 }

@@ -9,7 +9,7 @@ import * as edgeView from '../canvas/edge.js';
 import * as groupView from '../canvas/group.js';
 import { nodes, edges, groups } from '../store.js';
 import { onStored } from '../store/children.js';
-import { toast } from '../ui/toast.js';
+import { messageOf, reportFailure, toast } from '../ui/toast.js';
 import { createSnapshotter } from './snapshots.js';
 import { createUndoPoints } from './undopoints.js';
 import { boardChanged, saveProjectRecord } from './refresh.js';
@@ -128,6 +128,8 @@ const points = createUndoPoints({
   isOpen: () => state.current !== null,
   onUpdate: updateHistoryButtons,
   say: (message) => toast(message),
+  // The board may now differ from what was stored: the student must know before going on.
+  onFailure: (err) => reportFailure(err, `Ripristino della lavagna non riuscito: ${messageOf(err)}`),
 });
 
 /** Marks an undo point: the board is pictured after 250 ms of quiet. */

@@ -20,6 +20,7 @@ export const UNDO_DELAY_MS = 250;
  * @param {() => boolean} o.isOpen whether a project is open
  * @param {() => void} [o.onUpdate] the buttons follow canUndo/canRedo
  * @param {(message: string) => void} [o.say] a notice for the user
+ * @param {(err: unknown) => void} [o.onFailure] a restore that failed, for the user to be told
  * @param {number} [o.delay]
  * @param {{setTimeout: Function, clearTimeout: Function}} [o.timers]
  */
@@ -30,6 +31,7 @@ export function createUndoPoints({
   isOpen,
   onUpdate = () => {},
   say = () => {},
+  onFailure = (err) => console.error(err),
   delay = UNDO_DELAY_MS,
   timers = globalThis,
 }) {
@@ -71,7 +73,7 @@ export function createUndoPoints({
    * Brings board and store to a state. Points are not taken while it runs (its own changes
    * are no return points), and a point still waiting would picture the wrong state.
    * @param {S} state
-   * @returns {Promise<void>} never fails: a failing store ends the restore quietly
+   * @returns {Promise<void>} never rejects: a failing store ends the restore, through onFailure
    */
   function restoreSnapshot(state) {
     restoring++;
@@ -81,7 +83,7 @@ export function createUndoPoints({
         cancelPending();
         await restore(state);
       } catch (err) {
-        console.error(err);
+        onFailure(err);
       } finally {
         restoring--;
         onUpdate();

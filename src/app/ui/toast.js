@@ -63,8 +63,18 @@ export function holdToasts() {
  * The one place where a failure meant for the user is shown: the details go to the console and
  * the message to an error toast.
  * @param {unknown} err an Error (its message is shown) or a text
+ * @param {string} [text] shown instead of the failure's own message, which says what failed in
+ *   the program's words rather than the user's
  */
-export function reportFailure(err) {
+export function reportFailure(err, text) {
   console.error(err);
-  toast(err instanceof Error ? err.message : String(err), 'error');
+  toast(text ?? messageOf(err), 'error');
+}
+
+/**
+ * @param {unknown} err
+ * @returns {string} the message a failure carries: an Error's message, or the value as text
+ */
+export function messageOf(err) {
+  return err instanceof Error ? err.message : String(err);
 }
