@@ -1,6 +1,7 @@
 // The summary list_projects takes from a project file, from any bytes: extraction never fails
 // on content, the summary survives the result writer unchanged, and a real listing of a folder
-// holding those bytes as its project.json shows exactly that summary (or nothing).
+// holding those bytes as its project.json shows exactly that summary (or nothing). Where
+// simdjson reads the text, the second reader (for what simdjson refuses) reads the same summary.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(buffer.prepare(size), data, size);
   buffer.set_size(size);
   const auto file = read_project_file(parser, buffer.view());
+  simdjson::dom::element ignored;
+  if (json::parse(parser, buffer.view()).get(ignored) == simdjson::SUCCESS) {
+    const auto scanned = scan_project_file(text);
+    FUZZ_CHECK(scanned.has_value() == file.has_value());
+    if (file) {
+      FUZZ_CHECK(scanned->id == file->id && scanned->name == file->name &&
+                 scanned->updated_at == file->updated_at && scanned->doc_count == file->doc_count &&
+                 scanned->node_count == file->node_count);
+    }
+  }
   if (file) {
     FUZZ_CHECK(json::is_valid_utf8(text));
     check_round_trip(file->id);

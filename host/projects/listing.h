@@ -27,7 +27,14 @@ struct ProjectFile {
 // `format` other than "tramelot", no object `project`, or no text `project.id`. `parser` is
 // reused between calls and keeps its memory. Throws std::bad_alloc when memory runs out, so
 // that the caller does not take a file it could not read for one that is not a project.
+// Files simdjson refuses are read again by scan_project_file.
 std::optional<ProjectFile> read_project_file(simdjson::dom::parser& parser, std::string_view text);
+
+// The same fields read by a strict JSON reader of our own that takes what the page's JSON.parse
+// takes and simdjson does not: any depth of nesting, numbers out of a double's range, \u escapes
+// of lone surrogates (each read as U+FFFD, as the page reads and writes them). Slower than
+// simdjson; nothing for a text that is not a project file, as read_project_file.
+std::optional<ProjectFile> scan_project_file(std::string_view text);
 
 ProjectSummary summary_of(std::string_view slug, const ProjectFile& file);
 

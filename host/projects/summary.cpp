@@ -65,8 +65,11 @@ std::optional<ProjectFile> read_project_file(simdjson::dom::parser& parser, std:
   element document;
   const auto error = json::parse(parser, text).get(document);
   if (error == simdjson::MEMALLOC) throw std::bad_alloc();
-  if (error != simdjson::SUCCESS) return std::nullopt;
-  return fields_of(document);
+  if (error == simdjson::SUCCESS) return fields_of(document);
+  // What simdjson refuses may still be a file the page reads: deep nesting, a number out of a
+  // double's range, a lone surrogate. Invalid UTF-8 the page never gets (read_project refuses it).
+  if (error == simdjson::UTF8_ERROR) return std::nullopt;
+  return scan_project_file(text);
 }
 
 ProjectSummary summary_of(std::string_view slug, const ProjectFile& file) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -230,6 +231,127 @@ TEST_F(ListProjects, ListsOnSeveralThreadsWhileProjectsAreSaved) {
   }
   saver.join();
   for (auto& lister : listers) lister.join();
+}
+
+// A project whose file the page reads must be listed, or it vanishes from the home screen: a
+// note copied from a classmate's file with a lone surrogate, a number JSON.parse makes Infinity,
+// or nesting deeper than simdjson's 1,024 levels once hid the whole project.
+TEST_F(ListProjects, ListsEveryFileThePageReadsAndNothingItRefuses) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  struct Case {
+    const char* slug;
+    std::string text;
+    const char* id;  // nullptr: not listed
+    const char* name = nullptr;
+    std::int64_t updated_at = 0;
+    std::uint64_t node_count = 0;
+  };
+  const auto file = [](const std::string& project, const std::string& rest = "") {
+    return R"({"format":"tramelot","project":)" + project + rest + "}";
+  };
+  const Case cases[] = {
+      {"lone high", file(R"({"id":"a","name":"x\ud83dy"})", R"(,"nodes":[{"text":"\ud83d"}])"), "a",
+       "x\xEF\xBF\xBDy", 0, 1},
+      {"lone low and pair", file(R"({"id":"\udc00\ud83d\ude00","name":"\ud800\u0041"})"),
+       "\xEF\xBF\xBD\xF0\x9F\x98\x80",
+       "\xEF\xBF\xBD"
+       "A",
+       0, 0},
+      {"huge numbers", file(R"({"id":"b","updatedAt":1e400})", R"(,"nodes":[-1E+400,1e-400])"), "b",
+       "huge numbers", 0, 2},
+      {"deep", file(R"({"id":"c","updatedAt":7})", R"(,"nodes":[)" + deep + "," + deep + "]"), "c",
+       "deep", 7, 2},
+      {"deep objects",
+       file(R"({"id":"d","x":)" +
+            [] {
+              std::string s;
+              for (int i = 0; i < 5000; ++i) s += R"({"k":)";
+              return s + "1" + std::string(5000, '}') + "}";
+            }()),
+       "d", "deep objects", 0, 0},
+      {"later keys win",
+       file(R"({"id":"e","id":"f","updatedAt":1e999,"updatedAt":3})",
+            R"(,"nodes":[[[1]]],"nodes":[1e400],"x":"\ud800")"),
+       "f", "later keys win", 3, 1},
+      // Refused by JSON.parse too, however deep or lone.
+      {"unclosed deep", file(R"({"id":"g"})", R"(,"x":)" + std::string(3000, '[')), nullptr},
+      {"bad escape", file(R"({"id":"h"})", R"(,"x":"\ud83","y":1e400)"), nullptr},
+      {"leading zero", file(R"({"id":"i"})", R"(,"x":01,"y":1e400)"), nullptr},
+      {"trailing text", file(R"({"id":"j","n":1e400})") + "x", nullptr},
+      {"mismatched",
+       file(R"({"id":"k"})", R"(,"x":[)" + std::string(2000, '[') + std::string(2000, ']') + "}"),
+       nullptr},
+      {"no id", file(R"({"name":"\ud800","updatedAt":1e400})"), nullptr},
+      {"raw control",
+       file(R"({"id":"l","x":"a)"
+            "\x01"
+            R"(b","y":1e400})"),
+       nullptr},
+  };
+  for (const auto& c : cases) write_file(std::string(c.slug) + "/project.json", c.text);
+  const auto list = list_projects(root);
+  ASSERT_TRUE(list.ok());
+  for (const auto& c : cases) {
+    const auto found = std::find_if(list.value().begin(), list.value().end(),
+                                    [&](const ProjectSummary& s) { return s.slug == c.slug; });
+    if (!c.id) {
+      EXPECT_EQ(found, list.value().end()) << c.slug;
+      continue;
+    }
+    ASSERT_NE(found, list.value().end()) << c.slug;
+    EXPECT_EQ(found->id, c.id) << c.slug;
+    EXPECT_EQ(found->name, c.name) << c.slug;
+    EXPECT_EQ(found->updated_at, c.updated_at) << c.slug;
+    EXPECT_EQ(found->node_count, c.node_count) << c.slug;
+  }
+}
+
+// The second reader agrees with simdjson on every file both can read.
+TEST_F(ListProjects, TheSecondReaderAgreesWithSimdjson) {
+  const char* texts[] = {
+      R"({"format":"tramelot","version":1,"project":{"id":"p","name":"N","updatedAt":17},)"
+      R"("documents":[{"a":[1,2,{"b":null}]},{}],"nodes":[true,false,null,"\"\\\/\b\f\n\r\t",-0,)"
+      R"(0.5e-3,12E+2],"edges":{}})",
+      " \t\r\n{\"format\" : \"tramelot\" , \"project\" : {\"id\":\"\\u00e9\\ud83d\\ude00\", "
+      "\"name\":\"caf\xC3\xA9\"} } \n",
+      R"({"format":"tramelot","project":{"id":"p","updatedAt":-9223372036854775808}})",
+      R"({"format":"tramelot","project":{"id":"p","updatedAt":9223372036854775807}})",
+      R"({"format":"tramelot","project":{"id":"p","updatedAt":9223372036854775808}})",
+      R"({"format":"tramelot","project":{"id":"p","name":null,"updatedAt":"1"}})",
+      R"({"format":"tramelot","project":{"id":"p"},"project":[]})",
+      R"({"format":"tramelot","format":1,"project":{"id":"p"}})",
+      R"({"format":"tramelot","project":{"id":"p"},"nodes":[],"documents":[[],[],[]]})",
+      R"({"format":"tramelot","project":{"id":"p"}} [)",
+      R"({"format":"tramelot","project":{"id":"p",}})",
+      R"({"format":"tramelot","project":{"id":"p"},"nodes":[1,]})",
+      R"({"format":"tramelot","project":{"id":"p"},"nodes":[.5]})",
+      R"({"format":"tramelot","project":{"id":"p"},"nodes":[1.]})",
+      R"({"format":"tramelot","project":{"id":"p"},"nodes":[+1]})",
+      R"({"format":"tramelot","project":{"id":"p"},"nodes":[tru]})",
+      R"({"format":"tramelot","project":{"id":"p"},"nodes":["\x"]})",
+      R"({"format":"tramelot","project":{"id":"p"},"nodes":[1 2]})",
+      R"({"format":"tramelot","project":{"id":"p"} "nodes":[]})",
+      R"({"format":"tramelot","project":{"id":"p"},"nodes":[{"a" 1}]})",
+      "[]",
+      "\"tramelot\"",
+      "",
+  };
+  simdjson::dom::parser parser;
+  for (const char* text : texts) {
+    const auto scanned = scan_project_file(text);
+    json::PaddedBuffer buffer;
+    const std::string_view view(text);
+    std::memcpy(buffer.prepare(view.size()), view.data(), view.size());
+    buffer.set_size(view.size());
+    const auto read = read_project_file(parser, buffer.view());
+    ASSERT_EQ(scanned.has_value(), read.has_value()) << text;
+    if (!read) continue;
+    EXPECT_EQ(scanned->id, read->id) << text;
+    EXPECT_EQ(scanned->name, read->name) << text;
+    EXPECT_EQ(scanned->updated_at, read->updated_at) << text;
+    EXPECT_EQ(scanned->doc_count, read->doc_count) << text;
+    EXPECT_EQ(scanned->node_count, read->node_count) << text;
+  }
 }
 
 TEST_F(ListProjects, ReportsAMissingProjectsFolder) {
