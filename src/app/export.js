@@ -1,6 +1,13 @@
 // Export file: building it, downloading it, naming it, and checking a file picked for import.
 
-import { toJSONText, EXPORT_FORMAT, EXPORT_VERSION } from './serialize.js';
+import {
+  toJSONText,
+  EXPORT_FORMAT,
+  EXPORT_VERSION,
+  MAX_NESTING,
+  nestingDepth,
+  wellFormedEscapes,
+} from './serialize.js';
 
 export { toJSONText, EXPORT_FORMAT, EXPORT_VERSION };
 
@@ -76,17 +83,42 @@ export function exportFilename(name) {
   return `${base}_${two(d.getDate())}-${two(d.getMonth() + 1)}-${d.getFullYear()}.json`;
 }
 
+/** Largest file taken for import, in bytes: the biggest real boards are a few megabytes. */
+export const MAX_IMPORT_BYTES = 64 * 1024 * 1024;
+/** Longest text of one note taken from an imported file, in characters (a long book chapter). */
+export const MAX_NOTE_TEXT = 100000;
+
+// Written by hand: the Italian grouping must not depend on the web view's locale data.
+const thousands = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '.');
+
 /**
  * Reads and checks a file picked for import. Fails with an Error whose message is
  * meant for the user. The checks run in a fixed order; the first that fails decides.
- * @param {{name: string, text: () => Promise<string>}} file
+ * A file over MAX_IMPORT_BYTES, nested deeper than MAX_NESTING or with a note longer than
+ * MAX_NOTE_TEXT is refused whole: one of them froze the window at every start, and a note is
+ * never cut short behind the user's back.
+ * @param {{name: string, size?: number, text: () => Promise<string>}} file
  * @returns {Promise<object>} the parsed object, `documents` an empty list when missing
  */
 export async function parseImport(file) {
   const quoted = `"${file.name}"`;
+  if (typeof file.size === 'number' && file.size > MAX_IMPORT_BYTES) {
+    throw new Error(`${quoted} è troppo grande per essere importato: il limite è ${MAX_IMPORT_BYTES / 1048576} MB`);
+  }
+  let text;
+  try {
+    text = await file.text();
+  } catch {
+    text = null;
+  }
+  // Counted on the text, before parsing builds anything.
+  if (typeof text === 'string' && nestingDepth(text, MAX_NESTING) > MAX_NESTING) {
+    throw new Error(`${quoted} ha dati annidati oltre ${MAX_NESTING} livelli: non è un progetto TRAMELOT`);
+  }
   let data;
   try {
-    data = JSON.parse(await file.text());
+    if (typeof text !== 'string') throw new TypeError('unreadable');
+    data = JSON.parse(wellFormedEscapes(text));
   } catch {
     // A file that cannot even be read gets the same answer as one that is not JSON.
     throw new Error(`${quoted} non è un file JSON leggibile`);
@@ -113,6 +145,14 @@ export async function parseImport(file) {
     if (!Array.isArray(data.documents)) throw new Error('Il file è malformato: "documents"');
   } else {
     data.documents = [];
+  }
+  for (const node of data.nodes) {
+    const length = typeof node?.text === 'string' ? node.text.length : 0;
+    if (length > MAX_NOTE_TEXT) {
+      throw new Error(
+        `${quoted} ha una nota di ${thousands(length)} caratteri: il limite è ${thousands(MAX_NOTE_TEXT)}`,
+      );
+    }
   }
   return data;
 }

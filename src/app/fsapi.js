@@ -1,7 +1,7 @@
 // The host bridge: the only module that knows the host's commands and their argument names.
 // It also keeps the projects-folder preference and opens the native folder dialog.
 
-import { toJSONBytes } from './serialize.js';
+import { MAX_NESTING, nestingDepth, toJSONBytes, wellFormedEscapes } from './serialize.js';
 
 const PROJECTS_DIR_KEY = 'tramelot.projectsDir';
 const DIALOG_TITLE = 'Dove vuoi tenere i progetti TRAMELOT?';
@@ -82,8 +82,13 @@ export function listProjects() {
  */
 export async function readProject(slug) {
   const text = await invoke('read_project', { slug });
+  // Refused before parsing: every later save of such a project would fail.
+  if (typeof text === 'string' && nestingDepth(text, MAX_NESTING) > MAX_NESTING) {
+    throw new Error(`Impossibile aprire il progetto ${slug}: ha dati annidati oltre ${MAX_NESTING} livelli`);
+  }
   try {
-    return JSON.parse(text);
+    // Lone surrogates read as U+FFFD, as the host lists them and the store writes them.
+    return JSON.parse(wellFormedEscapes(text));
   } catch {
     // Changed on disk since it was listed (a half-synchronised copy): say so in the host's words.
     throw new Error(`Impossibile leggere il progetto ${slug}: il file non è JSON leggibile`);

@@ -10,6 +10,7 @@ import {
   EXPORT_FORMAT,
   EXPORT_VERSION,
 } from '../../src/app/export.js';
+import { MAX_NESTING, TOO_DEEP_TO_SAVE, nestingDepth } from '../../src/app/serialize.js';
 import { newProject } from '../../src/app/model.js';
 import { sampleProject, SAVED_AT } from './helpers/sample-project.js';
 
@@ -26,6 +27,23 @@ describe('the text form', () => {
   it('leaves out Blobs and undefined, writes what JSON cannot hold as 0 and null', () => {
     const text = toJSONText({ a: -0, b: NaN, c: Infinity, d: undefined, blob: new Blob(['x']), e: [] });
     assert.equal(text, '{\n  "a": 0,\n  "b": null,\n  "c": null,\n  "e": []\n}');
+  });
+
+  it('writes only what the host reads back: lone surrogates as U+FFFD, nesting past the limit refused', () => {
+    const cases = [
+      ['a lone high surrogate', 'a\ud83db', '"a\\ufffdb"'],
+      ['a lone low one, then a pair', '\udc00\ud83d\ude00', '"\\ufffd😀"'],
+      ['two highs', '\ud800\ud800', '"\\ufffd\\ufffd"'],
+      ['a backslash before u', '\\ud800', '"\\\\ud800"'],
+    ];
+    for (const [label, value, written] of cases) assert.equal(toJSONText(value), written, label);
+    // Keys too: JSON.stringify escapes a lone surrogate wherever it stands.
+    assert.equal(toJSONText({ ['k\udfff']: 1 }), '{\n  "k\\ufffd": 1\n}');
+    const nested = (depth) => JSON.parse('['.repeat(depth) + ']'.repeat(depth));
+    assert.equal(JSON.parse(toJSONText(nested(MAX_NESTING))).length, 1);
+    assert.throws(() => toJSONText(nested(MAX_NESTING + 1)), { message: TOO_DEEP_TO_SAVE });
+    // Brackets inside texts are not nesting.
+    assert.equal(nestingDepth(toJSONText({ t: '['.repeat(500) + '\\"{' })), 1);
   });
 
   it('reads numbers back to the very same value', () => {
@@ -150,6 +168,41 @@ describe('parseImport', () => {
     for (const [label, text, message] of cases) {
       await assert.rejects(parseImport(file(text)), { message }, label);
     }
+  });
+
+  // Each of these froze the window or stopped every later save, at every start.
+  it('refuses a file too large, too deeply nested or with a note too long, and says why', async () => {
+    const deep = (depth) =>
+      withFields({ nodes: [{ id: 'n', extra: JSON.parse('['.repeat(depth) + ']'.repeat(depth)) }] });
+    const note = (length) => withFields({ nodes: [{ id: 'n', text: 'a'.repeat(length) }] });
+    const cases = [
+      [
+        'over 64 MB',
+        { ...file(withFields({})), size: 64 * 1024 * 1024 + 1 },
+        '"progetto.json" è troppo grande per essere importato: il limite è 64 MB',
+      ],
+      [
+        'nested 200,000 deep',
+        file('{"format":"tramelot","x":' + '['.repeat(200000) + ']'.repeat(200000) + '}'),
+        '"progetto.json" ha dati annidati oltre 100 livelli: non è un progetto TRAMELOT',
+      ],
+      [
+        'nested one level too deep',
+        file(deep(MAX_NESTING - 2)),
+        '"progetto.json" ha dati annidati oltre 100 livelli: non è un progetto TRAMELOT',
+      ],
+      [
+        'a note of 100,001 characters',
+        file(note(100001)),
+        '"progetto.json" ha una nota di 100.001 caratteri: il limite è 100.000',
+      ],
+    ];
+    for (const [label, f, message] of cases) await assert.rejects(parseImport(f), { message }, label);
+    // Right at each limit the file is taken, and a lone surrogate reads as U+FFFD.
+    assert.equal((await parseImport({ ...file(note(100000)), size: 64 * 1024 * 1024 })).nodes[0].text.length, 100000);
+    assert.ok(await parseImport(file(deep(MAX_NESTING - 3))));
+    const lone = await parseImport(file(withFields({ nodes: [{ id: 'n', text: 'x\ud83d' }] })));
+    assert.equal(lone.nodes[0].text, 'x\ufffd');
   });
 
   it('names the file between straight double quotes, also when it cannot be read', async () => {

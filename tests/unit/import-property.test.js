@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import fc from 'fast-check';
 import { parseImport } from '../../src/app/export.js';
+import { MAX_NESTING, nestingDepth, wellFormedEscapes } from '../../src/app/serialize.js';
 import { importedProject, importRecords } from '../../src/app/home/records.js';
 import * as store from '../../src/app/store.js';
 import { createFakeHost } from './helpers/fake-host.js';
@@ -24,6 +25,8 @@ const REFUSALS = [
   'Il file è incompleto o malformato: "edges"',
   'Il file è incompleto o malformato: "groups"',
   'Il file è malformato: "documents"',
+  `"${NAME}" ha dati annidati oltre 100 livelli: non è un progetto TRAMELOT`,
+  `"${NAME}" ha una nota di 100.001 caratteri: il limite è 100.000`,
 ];
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -70,6 +73,25 @@ const fileText = fc.oneof(
   anyJson.map((v) => JSON.stringify(v)),
   fc.string(),
 );
+
+/**
+ * A project-shaped file with one of the values that once froze the window or hid a project
+ * spliced into a note: a lone surrogate, a number out of a double's range, nesting around the
+ * limit, a note around the length limit.
+ */
+const hostileValue = fc.oneof(
+  fc.constantFrom('"\\ud83d"', '"a\\udc00b\\ud83d\\ude00"', '1e400', '-1E+999', '"\\\\ud800"'),
+  fc.integer({ min: MAX_NESTING - 5, max: MAX_NESTING + 2 }).map((d) => '['.repeat(d) + ']'.repeat(d)),
+  fc.constantFrom(100000, 100001).map((n) => JSON.stringify('x'.repeat(n))),
+);
+const hostileText = fc.tuple(projectLike, hostileValue, fc.constantFrom('text', 'extra')).map(([t, value, key]) => {
+  const data = JSON.parse(t);
+  data.format = 'tramelot';
+  data.project = isRecord(data.project) ? data.project : {};
+  for (const k of ['nodes', 'edges', 'groups']) if (!Array.isArray(data[k])) data[k] = [];
+  data.nodes.push({ id: 'hostile', [key]: '@HOSTILE@' });
+  return JSON.stringify(data).replace('"@HOSTILE@"', value);
+});
 
 const asFile = (t) => ({ name: NAME, text: async () => t });
 
@@ -128,6 +150,28 @@ describe('hostile project files', () => {
         assert.equal((await store.projects.get(project.id)).pendingDocs.length, recordsIn(data.documents));
       }),
       { numRuns: 400 },
+    );
+  });
+
+  it('a hostile value imports or is refused, and what is written the host reads back', async () => {
+    await fc.assert(
+      fc.asyncProperty(hostileText, async (t) => {
+        freshStore();
+        let outcome;
+        try {
+          outcome = await importFile(t);
+        } catch (err) {
+          assert.ok(err instanceof Error && REFUSALS.includes(err.message), `unexpected failure: ${err?.stack ?? err}`);
+          assert.deepEqual(host.calls, [], 'a refused file reaches no host command');
+          return;
+        }
+        const text = [...host.disk.values()][0].json;
+        assert.equal(wellFormedEscapes(text), text, 'no lone surrogate is written');
+        assert.ok(nestingDepth(text) <= MAX_NESTING, 'no nesting the host cannot read');
+        const written = JSON.parse(text);
+        assert.equal(written.nodes.length, recordsIn(outcome.data.nodes));
+      }),
+      { numRuns: 150 },
     );
   });
 

@@ -115,7 +115,8 @@ describe('project text made in the worker', () => {
     assert.match(written, /"name": "Però — “Biologia” 🧬"/);
     assert.match(written, /"x": 0,\n {6}"y": null,\n {6}"w": null,\n {6}"h": null,\n {6}"z": 0.30000000000000004/);
     assert.match(written, /"border": \[\n {10}1,\n {10}null,\n {10}null,\n {10}0,\n {10}null\n {8}\]/);
-    assert.match(written, /"lone": "\\ud800",\n {6}"pair": "🧬"/);
+    // A lone surrogate has no UTF-8 form: written as U+FFFD, which the host reads back.
+    assert.match(written, /"lone": "\\ufffd",\n {6}"pair": "🧬"/);
     assert.match(written, /"stamp": \{\n {8}"stamp": "stamp"\n {6}\}/);
     assert.doesNotMatch(written, /note|extra|alpha|onClick/);
     assert.ok(!written.endsWith('\n'));
