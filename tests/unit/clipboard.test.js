@@ -168,6 +168,8 @@ describe('pasted image sizes', () => {
     assert.equal(firstImageType(['text/plain', 'text/html', 'image/png', 'image/jpeg']), 'image/png');
     assert.equal(firstImageType(['text/plain', 'application/pdf', 'text/uri-list']), null);
     assert.equal(firstImageType(['image/', 'imagex/png']), null);
+    assert.equal(firstImageType(['image/svg+xml', 'image/bmp']), 'image/bmp');
+    assert.equal(firstImageType(['image/SVG+XML']), null);
     assert.equal(firstImageType([]), null);
     assert.equal(reencodeType('image/jpeg'), 'image/jpeg');
     assert.equal(reencodeType('image/png'), 'image/png');

@@ -51,14 +51,22 @@ describe('colours read from a file', () => {
 });
 
 describe('pictures read from a file', () => {
-  it('should draw only an inline image address', () => {
-    const png = 'data:image/png;base64,iVBORw0KGgo=';
-    assert.equal(safeImageUrl(png), png);
-    assert.equal(
-      safeImageUrl('data:image/svg+xml;charset=utf-8,%3Csvg%3E%3C/svg%3E'),
-      'data:image/svg+xml;charset=utf-8,%3Csvg%3E%3C/svg%3E',
-    );
+  it('should draw only an inline raster image address', () => {
+    for (const good of [
+      'data:image/png;base64,iVBORw0KGgo=',
+      'data:image/jpeg;base64,/9j/4AAQ',
+      'data:image/JPG;base64,/9j/',
+      'data:image/gif;base64,R0lGODlh',
+      'data:image/webp;base64,UklGR',
+    ]) {
+      assert.equal(safeImageUrl(good), good, good);
+    }
     for (const bad of [
+      'data:image/svg+xml;charset=utf-8,%3Csvg%3E%3C/svg%3E',
+      'data:image/svg+xml;base64,PHN2Zz4=',
+      'data:image/png+xml;base64,PHN2Zz4=',
+      'data:image/x-icon;base64,AAAB',
+      'data:image/;base64,AAAA',
       'https://example.org/a.png',
       'file:///etc/passwd',
       'javascript:alert(1)',

@@ -65,12 +65,14 @@ export function safeColor(value) {
   return null;
 }
 
-// Base64 or percent-encoded payload only: nothing that could close the url() it is put in.
-const IMAGE_URL = /^data:image\/[a-z0-9.+-]+(?:;[a-z0-9=.+-]+)*,[A-Za-z0-9+/=%._~-]*$/i;
+// Raster types only: a 1.6 KB SVG in a project file took the web process past 6 GB at every
+// start. Base64 or percent-encoded payload only: nothing that could close the url() it is put in.
+const IMAGE_URL = /^data:image\/(?:png|jpeg|jpg|pjpeg|gif|webp)(?:;[a-z0-9=.+-]+)*,[A-Za-z0-9+/=%._~-]*$/i;
 
 /**
- * The address to draw an image node's picture from, or null when it is not an inline picture
- * (`data:image/…`): a stored address never makes the board load anything.
+ * The address to draw an image node's picture from, or null when it is not an inline raster
+ * picture (`data:image/` PNG, JPEG, GIF or WebP): a stored address never makes the board load
+ * anything, and a vector picture is never drawn.
  * @param {unknown} value
  * @returns {string|null}
  */

@@ -141,11 +141,14 @@ export function reencodeType(type) {
 }
 
 /**
- * The first type of a clipboard item list that is an image, or null.
+ * The first type of a clipboard item list that is a raster image, or null. A vector picture is
+ * never decoded: a small SVG can take gigabytes to draw.
  * @param {readonly string[]} types
  * @returns {string|null}
  */
 export function firstImageType(types) {
-  for (const t of types ?? []) if (typeof t === 'string' && /^image\/[a-z0-9.+-]+$/i.test(t.trim())) return t;
+  for (const t of types ?? []) {
+    if (typeof t === 'string' && /^image\/[a-z0-9.+-]+$/i.test(t.trim()) && !/svg/i.test(t)) return t;
+  }
   return null;
 }
