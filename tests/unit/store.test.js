@@ -466,6 +466,96 @@ describe('loading and child collections', () => {
   });
 });
 
+// A project folder copied by hand beside the original holds the same ids: cards, saves and
+// deletes acted on whichever folder the store had taken for that id.
+describe('a folder copied by hand', () => {
+  const lists = {
+    documents: [{ id: 'd1', name: 'Dispensa', file: 'Dispensa.pdf' }],
+    nodes: [
+      { id: 'n1', text: 'uno', source: { docId: 'd1', page: 1 } },
+      { id: 'n2', text: 'due', source: { docId: 'waiting', page: 2 } },
+    ],
+    edges: [{ id: 'e1', from: 'n1', to: 'n2' }],
+    groups: [{ id: 'g1', name: 'G', nodeIds: ['n1', 'n2', 'elsewhere'] }],
+  };
+  const seedPair = (updatedOriginal, updatedCopy) => {
+    const project = (updatedAt) => ({
+      id: 'same',
+      name: 'Storia',
+      updatedAt,
+      pendingDocs: [{ id: 'waiting', name: 'Mappe', pageCount: 2 }],
+    });
+    host.seed('Storia', { format: 'tramelot', project: project(updatedOriginal), ...lists });
+    host.seed('Storia backup', { format: 'tramelot', project: project(updatedCopy), ...lists });
+  };
+
+  it('gets ids of its own when first listed, its records and references following; the original is untouched', async () => {
+    seedPair(2, 1);
+    const original = host.disk.get('Storia').json;
+    const list = await store.projects.list();
+    assert.deepEqual(
+      list.map((s) => s.slug),
+      ['Storia', 'Storia backup'],
+    );
+    const [kept, copy] = list;
+    assert.equal(kept.id, 'same');
+    assert.notEqual(copy.id, 'same');
+    assert.equal(host.disk.get('Storia').json, original);
+    const data = host.read('Storia backup');
+    assert.equal(data.project.id, copy.id);
+    const [doc] = data.documents;
+    const [n1, n2] = data.nodes;
+    const [waiting] = data.project.pendingDocs;
+    assert.deepEqual(
+      [doc.name, doc.file, n1.text, n2.text, waiting.name],
+      ['Dispensa', 'Dispensa.pdf', 'uno', 'due', 'Mappe'],
+    );
+    const ids = [doc.id, n1.id, n2.id, data.edges[0].id, data.groups[0].id, waiting.id];
+    assert.ok(
+      ids.every((id) => !['d1', 'n1', 'n2', 'e1', 'g1', 'waiting'].includes(id)),
+      'every id is new',
+    );
+    assert.equal(new Set(ids).size, ids.length);
+    assert.deepEqual([n1.source.docId, n2.source.docId], [doc.id, waiting.id]);
+    assert.deepEqual([data.edges[0].from, data.edges[0].to], [n1.id, n2.id]);
+    assert.deepEqual(data.groups[0].nodeIds, [n1.id, n2.id, 'elsewhere']);
+    assert.ok([doc, n1, n2, data.edges[0], data.groups[0]].every((r) => r.projectId === copy.id));
+
+    // Each card now acts on its own folder.
+    assert.equal((await store.nodes.listByProject(copy.id)).length, 2);
+    await store.nodes.remove(n1.id);
+    await advance(400);
+    assert.deepEqual(
+      host.callsOf('write_project').map((c) => c.slug),
+      ['Storia backup', 'Storia backup'],
+    );
+    await store.projects.remove(copy.id);
+    assert.deepEqual([...host.disk.keys()], ['Storia']);
+  });
+
+  it('the folder already open keeps the id, also when the copy was updated later', async () => {
+    seedPair(1, 2);
+    const copyText = host.disk.get('Storia backup').json;
+    host.disk.delete('Storia backup');
+    await store.projects.list();
+    await store.nodes.listByProject('same'); // the original is open
+    host.seed('Storia backup', copyText); // the backup made meanwhile, updated later
+    const list = await store.projects.list();
+    assert.equal(list.find((s) => s.slug === 'Storia').id, 'same');
+    assert.notEqual(list.find((s) => s.slug === 'Storia backup').id, 'same');
+  });
+
+  it('a copy that cannot be given its own id is left out of the list', async () => {
+    seedPair(2, 1);
+    host.failNext('write_project', 'Scrittura non riuscita: Read-only file system (os error 30)');
+    const list = await store.projects.list();
+    assert.deepEqual(
+      list.map((s) => [s.slug, s.id]),
+      [['Storia', 'same']],
+    );
+  });
+});
+
 describe('documents', () => {
   const pdf = (text) => new Blob([text], { type: 'application/pdf' });
 

@@ -3,6 +3,7 @@
 // queue, `carica` load, `esigi` strict load.
 
 import * as fsapi from '../fsapi.js';
+import { withNewIds } from './copies.js';
 
 /**
  * A loaded project.
@@ -41,9 +42,55 @@ export const removing = new Set();
  * @returns {Promise<object[]>} the summaries in the host's order
  */
 export async function rebuildIndice() {
-  const list = await fsapi.listProjects();
+  let list = await fsapi.listProjects();
+  if (new Set(list.map((s) => s.id)).size < list.length) list = await separateCopies(list);
   indice = new Map(list.map((s) => [s.id, s]));
   return list;
+}
+
+/** @type {Map<string, Promise<string>>} folder → its new id, while a copy is being given one */
+const separating = new Map();
+
+/**
+ * The list with every folder that shares its project id with another (a folder copied by hand)
+ * given a new id, written into its project.json. The folder the cache already holds under that id
+ * keeps it, or else the first listed (the most recently updated). A copy that cannot be written is
+ * left out of the list: its card would open, save and delete the other folder.
+ * @param {object[]} list summaries in the host's order
+ * @returns {Promise<object[]>}
+ */
+async function separateCopies(list) {
+  const keeper = new Map();
+  for (const s of list) if (aperti.get(s.id)?.slug === s.slug) keeper.set(s.id, s.slug);
+  for (const s of list) if (!keeper.has(s.id)) keeper.set(s.id, s.slug);
+  const out = [];
+  for (const s of list) {
+    if (keeper.get(s.id) === s.slug) {
+      out.push(s);
+      continue;
+    }
+    let pending = separating.get(s.slug);
+    if (!pending) {
+      pending = newIdFor(s.slug, s.id).finally(() => separating.delete(s.slug));
+      separating.set(s.slug, pending);
+    }
+    try {
+      out.push({ ...s, id: await pending });
+    } catch (err) {
+      console.error(err);
+    }
+  }
+  return out;
+}
+
+/** Gives the project of `slug` a new id unless it no longer has `id`; resolves with its id. */
+async function newIdFor(slug, id) {
+  const data = await fsapi.readProject(slug);
+  if (!isRecord(data) || !isRecord(data.project)) throw new Error(`${slug}: non è un progetto`);
+  if (data.project.id !== id) return data.project.id;
+  const fresh = crypto.randomUUID();
+  await fsapi.writeProject(slug, withNewIds(data, fresh));
+  return fresh;
 }
 
 /** @returns {Promise<Map<string, object>>} the index, built when there is none yet */
