@@ -1,5 +1,5 @@
 // The undo history: states in order and the one on screen. It knows nothing of what a state is;
-// the controller takes the pictures, decides when, and brings them back.
+// the controller takes the snapshots, decides when, and brings them back.
 
 /** How many states are kept, the one on screen included: LIMIT − 1 steps can be undone. */
 export const LIMIT = 60;

@@ -12,8 +12,6 @@ import { toast, reportFailure } from './ui/toast.js';
 import { formatDate, cardDetails, importedMessage } from './home/format.js';
 import { duplicateRecords, importedProject, importRecords } from './home/records.js';
 
-export { formatDate };
-
 /** @type {(id: string) => unknown} */
 let openHandler = () => {};
 /** Generation of the newest drawing: an older one that finishes later draws nothing. */

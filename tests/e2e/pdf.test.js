@@ -686,7 +686,7 @@ describe('PDF pane and work area', () => {
     const result = await app.run(async (bytes) => {
       const viewer = await window.__mod('pdf/viewer.js');
       const docs = await window.__mod('main/docs.js');
-      await docs.closePdf();
+      await docs.closeDoc();
       const scroll = document.getElementById('pdf-scroll');
       document.getElementById('pdf-placeholder').hidden = true;
       scroll.hidden = false;
@@ -716,7 +716,7 @@ describe('PDF pane and work area', () => {
         scrollHeight: scroll.scrollHeight,
         pageSizes: [viewer.pageSize(1), viewer.pageSize(31)],
       };
-      await docs.closePdf();
+      await docs.closeDoc();
       docs.showNoDoc();
       return out;
     }, makePdf({ pages }));

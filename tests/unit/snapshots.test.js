@@ -1,7 +1,7 @@
-// Undo pictures that read again only the records the store names: every way the board changes a
-// record, reported the way the board reports it, then the picture holds the board exactly, undo
+// Undo snapshots that read again only the records the store names: every way the board changes a
+// record, reported the way the board reports it, then the snapshot holds the board exactly, undo
 // brings the earlier board back and redo the later one. A change the store is not told of would
-// leave a picture with the old record, and its undo or redo would bring back the wrong board.
+// leave a snapshot with the old record, and its undo or redo would bring back the wrong board.
 import { describe, it, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as store from '../../src/app/store.js';
@@ -48,8 +48,8 @@ const edge = (projectId, id, from, to) => ({
 });
 
 /**
- * A stored project on the board, its pictures taken as the controller takes them (the store
- * tells the taker what it stores; groups are compared), and the board as it was loaded pictured.
+ * A stored project on the board, its snapshots taken as the controller takes them (the store
+ * tells the taker what it stores; groups are compared), and a snapshot of the board as it was loaded.
  */
 async function rig() {
   const project = newProject('Biologia');
@@ -67,16 +67,16 @@ async function rig() {
     groups: [{ id: 'g', projectId: p, name: 'Cellula', nodeIds: ['a', 'b'] }],
   };
   for (const kind of KINDS) for (const record of board[kind]) await store[kind].put(record);
-  const pictures = createSnapshotter({ marked: ['nodes', 'edges'] });
-  stopListening = onStored((kind, id) => pictures.mark(kind, id));
-  pictures.markAll();
-  const first = pictures.take(board);
-  return { p, board, pictures, first };
+  const snapshots = createSnapshotter({ marked: ['nodes', 'edges'] });
+  stopListening = onStored((kind, id) => snapshots.mark(kind, id));
+  snapshots.markAll();
+  const first = snapshots.take(board);
+  return { p, board, snapshots, first };
 }
 
-/** Board and store brought to a picture the way the controller's restore does it. */
-async function restore(board, picture, pictures) {
-  const plan = pictures.plan(board, picture);
+/** Board and store brought to a snapshot the way the controller's restore does it. */
+async function restore(board, snapshot, snapshots) {
+  const plan = snapshots.plan(board, snapshot);
   for (const kind of KINDS) {
     const part = plan[kind];
     for (const id of part.remove) await store[kind].remove(id);
@@ -85,7 +85,7 @@ async function restore(board, picture, pictures) {
   }
 }
 
-const shown = (picture) => Object.fromEntries(KINDS.map((kind) => [kind, picture[kind].records]));
+const shown = (snapshot) => Object.fromEntries(KINDS.map((kind) => [kind, snapshot[kind].records]));
 const copyOf = (board) => structuredClone(board);
 
 /** A record changed in place and stored, as the views' hooks and the inspector do. */
@@ -129,41 +129,41 @@ const CHANGES = [
       b.nodes = b.nodes.filter((x) => x.id !== 'b');
     },
   ],
-  // Reported by nothing: the picture must find these by itself.
+  // Reported by nothing: the snapshot must find these by itself.
   ['a view re-bound to a new object', (b) => (b.nodes[2] = { ...structuredClone(b.nodes[2]), x: 77 })],
   ['another drawing order', (b) => b.nodes.reverse()],
   ['the members of a group', (b) => byId(b.groups, 'g').nodeIds.push('c')],
 ];
 
-describe('pictures that read only what the store names', () => {
+describe('snapshots that read only what the store names', () => {
   for (const [name, change] of CHANGES) {
-    it(`${name}: the picture is the board, undo and redo bring each board back`, async () => {
-      const { p, board, pictures, first } = await rig();
+    it(`${name}: the snapshot is the board, undo and redo bring each board back`, async () => {
+      const { p, board, snapshots, first } = await rig();
       const earlier = copyOf(board);
       await change(board, p);
       const later = copyOf(board);
-      const second = pictures.take(board);
-      assert.deepEqual(shown(second), later, 'the picture holds the board');
+      const second = snapshots.take(board);
+      assert.deepEqual(shown(second), later, 'the snapshot holds the board');
       assert.deepEqual(
         second.nodes.ids,
         board.nodes.map((r) => r.id),
       );
 
-      await restore(board, first, pictures);
+      await restore(board, first, snapshots);
       assert.deepEqual(board, earlier, 'undo');
-      await restore(board, second, pictures);
+      await restore(board, second, snapshots);
       assert.deepEqual(board, later, 'redo');
 
-      // The records the restores put back are told too: the next pictures still follow.
-      await restore(board, first, pictures);
+      // The records the restores put back are told too: the next snapshots still follow.
+      await restore(board, first, snapshots);
       stored('nodes', board.nodes[0], (r) => (r.text = 'dopo'));
-      assert.deepEqual(shown(pictures.take(board)), copyOf(board));
-      assert.deepEqual(shown(pictures.take(board)), copyOf(board), 'a picture with nothing changed');
+      assert.deepEqual(shown(snapshots.take(board)), copyOf(board));
+      assert.deepEqual(shown(snapshots.take(board)), copyOf(board), 'a snapshot with nothing changed');
     });
   }
 
   it('read no data of the records nothing named, and share their copies and the id list', async () => {
-    const { board, pictures } = await rig();
+    const { board, snapshots } = await rig();
     let reads = 0;
     const counted = (record) =>
       new Proxy(record, {
@@ -174,11 +174,11 @@ describe('pictures that read only what the store names', () => {
       });
     board.nodes = board.nodes.map(counted);
     board.edges = board.edges.map(counted);
-    pictures.markAll();
-    const before = pictures.take(board);
+    snapshots.markAll();
+    const before = snapshots.take(board);
     stored('nodes', board.nodes[1], (r) => (r.x = 5));
     reads = 0;
-    const after = pictures.take(board);
+    const after = snapshots.take(board);
     assert.ok(reads > 0 && reads <= 40, `only the stored node is read (${reads} reads)`);
     assert.equal(after.nodes.ids, before.nodes.ids);
     assert.equal(after.edges.records[2], before.edges.records[2]);
@@ -187,34 +187,34 @@ describe('pictures that read only what the store names', () => {
     assert.equal(after.nodes.records[1].x, 5);
   });
 
-  it('find a change nothing reported when the last picture is checked, a slice at a time', async () => {
-    const { board, pictures, first } = await rig();
+  it('find a change nothing reported when the last snapshot is checked, a slice at a time', async () => {
+    const { board, snapshots, first } = await rig();
     const odd = board.nodes[4];
     odd.text = 42; // in place, told to nobody
     board.edges[1].anchorTo = { t: 0.5 };
     let slices = 0;
-    while (!pictures.verify(2)) slices++;
+    while (!snapshots.verify(2)) slices++;
     assert.equal(slices, 4, 'nine records, two per slice');
-    const next = pictures.take(board);
+    const next = snapshots.take(board);
     assert.deepEqual(shown(next), copyOf(board));
     for (const i of [0, 1, 2, 3]) assert.equal(next.nodes.records[i], first.nodes.records[i]);
-    assert.equal(pictures.verify(100), true);
-    assert.equal(pictures.take(board).nodes.records[4], next.nodes.records[4], 'nothing left to find');
+    assert.equal(snapshots.verify(100), true);
+    assert.equal(snapshots.take(board).nodes.records[4], next.nodes.records[4], 'nothing left to find');
   });
 
-  it('undo a change stored after the last picture (made while a restore ran)', async () => {
-    const { board, pictures, first } = await rig();
+  it('undo a change stored after the last snapshot (made while a restore ran)', async () => {
+    const { board, snapshots, first } = await rig();
     const earlier = copyOf(board);
     stored('nodes', board.nodes[2], (r) => (r.x = 5));
-    await restore(board, first, pictures);
+    await restore(board, first, snapshots);
     assert.deepEqual(board, earlier);
   });
 
   it('compare every record after markAll: a board loaded again, or changed where nothing reports', async () => {
-    const { board, pictures, first } = await rig();
+    const { board, snapshots, first } = await rig();
     board.nodes[0].x = 123; // in place, told to nobody
-    pictures.markAll();
-    const next = pictures.take(board);
+    snapshots.markAll();
+    const next = snapshots.take(board);
     assert.equal(next.nodes.records[0].x, 123);
     assert.equal(next.nodes.records[1], first.nodes.records[1], 'unchanged records still share');
   });

@@ -157,7 +157,7 @@ describe('undo points', () => {
 
 const node = (id, x, extra = {}) => ({ id, x, y: 0, style: { bg: 'var(--bg3)' }, ...extra });
 
-describe('board pictures', () => {
+describe('board snapshots', () => {
   it('are deep copies that later edits cannot reach', () => {
     const n = node('a', 1);
     const board = { nodes: [n], edges: [], groups: [{ id: 'g', nodeIds: ['a'] }] };
@@ -169,7 +169,7 @@ describe('board pictures', () => {
     assert.deepEqual(shot.groups.records[0], { id: 'g', nodeIds: ['a'] });
   });
 
-  it('share the copy of unchanged records, and an unchanged id list, with the previous picture', () => {
+  it('share the copy of unchanged records, and an unchanged id list, with the previous snapshot', () => {
     const snap = createSnapshotter();
     const board = { nodes: [node('a', 1), node('b', 2)], edges: [], groups: [] };
     const first = snap.take(board);
@@ -213,7 +213,7 @@ describe('board pictures', () => {
     const b = node('b', 2);
     const c = node('c', 3);
     const cases = [
-      // [name, board before, picture board, expected plan summary]
+      // [name, board before, snapshot board, expected plan summary]
       [
         'a move changes one record',
         [a, b],
@@ -252,8 +252,8 @@ describe('board pictures', () => {
       ],
     ];
     for (const [name, before, target, expected] of cases) {
-      const picture = snap.take({ nodes: target.map((r) => structuredClone(r)), edges: [], groups: [] });
-      const plan = planRestore({ nodes: before, edges: [], groups: [] }, picture).nodes;
+      const snapshot = snap.take({ nodes: target.map((r) => structuredClone(r)), edges: [], groups: [] });
+      const plan = planRestore({ nodes: before, edges: [], groups: [] }, snapshot).nodes;
       assert.deepEqual(
         {
           remove: plan.remove,

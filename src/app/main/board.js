@@ -18,7 +18,7 @@ import { initGroupView } from './groups.js';
 import { initOverviewLabels, refreshOverview } from './overview.js';
 import { initMarqueeSelection } from './marquee.js';
 import { printBoard } from './print.js';
-import { initClipboard } from './clipboard.js';
+import { initPaste } from './clipboard.js';
 import { state, $ } from './state.js';
 
 /** The viewport, with the zoom label, the saved view and the overview following every change. */
@@ -120,5 +120,5 @@ export function initBoard(signal) {
   wireBoardGestures(signal);
   wireButtons(signal);
   initKeys(signal);
-  initClipboard(signal);
+  initPaste(signal);
 }

@@ -1,6 +1,7 @@
 // Copying and pasting nodes and styles, and images pasted from the system clipboard. The node
 // and style clipboards are the application's own, in memory: they outlive the open project, so
 // nodes copied in one project can be pasted into another.
+// Glossary: adottaSeInFocus — the open group adopts a new node.
 
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
@@ -19,6 +20,7 @@ import {
   styleValues,
 } from './pasterules.js';
 import { run, saveProject, touchProject } from './project.js';
+import { styleTargets } from './style.js';
 import { adottaSeInFocus } from './groupview.js';
 import { state, workVisible } from './state.js';
 
@@ -71,22 +73,22 @@ export async function pasteNodes() {
 }
 
 /** @param {object} record the node whose text look and background are copied */
-export function copyStyle(record) {
+export function copyNodeStyle(record) {
   copiedStyle = styleValues(record?.style);
   toast('Stile copiato');
 }
 
 /**
- * Writes the copied style into each record (the menu passes the clicked node's targets); the
- * border and the shape stay theirs.
- * @param {object[]} records
+ * Writes the copied style into the record's style targets (the selection it is part of, else
+ * itself); the border and the shape stay theirs.
+ * @param {object} record
  */
-export function pasteStyle(records) {
+export function pasteNodeStyle(record) {
   if (!copiedStyle || !state.current) return;
-  for (const record of records) {
-    applyStyleValues(record, copiedStyle);
-    nodeView.refresh(record);
-    nodes.put(record).catch(reportFailure);
+  for (const target of styleTargets(record)) {
+    applyStyleValues(target, copiedStyle);
+    nodeView.refresh(target);
+    nodes.put(target).catch(reportFailure);
   }
   touchProject();
 }
@@ -235,6 +237,6 @@ function onPaste(e) {
  * Listens to the document's paste.
  * @param {AbortSignal} [signal]
  */
-export function initClipboard(signal) {
+export function initPaste(signal) {
   document.addEventListener('paste', onPaste, { signal });
 }

@@ -71,7 +71,7 @@ export function showNoDoc() {
  * Closes the PDF open in the viewer and frees it; its highlights go with it.
  * @returns {Promise<void>}
  */
-export async function closePdf() {
+export async function closeDoc() {
   loadingId = null;
   clearHighlights();
   await viewer.closeDoc();
@@ -140,7 +140,7 @@ export async function removeDoc(id, name) {
   if (state.current !== project) return;
   try {
     if (paneDocId() === id) {
-      await closePdf();
+      await closeDoc();
       showNoDoc();
     }
     await documents.remove(id, project.id);

@@ -30,7 +30,7 @@ import {
   fitNodeToContent,
   resetEdgeAnchors,
 } from './style.js';
-import { copyNodes, copyStyle, hasCopiedNodes, hasCopiedStyle, pasteNodes, pasteStyle } from './clipboard.js';
+import { copyNodeStyle, copyNodes, hasCopiedNodes, hasCopiedStyle, pasteNodeStyle, pasteNodes } from './clipboard.js';
 import { createGroupFromSelection, renameGroup, showGroupMenu, ungroup } from './groups.js';
 import { enterFocus, exitFocus, insideFocused } from './groupview.js';
 import { exportProject } from './exportfile.js';
@@ -130,8 +130,8 @@ function singleActions(record) {
     { label: 'Duplica', action: () => run(() => duplicateNode(record)) },
     { label: 'Adatta al contenuto', action: () => fitNodeToContent(record) },
   );
-  actions.push({ label: 'Copia stile', action: () => copyStyle(record) });
-  if (hasCopiedStyle()) actions.push({ label: 'Incolla stile', action: () => pasteStyle([record]) });
+  actions.push({ label: 'Copia stile', action: () => copyNodeStyle(record) });
+  if (hasCopiedStyle()) actions.push({ label: 'Incolla stile', action: () => pasteNodeStyle(record) });
   const group = groupOf(record.id);
   if (group) {
     const open = state.focusedGroupId === group.id;
@@ -147,15 +147,15 @@ function singleActions(record) {
   return actions;
 }
 
-/** Actions of the bulk form, for N selected nodes. */
-function bulkActions(n) {
+/** Actions of the bulk form, for N selected nodes, opened on `record`, one of them. */
+function bulkActions(record, n) {
   const actions = [
     { label: `Raggruppa ${n} note`, action: () => run(createGroupFromSelection) },
     { label: `Copia ${n} caselle`, action: () => copyNodes(selectedRecords()) },
   ];
   if (hasCopiedNodes()) actions.push({ label: 'Incolla', action: () => run(pasteNodes) });
   if (hasCopiedStyle()) {
-    actions.push({ label: `Incolla stile su ${n} note`, action: () => pasteStyle(selectedRecords()) });
+    actions.push({ label: `Incolla stile su ${n} note`, action: () => pasteNodeStyle(record) });
   }
   actions.push({ label: `Elimina ${n} note`, danger: true, action: () => run(() => deleteNodes(selectedRecords())) });
   return actions;
@@ -180,7 +180,7 @@ export function showNodeMenu(record, x, y) {
   const onSelection = (change) => applyGeometry(nodeView.selectedIds(), change);
   openNodeInspector(record, x, y, {
     ...common,
-    actions: bulkActions(n),
+    actions: bulkActions(record, n),
     title: `${n} caselle selezionate`,
     onAlign: (kind) => onSelection((records) => alignNodes(records, kind)),
     onMatchSize: (dim, ext) => onSelection((records) => matchSize(records, dim, ext)),

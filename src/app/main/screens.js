@@ -5,7 +5,7 @@ import { renderHome } from '../home.js';
 import { reportFailure } from '../ui/toast.js';
 import { APP_TITLE, TITLE_SUFFIX } from '../constants.js';
 import { applyRatio } from './workarea.js';
-import { closePdf, openDoc, renderDocs, showNoDoc } from './docs.js';
+import { closeDoc, openDoc, renderDocs, showNoDoc } from './docs.js';
 import { clearBoard, renderBoard } from './render.js';
 import { state, $ } from './state.js';
 
@@ -25,9 +25,6 @@ export function show(screen) {
     document.title = APP_TITLE;
   }
 }
-
-// Callers that took reportFailure from here keep working; its home is ui/toast.js.
-export { reportFailure };
 
 /**
  * Opens a project on the work screen. A project that no longer exists is forgotten and home is
@@ -57,7 +54,7 @@ export async function openProject(id) {
   show('work');
 
   // The previous project's PDF must not stay.
-  await closePdf();
+  await closeDoc();
   showNoDoc();
   await renderDocs();
   await renderBoard();
@@ -85,7 +82,7 @@ export async function goHome() {
 export async function showHome() {
   state.current = null;
   // Frees the PDF's memory and the engine's worker.
-  await closePdf();
+  await closeDoc();
   clearBoard();
   showNoDoc();
   $('project-name').textContent = 'Progetto senza nome';

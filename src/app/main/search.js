@@ -7,8 +7,6 @@ import * as nodeView from '../canvas/node.js';
 import { countLabel, findMatches, keepPosition, stepIndex } from './searchtext.js';
 import { $ } from './state.js';
 
-export { normalizza } from './searchtext.js';
-
 /** Ids of the matching nodes, in visiting order. */
 let matches = [];
 /** Position of the current match in `matches`, or −1. */

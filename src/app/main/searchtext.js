@@ -1,5 +1,6 @@
 // The board search's own rules: the comparable form of a text, the matches in reading order,
 // stepping with wrap-around and the count label. Pure: the search controller applies them.
+// Glossary: normalizza — a text's comparable form.
 
 const MARKER = /^[ \t]*(?:[•‣▪-][ \t]+|\d+[.)][ \t]+)/gm;
 const DIACRITICS = /[\u0300-\u036f]/g;

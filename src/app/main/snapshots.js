@@ -1,24 +1,24 @@
-// Pictures of the board for the undo history, and the plan that brings the board back to one.
+// Snapshots of the board for the undo history, and the plan that brings the board back to one.
 //
-// A picture keeps a private deep copy of every record: copies that nothing else holds, so later
+// A snapshot keeps a private deep copy of every record: copies that nothing else holds, so later
 // edits cannot reach them; they are never handed out (a restore gets copies of them). A record
-// equal to its copy in the previous picture shares that copy, so sixty pictures of a large board
+// equal to its copy in the previous snapshot shares that copy, so sixty snapshots of a large board
 // cost one board and the changes. Restoring compares records: those that did not change keep
 // their live objects and views.
 //
-// Taking a picture of a large board must not read every record's data: for the kinds whose
+// Taking a snapshot of a large board must not read every record's data: for the kinds whose
 // changes are reported (`mark`), a record that is the same object under the same id as in the
-// previous picture, and was not reported since, shares its copy unread. Only reported records
-// and objects the previous picture did not hold are compared; the other kinds are compared
-// record by record at every picture. `markAll` makes the next picture compare everything, for
-// a board that was replaced, or changed in ways that report nothing. Between pictures, `verify`
-// compares the last picture a slice at a time with the board and marks what changed unreported:
-// a safety net that finds such a change before the next picture, unless that comes too soon.
+// previous snapshot, and was not reported since, shares its copy unread. Only reported records
+// and objects the previous snapshot did not hold are compared; the other kinds are compared
+// record by record at every snapshot. `markAll` makes the next snapshot compare everything, for
+// a board that was replaced, or changed in ways that report nothing. Between snapshots, `verify`
+// compares the last snapshot a slice at a time with the board and marks what changed unreported:
+// a safety net that finds such a change before the next snapshot, unless that comes too soon.
 // Pure: no DOM, no store.
 
 /**
- * @typedef {{ids: string[], records: object[]}} Picture one collection: ids and private copies, in order
- * @typedef {{nodes: Picture, edges: Picture, groups: Picture}} Snapshot
+ * @typedef {{ids: string[], records: object[]}} Copies one collection: ids and private copies, in order
+ * @typedef {{nodes: Copies, edges: Copies, groups: Copies}} Snapshot
  * @typedef {{nodes: object[], edges: object[], groups: object[]}} Board live records, in view order
  * @typedef {(record: object, copy: object) => boolean} Same whether a live record holds a copy's data
  */
@@ -71,7 +71,7 @@ export function copyData(value) {
 }
 
 /**
- * The previous picture of one kind: its ids and copies, with the live objects they were taken
+ * The previous snapshot of one kind: its ids and copies, with the live objects they were taken
  * from (place by place).
  * @typedef {{ids: string[], lives: object[], copies: object[]}} Last
  */
@@ -99,7 +99,7 @@ function placesOf(ids) {
 }
 
 /**
- * Whether the board holds the very objects of the previous picture, in its order, under its ids.
+ * Whether the board holds the very objects of the previous snapshot, in its order, under its ids.
  * @param {object[]} records
  * @param {Last} before
  */
@@ -111,8 +111,8 @@ function sameObjects(records, before) {
 }
 
 /**
- * One kind, record by record: each compared with its copy in the previous picture, found by id,
- * except (when `reported` is given) the previous picture's own objects that were not reported,
+ * One kind, record by record: each compared with its copy in the previous snapshot, found by id,
+ * except (when `reported` is given) the previous snapshot's own objects that were not reported,
  * which share their copy unread.
  * @param {object[]} records
  * @param {Last} before
@@ -143,7 +143,7 @@ function walk(records, before, reported) {
 }
 
 /**
- * One kind whose records are the previous picture's objects, in place: its copies are shared,
+ * One kind whose records are the previous snapshot's objects, in place: its copies are shared,
  * and only the reported ids are read again. Null when an id is there twice (the place of each
  * record would have to be found by walking).
  * @param {object[]} records
@@ -168,10 +168,10 @@ function patch(records, before, reported) {
 }
 
 /**
- * A taker of pictures that remembers the last one, so that unchanged records share their copy
+ * A taker of snapshots that remembers the last one, so that unchanged records share their copy
  * (and an unchanged list of ids its array) with it.
  * @param {{marked?: readonly string[]}} [options] `marked`: the kinds whose every change of a
- *   record (its id included) is reported through `mark` before the next picture; the other
+ *   record (its id included) is reported through `mark` before the next snapshot; the other
  *   kinds are compared record by record
  */
 export function createSnapshotter({ marked = [] } = {}) {
@@ -179,10 +179,10 @@ export function createSnapshotter({ marked = [] } = {}) {
   const reporting = KINDS.filter((kind) => trusted.has(kind));
   /** @type {Record<string, Last>} */
   let last = { nodes: NONE, edges: NONE, groups: NONE };
-  /** @type {Record<string, Set<string>>} ids reported since the last picture */
+  /** @type {Record<string, Set<string>>} ids reported since the last snapshot */
   const changed = { nodes: new Set(), edges: new Set(), groups: new Set() };
   let compareAll = true;
-  /** How far `verify` has come through the last picture: the kind (in `marked`) and the place. */
+  /** How far `verify` has come through the last snapshot: the kind (in `marked`) and the place. */
   let checked = { kind: 0, at: 0 };
 
   /**
@@ -210,10 +210,10 @@ export function createSnapshotter({ marked = [] } = {}) {
 
   /**
    * The safety net of the reports, run a slice at a time while nothing else runs: compares the
-   * next `count` records of the marked kinds with their copies in the last picture, and marks
-   * those that changed (a change nothing reported), so that the next picture reads them.
+   * next `count` records of the marked kinds with their copies in the last snapshot, and marks
+   * those that changed (a change nothing reported), so that the next snapshot reads them.
    * @param {number} count
-   * @returns {boolean} whether the last picture has been checked through
+   * @returns {boolean} whether the last snapshot has been checked through
    */
   function verify(count) {
     if (compareAll) return true;
@@ -235,8 +235,8 @@ export function createSnapshotter({ marked = [] } = {}) {
   }
 
   /**
-   * A test of equality between a live record and a copy of any picture that reads neither when
-   * the record is the last picture's own unreported object and the copy is its copy there.
+   * A test of equality between a live record and a copy of any snapshot that reads neither when
+   * the record is the last snapshot's own unreported object and the copy is its copy there.
    * @param {string} kind
    * @returns {Same}
    */
@@ -257,7 +257,7 @@ export function createSnapshotter({ marked = [] } = {}) {
     take,
     verify,
     /**
-     * How to bring the board to a picture (see planRestore), reading only the records that may
+     * How to bring the board to a snapshot (see planRestore), reading only the records that may
      * differ from it.
      * @param {Board} board
      * @param {Snapshot} snapshot
@@ -265,14 +265,14 @@ export function createSnapshotter({ marked = [] } = {}) {
     plan: (board, snapshot) =>
       planRestore(board, snapshot, { nodes: sameAs('nodes'), edges: sameAs('edges'), groups: sameAs('groups') }),
     /**
-     * Reports that a record of a marked kind changed (or may have) since the last picture.
+     * Reports that a record of a marked kind changed (or may have) since the last snapshot.
      * @param {string} kind
      * @param {unknown} id
      */
     mark(kind, id) {
       changed[kind]?.add(String(id));
     },
-    /** The next picture compares every record. */
+    /** The next snapshot compares every record. */
     markAll() {
       compareAll = true;
     },
@@ -280,42 +280,42 @@ export function createSnapshotter({ marked = [] } = {}) {
 }
 
 /**
- * What one collection needs to match a picture.
+ * What one collection needs to match a snapshot.
  * @typedef {object} KindPlan
- * @property {string[]} remove ids on the board that the picture does not hold
- * @property {object[]} records the picture's records in its order: live objects where nothing
- *   changed, new objects (parsed from the picture) elsewhere
+ * @property {string[]} remove ids on the board that the snapshot does not hold
+ * @property {object[]} records the snapshot's records in its order: live objects where nothing
+ *   changed, new objects (parsed from the snapshot) elsewhere
  * @property {object[]} changed new objects for ids that are on the board with other content
- * @property {object[]} added new objects for ids that are not on the board, in the picture's order
+ * @property {object[]} added new objects for ids that are not on the board, in the snapshot's order
  * @property {(string|null)[]} before for each added record, the id of the first record after it
- *   in the picture that is on the board already (null: it goes on top): where it is put back
- * @property {boolean} inPlace whether the board's order, less the removed, is the picture's
+ *   in the snapshot that is on the board already (null: it goes on top): where it is put back
+ * @property {boolean} inPlace whether the board's order, less the removed, is the snapshot's
  *   order less the added: then the views can be patched instead of rebuilt
  */
 
 /**
  * @param {object[]} live
- * @param {Picture} picture
+ * @param {Copies} copies
  * @returns {KindPlan}
  */
-function planKind(live, picture, same = sameData) {
+function planKind(live, copies, same = sameData) {
   const liveById = new Map();
   for (const record of live) liveById.set(String(record.id), record);
-  const wanted = new Set(picture.ids);
+  const wanted = new Set(copies.ids);
   const remove = [];
   const kept = [];
   for (const id of liveById.keys()) (wanted.has(id) ? kept : remove).push(id);
 
-  const records = new Array(picture.ids.length);
+  const records = new Array(copies.ids.length);
   const changed = [];
   const added = [];
-  /** @type {number[]} positions of the added records in the picture */
+  /** @type {number[]} positions of the added records in the snapshot */
   const addedAt = [];
   let inPlace = true;
-  let k = 0; // position in `kept`, which the picture must follow
-  for (let i = 0; i < picture.ids.length; i++) {
-    const id = picture.ids[i];
-    const copy = picture.records[i];
+  let k = 0; // position in `kept`, which the snapshot must follow
+  for (let i = 0; i < copies.ids.length; i++) {
+    const id = copies.ids[i];
+    const copy = copies.records[i];
     const current = liveById.get(id);
     if (current === undefined) {
       const record = copyData(copy);
@@ -337,15 +337,15 @@ function planKind(live, picture, same = sameData) {
   // Each returning record goes under the first record above it that is on the board already.
   const before = new Array(added.length).fill(null);
   let next = null;
-  for (let i = picture.ids.length - 1, a = added.length - 1; i >= 0 && a >= 0; i--) {
+  for (let i = copies.ids.length - 1, a = added.length - 1; i >= 0 && a >= 0; i--) {
     if (addedAt[a] === i) before[a--] = next;
-    else next = picture.ids[i];
+    else next = copies.ids[i];
   }
   return { remove, records, changed, added, before, inPlace };
 }
 
 /**
- * How to bring the live board to a picture.
+ * How to bring the live board to a snapshot.
  * @param {Board} board
  * @param {Snapshot} snapshot
  * @param {{nodes?: Same, edges?: Same, groups?: Same}} [same] how a live record is found equal to

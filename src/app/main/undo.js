@@ -1,6 +1,6 @@
-// Undo and redo of the board's content: pictures of nodes, edges and groups taken after each
+// Undo and redo of the board's content: snapshots of nodes, edges and groups taken after each
 // change, and the board brought back to one of them. The viewport, the project record, the
-// documents, the selection and the search are not part of a picture: undoing changes what is
+// documents, the selection and the search are not part of a snapshot: undoing changes what is
 // on the board, not where the user is looking.
 
 import { createHistory } from '../history.js';
@@ -17,27 +17,27 @@ import { exitFocus, setGroups } from './groupview.js';
 import { state, $ } from './state.js';
 
 // Every change of a node or an edge is stored (that is how it reaches the disk), so the store
-// names the records a picture must read again; groups are few and always compared. A board
+// names the records a snapshot must read again; groups are few and always compared. A board
 // loaded anew is compared whole (resetHistory). What changes a record without storing it is
-// found, after each picture, by comparing the board with it a slice at a time while the page is
+// found, after each snapshot, by comparing the board with it a slice at a time while the page is
 // idle.
-const pictures = createSnapshotter({ marked: ['nodes', 'edges'] });
-onStored((kind, id) => pictures.mark(kind, id));
+const snapshots = createSnapshotter({ marked: ['nodes', 'edges'] });
+onStored((kind, id) => snapshots.mark(kind, id));
 
-/** Records compared with the last picture per idle slice: a few milliseconds' work. */
+/** Records compared with the last snapshot per idle slice: a few milliseconds' work. */
 const CHECK_SLICE = 500;
 const whenIdle = globalThis.requestIdleCallback?.bind(globalThis) ?? ((fn) => setTimeout(fn, 50));
 let checking = false;
 
 function checkSlice() {
   // A restore under way is left to run alone: its own changes are stored, hence reported.
-  if (!points.isRestoring() && pictures.verify(CHECK_SLICE)) checking = false;
+  if (!points.isRestoring() && snapshots.verify(CHECK_SLICE)) checking = false;
   else whenIdle(checkSlice);
 }
 
-/** @returns {import('./snapshots.js').Snapshot} a picture of the board now */
+/** @returns {import('./snapshots.js').Snapshot} a snapshot of the board now */
 export function snapshot() {
-  const picture = pictures.take({
+  const taken = snapshots.take({
     nodes: nodeView.allRecords(),
     edges: edgeView.allRecords(),
     groups: state.projectGroups,
@@ -46,26 +46,26 @@ export function snapshot() {
     checking = true;
     whenIdle(checkSlice);
   }
-  return picture;
+  return taken;
 }
 
 /**
- * Brings store and board to a picture. Records that did not change keep their objects and
+ * Brings store and board to a snapshot. Records that did not change keep their objects and
  * views; when the order of the views allows it (records coming back are put back in their
- * place), only what differs is redrawn, otherwise the board is rebuilt from the picture. Either
- * way the board ends as the picture shows it.
- * @param {import('./snapshots.js').Snapshot} picture
+ * place), only what differs is redrawn, otherwise the board is rebuilt from the snapshot. Either
+ * way the board ends as the snapshot shows it.
+ * @param {import('./snapshots.js').Snapshot} snapshot
  */
-async function restore(picture) {
+async function restore(snapshot) {
   const projectId = state.current?.id;
   if (!projectId) return;
-  const plan = pictures.plan(
+  const plan = snapshots.plan(
     { nodes: nodeView.allRecords(), edges: edgeView.allRecords(), groups: state.projectGroups },
-    picture,
+    snapshot,
   );
 
   // The store first, nodes, then edges, then groups: removed records out, changed and
-  // returning ones in, in the picture's order.
+  // returning ones in, in the snapshot's order.
   for (const [collection, part] of /** @type {const} */ ([
     [nodes, plan.nodes],
     [edges, plan.edges],
@@ -132,12 +132,12 @@ const points = createUndoPoints({
   onFailure: (err) => reportFailure(err, `Ripristino della lavagna non riuscito: ${messageOf(err)}`),
 });
 
-/** Marks an undo point: the board is pictured after 250 ms of quiet. */
+/** Marks an undo point: a snapshot of the board is taken after 250 ms of quiet. */
 export const pushHistory = points.pushHistory;
 
 /**
- * Brings board and store to a picture; no undo point is taken meanwhile.
- * @type {(picture: import('./snapshots.js').Snapshot) => Promise<void>}
+ * Brings board and store to a snapshot; no undo point is taken meanwhile.
+ * @type {(snapshot: import('./snapshots.js').Snapshot) => Promise<void>}
  */
 export const restoreSnapshot = points.restoreSnapshot;
 
@@ -164,7 +164,7 @@ export function redo() {
 
 /** The board as loaded becomes point zero; nothing can be undone or redone. */
 export function resetHistory() {
-  pictures.markAll();
+  snapshots.markAll();
   points.reset(snapshot());
 }
 

@@ -1,4 +1,4 @@
-// When undo points are taken, and stepping through them. The pictures, the board and the
+// When undo points are taken, and stepping through them. The snapshots, the board and the
 // buttons are passed in, and so are the timers, so that the rules can be tested with a clock
 // of their own.
 //
@@ -15,8 +15,8 @@ export const UNDO_DELAY_MS = 250;
  * @template S
  * @param {object} o
  * @param {{reset(s: S): void, push(s: S): void, undo(): S|null, redo(): S|null, canUndo(): boolean, canRedo(): boolean}} o.history
- * @param {() => S} o.take a picture of the board now
- * @param {(state: S) => Promise<void>} o.restore brings board and store to a picture
+ * @param {() => S} o.take a snapshot of the board now
+ * @param {(state: S) => Promise<void>} o.restore brings board and store to a snapshot
  * @param {() => boolean} o.isOpen whether a project is open
  * @param {() => void} [o.onUpdate] the buttons follow canUndo/canRedo
  * @param {(message: string) => void} [o.say] a notice for the user
@@ -71,7 +71,7 @@ export function createUndoPoints({
 
   /**
    * Brings board and store to a state. Points are not taken while it runs (its own changes
-   * are no return points), and a point still waiting would picture the wrong state.
+   * are no return points), and a point still waiting would take a snapshot of the wrong state.
    * @param {S} state
    * @returns {Promise<void>} never rejects: a failing store ends the restore, through onFailure
    */
@@ -124,7 +124,7 @@ export function createUndoPoints({
   }
 
   /**
-   * Forgets everything: the given picture is point zero (a board just loaded).
+   * Forgets everything: the given snapshot is point zero (a board just loaded).
    * @param {S} state
    */
   function reset(state) {

@@ -1,4 +1,6 @@
 // The four child collections of the loaded projects: documents, nodes, edges, groups.
+// Glossary: `aperti` the cache, `voce` a loaded project, `esigi` strict load, `segna` schedule a
+// write.
 
 import * as fsapi from '../fsapi.js';
 import { aperti, esigi, ensureIndice, findRecord } from './cache.js';
@@ -12,7 +14,7 @@ const storedListeners = new Set();
 
 /**
  * Registers a listener told, at the moment of the call, of every put and remove of a record:
- * the collection's key and the record's id. The undo pictures read only the records it names.
+ * the collection's key and the record's id. The undo snapshots read only the records it names.
  * @param {(key: string, id: string) => void} listener
  * @returns {() => void} removes the listener
  */
@@ -21,7 +23,7 @@ export function onStored(listener) {
   return () => storedListeners.delete(listener);
 }
 
-/** Told before anything is awaited, so a picture taken right after a put already sees it. */
+/** Told before anything is awaited, so a snapshot taken right after a put already sees it. */
 function tell(key, id) {
   for (const listener of storedListeners) listener(key, id);
 }
