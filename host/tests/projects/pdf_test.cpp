@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -50,6 +52,30 @@ TEST_F(Pdf, ReportsFailuresWithTheirDetail) {
   write_file("Q/pdf", "a file where the folder should be");
   EXPECT_EQ(write_pdf(root, "Q", "x", {}).error(),
             "Cartella pdf non creata: File exists (os error 17)");
+}
+
+// A write that fails halfway (here: a file size limit, as a full disk would) leaves nothing in the
+// pdf folder, neither a partial file under the name nor the temporary file; the next write of
+// the same name takes that name whole.
+TEST_F(Pdf, AFailedWriteLeavesNoPartialFile) {
+  const std::vector<std::uint8_t> bytes(64 * 1024, 'x');
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto failed = write_pdf(root, "P", "Dispensa.pdf", bytes);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(failed.error(), "PDF non scritto: File too large (os error 27)");
+  EXPECT_TRUE(fs::is_empty(at("P/pdf")));
+
+  const auto file = write_pdf(root, "P", "Dispensa.pdf", bytes);
+  ASSERT_TRUE(file.ok()) << file.error();
+  EXPECT_EQ(file.value(), "Dispensa.pdf");
+  EXPECT_EQ(read_pdf(root, "P", "Dispensa.pdf").value(), bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(at("P/pdf")), fs::directory_iterator()), 1);
 }
 
 }  // namespace
