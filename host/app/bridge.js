@@ -17,6 +17,8 @@
 
   // Taken now, so that later changes to the page's globals do not reach the bridge.
   const post = handler.postMessage.bind(handler);
+  const printHandler = window.webkit.messageHandlers.tramelotPrint;
+  const postPrint = printHandler ? printHandler.postMessage.bind(printHandler) : null;
   const { parse, stringify } = JSON;
   const fetchBridge = window.fetch.bind(window);
   const decoder = new TextDecoder();
@@ -116,6 +118,14 @@
     await send({ op: 'file.write', args: { handle: String(handle), text: String(text) } });
   }
 
+  // Printing, in two steps through the host's print handler, with the token as every call:
+  // "setup" opens the print dialog and answers the printable area {width, height} in mm, or null
+  // when cancelled; "print" prints and answers true, or the failure's text.
+  function print(step) {
+    if (!postPrint) return Promise.reject(new Error('print: non disponibile'));
+    return postPrint(stringify({ step: String(step), token: TOKEN })).then((answer) => parse(answer));
+  }
+
   async function openUrl(url) {
     await send({ op: 'opener.openUrl', args: { url: String(url) } });
   }
@@ -146,6 +156,7 @@
     dialog: Object.freeze({ open, save }),
     file: Object.freeze({ write }),
     opener: Object.freeze({ openUrl }),
+    print: Object.freeze({ setup: () => print('setup'), run: () => print('print') }),
   });
   Object.defineProperty(window, 'tramelotHost', { value: host, enumerable: true });
 })();

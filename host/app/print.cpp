@@ -5,7 +5,9 @@
 #include <string>
 
 #include "app/compat.h"
+#include "app/message_json.h"
 #include "app/rules.h"
+#include "json/writer.h"
 
 namespace tramelot::app {
 
@@ -21,8 +23,9 @@ struct PrintJob {
 
 PrintJob* current = nullptr;
 
-void reply_json(WebKitScriptMessageReply* reply, JSCContext* context, const char* json) {
-  JSCValue* value = jsc_value_new_from_json(context, json);
+// Answers are JSON text, which bridge.js parses, as on the bridge's own handler.
+void reply_json(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& json) {
+  JSCValue* value = jsc_value_new_string(context, json.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
 }
@@ -43,20 +46,21 @@ void drop_current() {
   current = nullptr;
 }
 
-// Ends the print once, whichever report comes first ("finished" also follows "failed").
-void finish(PrintJob* job, bool printed) {
+// Ends the print once, whichever report comes first ("finished" also follows "failed"): true, or
+// the failure's text for the page to show. Nothing is logged.
+void finish(PrintJob* job, const std::string& answer) {
   if (job != current || !job->reply) return;
-  reply_json(job->reply, job->context, printed ? "true" : "false");
+  reply_json(job->reply, job->context, answer);
   drop_current();
 }
 
 void on_finished(WebKitPrintOperation*, gpointer data) {
-  finish(static_cast<PrintJob*>(data), true);
+  finish(static_cast<PrintJob*>(data), "true");
 }
 
 void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
-  g_warning("printing failed: %s", error ? error->message : "unknown error");
-  finish(static_cast<PrintJob*>(data), false);
+  finish(static_cast<PrintJob*>(data),
+         json::quote(error && error->message ? error->message : "errore sconosciuto"));
 }
 
 // One portrait sheet with 12 mm margins, on the paper given (or the default one).
@@ -137,7 +141,9 @@ void prepare(App& app, WebKitScriptMessageReply* reply, JSCContext* context) {
 
 // "print": prints the prepared page; the answer waits for the end of printing.
 void print(WebKitScriptMessageReply* reply, JSCContext* context) {
-  if (!current || current->printing) return reply_json(reply, context, "false");
+  if (!current || current->printing) {
+    return reply_json(reply, context, json::quote("nessuna stampa preparata"));
+  }
   current->printing = true;
   current->reply = webkit_script_message_reply_ref(reply);
   current->context = JSC_CONTEXT(g_object_ref(context));
@@ -146,24 +152,34 @@ void print(WebKitScriptMessageReply* reply, JSCContext* context) {
   webkit_print_operation_print(current->operation);
 }
 
+// {"step": "setup" | "print", "token": the run's token}: only the document the bridge was
+// injected into knows the token, as for every other route of the bridge.
 gboolean on_print_message(WebKitUserContentManager*, JSCValue* value,
                           WebKitScriptMessageReply* reply, gpointer data) {
   App& app = *static_cast<App*>(data);
   JSCContext* context = jsc_value_get_context(value);
   const char* uri = webkit_web_view_get_uri(app.view);
-  if (!uri || !is_app_uri(uri) || !jsc_value_is_string(value)) {
+  std::string step, token;
+  if (uri && is_app_uri(uri) && jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    read_members(text, "", [&](std::string_view key, simdjson::ondemand::value member) {
+      std::string_view s;
+      if ((key == "step" || key == "token") && member.get_string().get(s) == simdjson::SUCCESS) {
+        (key == "step" ? step : token) = std::string(s);
+      }
+      return std::optional<std::string>();
+    });
+    g_free(text);
+  }
+  if (!same_token(token, app.context->bridge_token) || (step != "setup" && step != "print")) {
     webkit_script_message_reply_return_error_message(reply, "print: richiesta non valida");
     return TRUE;
   }
-  gchar* step = jsc_value_to_string(value);
-  if (g_strcmp0(step, "setup") == 0) {
+  if (step == "setup") {
     prepare(app, reply, context);
-  } else if (g_strcmp0(step, "print") == 0) {
-    print(reply, context);
   } else {
-    webkit_script_message_reply_return_error_message(reply, "print: richiesta non valida");
+    print(reply, context);
   }
-  g_free(step);
   return TRUE;
 }
 

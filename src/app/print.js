@@ -88,7 +88,8 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => req
  * and two page rules at once can leave the print stuck on the first one. While the platform is
  * drawing the page a new request is the same print, and is ignored.
  * @param {import('./printsvg.js').PrintBoard} board
- * @returns {Promise<boolean>} false when there is nothing to print
+ * @returns {Promise<boolean>} false when there is nothing to print; rejects with an Italian
+ *   message when the platform reports that printing failed
  */
 export async function printFlowchart(board) {
   if (!board || board.nodes.length === 0) return false;
@@ -123,7 +124,7 @@ export async function printFlowchart(board) {
   if (current?.sheet !== sheet) return true; // a later print replaced this one meanwhile
   // Without the host's print handler (a plain browser) the page's own print() stands in, and
   // afterprint is its end.
-  const host = window.webkit?.messageHandlers?.tramelotPrint;
+  const host = window.tramelotHost?.print;
   if (!host) {
     window.addEventListener('afterprint', after, { once: true });
     armFallback();
@@ -133,13 +134,17 @@ export async function printFlowchart(board) {
   try {
     // The dialog first: the container is then fitted to the printable area of the chosen sheet,
     // which no style rule can read, and the page is printed.
-    const page = await host.postMessage('setup');
+    const page = await host.setup();
     if (page && current?.sheet === sheet) {
       container.style.setProperty('--page-ratio', pageRatio(page));
       await nextFrame();
       drawing = true;
       armFallback();
-      await host.postMessage('print');
+      const printed = await host.run();
+      // The host logs nothing: the failure is the user's to see.
+      if (printed !== true) {
+        throw new Error(typeof printed === 'string' ? `Stampa non riuscita: ${printed}` : 'Stampa non riuscita');
+      }
     }
   } finally {
     drawing = false;

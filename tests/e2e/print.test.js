@@ -16,10 +16,9 @@ const { sleep, uuid, nodeRecord, edgeRecord: edge } = kit;
 const SHOTS = path.join(path.dirname(BINARY), 'e2e-screens');
 
 const node = (id, x, y, text, style = {}) => nodeRecord(id, x, y, { text, style });
-// A picture whose pure red shows on the printed page.
-const RED = `data:image/svg+xml;base64,${Buffer.from(
-  '<svg xmlns="http://www.w3.org/2000/svg" width="80" height="40"><rect width="80" height="40" fill="#ff0000"/></svg>',
-).toString('base64')}`;
+// A picture whose pure red shows on the printed page (8 × 4 red pixels, drawn 80 × 40).
+const RED =
+  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAECAIAAAA8r+mnAAAAEklEQVR4nGP4z8CAFWEXJUsCAFpeH+EeQoQoAAAAAElFTkSuQmCC';
 
 // What exists while the page is being printed.
 const PRINT_WATCH = `
@@ -224,6 +223,40 @@ describe('printing', () => {
     await sleep(1000);
     assert.equal(fs.existsSync(pdf), false);
     assert.deepEqual(await app.exec(() => window.__prints), []);
+  });
+
+  test('a message without the run token is refused; a print that fails says so in a toast', async () => {
+    const refused = await app.run(async () => {
+      const handler = window.webkit.messageHandlers.tramelotPrint;
+      const out = [];
+      for (const message of ['setup', '{"step":"setup"}', '{"step":"setup","token":"0123456789abcdef"}']) {
+        out.push(
+          await handler.postMessage(message).then(
+            () => 'answered',
+            (e) => e.message,
+          ),
+        );
+      }
+      return out;
+    });
+    assert.deepEqual(refused, Array(3).fill('print: richiesta non valida'));
+
+    // A folder where the printed file should go: the platform cannot write it.
+    await openBoard(BOARD);
+    fs.rmSync(pdf, { force: true });
+    fs.mkdirSync(pdf);
+    try {
+      await kit.clearToasts(app);
+      await app.driver.findElement({ id: 'btn-print' }).click();
+      const shown = await waitUntil(
+        async () => (await kit.toasts(app)).find((t) => t.text.startsWith('Stampa non riuscita')),
+        { timeout: 20000, message: 'the failure toast' },
+      );
+      assert.equal(shown.error, true);
+      await waitUntil(() => app.exec(() => !document.getElementById('print-root')), { message: 'the clean-up' });
+    } finally {
+      fs.rmSync(pdf, { recursive: true, force: true });
+    }
   });
 
   test('without a test file the platform print dialog opens; cancelling it removes the print material', async () => {
