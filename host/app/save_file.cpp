@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <variant>
 
 #include "app/message_json.h"
 #include "app/token.h"
@@ -71,21 +74,65 @@ std::optional<std::string> SaveHandles::path_of(std::string_view handle) const {
   return found->second;
 }
 
-std::optional<std::string> write_text_file(const std::string& path, std::string_view text) {
-  gchar* shown = g_filename_display_basename(path.c_str());
+namespace {
+
+// The file a path leads to: a symbolic link at the path the user chose is followed, as the
+// platform's own saving (GIO) writes through it, so the link stays a link. Gives the path, or
+// the errno of a link that cannot be read or loops.
+std::variant<std::string, int> followed(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return errno;
+    target.resize(static_cast<std::size_t>(n));
+    if (target.empty()) return ENOENT;
+    if (target.front() == '/') {
+      path = std::move(target);
+    } else {
+      gchar* folder = g_path_get_dirname(path.c_str());
+      path = std::string(folder) + "/" + target;
+      g_free(folder);
+    }
+  }
+  return ELOOP;
+}
+
+}  // namespace
+
+std::optional<std::string> write_text_file(const std::string& chosen, std::string_view text) {
+  gchar* shown = g_filename_display_basename(chosen.c_str());
   const std::string failure = "impossibile scrivere il file \"" + std::string(shown) + "\": ";
   g_free(shown);
 
-  gchar* folder = g_path_get_dirname(path.c_str());
-  gchar* base = g_path_get_basename(path.c_str());
-  std::string temporary = std::string(folder) + "/." + base + ".XXXXXX";
-  g_free(folder);
-  g_free(base);
+  const auto target = followed(chosen);
+  if (const int* error = std::get_if<int>(&target)) return failure + projects::os_detail(*error);
+  const std::string& path = std::get<std::string>(target);
+  gchar* folder_text = g_path_get_dirname(path.c_str());
+  const std::string folder(folder_text);
+  g_free(folder_text);
 
-  projects::Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (fd.get() < 0) return failure + projects::os_detail(errno);
-  // mkostemp makes the file private; an export is an ordinary document.
-  ::fchmod(fd.get(), 0644);
+  // A short temporary name beside the file: the chosen name may already be as long as a name
+  // can be. Created with the usual mode, so that the umask applies to a new export.
+  static std::atomic<unsigned> counter{0};
+  std::string temporary;
+  projects::Fd fd;
+  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+    temporary = folder + "/.tramelot-" + std::to_string(::getpid()) + "-" +
+                std::to_string(counter.fetch_add(1)) + ".tmp";
+    fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0 && errno != EEXIST) return failure + projects::os_detail(errno);
+  }
+  if (fd.get() < 0) return failure + projects::os_detail(EEXIST);
+  // A replaced file keeps its permissions (and, where the system allows, its group).
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    ::fchmod(fd.get(), existing.st_mode & 07777);
+    if (::fchown(fd.get(), static_cast<uid_t>(-1), existing.st_gid) != 0) {
+      // the user's own group then; the content is what matters
+    }
+  }
   int error = projects::write_all(fd.get(), text.data(), text.size());
   if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
   if (::close(fd.release()) != 0 && error == 0) error = errno;

@@ -42,8 +42,10 @@ class SaveHandles {
 };
 
 // Replaces the content of the file at `path` with `text`, through a temporary file beside it and
-// a rename, so that a failed write leaves the previous content whole. Gives the failure as an
-// Italian sentence naming the file.
+// a rename, so that a failed write leaves the previous content whole. A replaced file keeps its
+// mode; a new one gets the umask's. A symbolic link at `path` stays: the file it leads to is
+// replaced, as the platform's own saving does. Gives the failure as an Italian sentence naming
+// the file.
 std::optional<std::string> write_text_file(const std::string& path, std::string_view text);
 
 }  // namespace tramelot::app

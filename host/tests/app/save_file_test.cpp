@@ -110,6 +110,42 @@ TEST_F(WriteTextFile, ReplacesTheContentAndLeavesNoTemporaryFile) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// A replaced export keeps its mode, and a link the user chose stays a link to the file it leads
+// to; a new export follows the umask; a name as long as a name can be still takes its temporary
+// file beside it.
+TEST_F(WriteTextFile, KeepsModesAndLinksAndTakesTheLongestNames) {
+  const auto mode_of = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode;
+  };
+  const fs::path kept = dir_ / "privato.json";
+  std::ofstream(kept) << "old";
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(write_text_file(kept.string(), "{}"), std::nullopt);
+  EXPECT_EQ(mode_of(kept) & 07777, 0600u);
+
+  fs::create_directories(dir_ / "sync");
+  const fs::path real = dir_ / "sync" / "vero.json";
+  std::ofstream(real) << "old";
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::path link = dir_ / "collegamento.json";
+  fs::create_symlink("sync/vero.json", link);
+  ASSERT_EQ(write_text_file(link.string(), "{\"a\": 1}"), std::nullopt);
+  EXPECT_TRUE(S_ISLNK(mode_of(link)));
+  EXPECT_EQ(read_file(real), "{\"a\": 1}");
+  EXPECT_EQ(mode_of(real) & 07777, 0640u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "sync"), fs::directory_iterator()), 1);
+
+  const mode_t old_mask = ::umask(027);
+  const fs::path fresh = dir_ / std::string(250, 'a').append(".json");
+  const auto written = write_text_file(fresh.string(), "{}");
+  ::umask(old_mask);
+  ASSERT_EQ(written, std::nullopt);
+  EXPECT_EQ(read_file(fresh), "{}");
+  EXPECT_EQ(mode_of(fresh) & 07777, 0640u);
+}
+
 TEST_F(WriteTextFile, AFailureIsAnItalianSentenceAndKeepsThePreviousContent) {
   const auto missing = write_text_file((dir_ / "gone" / "x.json").string(), "{}");
   ASSERT_TRUE(missing);
