@@ -33,11 +33,16 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
   return TRUE;
 }
 
-// The page learns how its download ended through an event on its window, "tramelot:download"
-// with {outcome: "finished" | "cancelled" | "failed", message}: a download that fails on disk
-// would otherwise pass for done.
-void tell_page(App& app, const char* outcome, const char* message) {
-  std::string detail = std::string("{\"outcome\":") + json::quote(outcome);
+// The page learns about its downloads through an event on its window, "tramelot:download" with
+// {uri, outcome: "started" | "finished" | "cancelled" | "failed", message}: `uri` is the address
+// the download was made from (the page's blob URL), so the page tells its own download from
+// another; "started" comes at once, so a page whose download never reaches the host can stop
+// waiting. A download that fails on disk would otherwise pass for done.
+void tell_page(App& app, WebKitDownload* download, const char* outcome, const char* message) {
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  std::string detail = std::string("{\"uri\":") + json::quote(uri ? uri : "") +
+                       ",\"outcome\":" + json::quote(outcome);
   if (message) detail += ",\"message\":" + json::quote(message);
   detail += '}';
   const std::string script =
@@ -49,22 +54,23 @@ void tell_page(App& app, const char* outcome, const char* message) {
 void on_download_finished(WebKitDownload* download, gpointer data) {
   // "finished" follows "failed" too.
   if (g_object_get_data(G_OBJECT(download), "tramelot-failed")) return;
-  tell_page(*static_cast<App*>(data), "finished", nullptr);
+  tell_page(*static_cast<App*>(data), download, "finished", nullptr);
 }
 
 void on_download_failed(WebKitDownload* download, GError* error, gpointer data) {
   g_object_set_data(G_OBJECT(download), "tramelot-failed", GINT_TO_POINTER(1));
   App& app = *static_cast<App*>(data);
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
-    return tell_page(app, "cancelled", nullptr);
+    return tell_page(app, download, "cancelled", nullptr);
   }
-  tell_page(app, "failed", error->message);
+  tell_page(app, download, "failed", error->message);
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
   g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), data);
   g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), data);
+  tell_page(*static_cast<App*>(data), download, "started", nullptr);
 }
 
 }  // namespace

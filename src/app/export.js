@@ -51,6 +51,7 @@ export function buildExport({ project, documents = [], nodes = [], edges = [], g
  * Serialises an object and starts a download of it as a JSON file.
  * @param {unknown} obj
  * @param {string} filename
+ * @returns {string} the address the download is made from, which names it in the host's reports
  */
 export function downloadJSON(obj, filename) {
   const blob = new Blob([toJSONText(obj)], { type: 'application/json' });
@@ -63,6 +64,7 @@ export function downloadJSON(obj, filename) {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), REVOKE_DELAY_MS);
+  return url;
 }
 
 const two = (n) => String(n).padStart(2, '0');

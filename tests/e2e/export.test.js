@@ -194,8 +194,18 @@ describe('export', () => {
     assert.equal(await download('suggerito.json'), 'finished');
     assert.deepEqual(JSON.parse(fs.readFileSync(target, 'utf8')), { format: 'tramelot', nodes: [] });
 
+    // Another download's report, coming first, is not taken for this one's.
     app.setDialogAnswer(null);
-    assert.equal(await download('suggerito.json'), 'cancelled');
+    assert.equal(
+      await app.run(async () => {
+        const { downloadExport } = await window.__mod('main/exportfile.js');
+        const waiting = downloadExport({ format: 'tramelot' }, 'suggerito.json');
+        const detail = { uri: 'blob:tramelot://app/altro', outcome: 'finished' };
+        window.dispatchEvent(new CustomEvent('tramelot:download', { detail }));
+        return waiting;
+      }),
+      'cancelled',
+    );
 
     app.setDialogAnswer(path.join(out, 'manca', 'scaricato.json'));
     assert.match(await download('suggerito.json'), /^error: Esportazione non riuscita: ./);

@@ -28,23 +28,42 @@ function hostSave() {
   };
 }
 
+/** How long a download may take to reach the host before the export is given up, in ms. */
+export const DOWNLOAD_START_LIMIT = 10000;
+
 /**
  * Starts a download of the export. Under the host, which saves downloads through its own dialog,
- * waits for it to say how the download ended: cancelled, or failed on disk, which rejects.
+ * waits for it to say how this download (known by its address) ended: cancelled, or failed on
+ * disk, which rejects. A download the host has not seen start within DOWNLOAD_START_LIMIT
+ * rejects too; once started, the wait lasts as long as the user's save dialog.
  * @returns {Promise<'finished'|'cancelled'>}
  */
 export function downloadExport(data, name) {
-  const ended = globalThis.tramelotHost
-    ? new Promise((resolve) =>
-        window.addEventListener('tramelot:download', (e) => resolve(/** @type {CustomEvent} */ (e).detail ?? {}), {
-          once: true,
-        }),
-      )
-    : Promise.resolve({ outcome: 'finished' });
-  downloadJSON(data, name);
-  return ended.then(({ outcome, message }) => {
-    if (outcome === 'failed') throw new Error(`Esportazione non riuscita: ${message}`);
-    return outcome === 'cancelled' ? 'cancelled' : 'finished';
+  if (!globalThis.tramelotHost) {
+    downloadJSON(data, name);
+    return Promise.resolve('finished');
+  }
+  let url = null;
+  let listener;
+  let timer;
+  const ended = new Promise((resolve, reject) => {
+    listener = (e) => {
+      const detail = /** @type {CustomEvent} */ (e).detail ?? {};
+      if (url === null || detail.uri !== url) return; // another download's report
+      if (detail.outcome === 'started') return clearTimeout(timer);
+      if (detail.outcome === 'failed') reject(new Error(`Esportazione non riuscita: ${detail.message}`));
+      else resolve(detail.outcome === 'cancelled' ? 'cancelled' : 'finished');
+    };
+    window.addEventListener('tramelot:download', listener);
+    timer = setTimeout(
+      () => reject(new Error('Esportazione non riuscita: il download non è partito')),
+      DOWNLOAD_START_LIMIT,
+    );
+  });
+  url = downloadJSON(data, name);
+  return ended.finally(() => {
+    clearTimeout(timer);
+    window.removeEventListener('tramelot:download', listener);
   });
 }
 
