@@ -79,6 +79,13 @@ int main(int argc, char** argv) {
   // A second start brings the running window to the front instead of opening another one:
   // two windows would each keep their own copy of a project and overwrite each other's saves.
   if (!tramelot::app::claim_single_instance(app, startup.context->automation)) return 0;
+  // Reached also by automation runs, which skip the bus: they never open a second window on the
+  // projects of a running TRAMELOT.
+  if (!tramelot::app::claim_data_folder(app)) {
+    std::fputs("TRAMELOT is already running on this data folder\n", stderr);
+    tramelot::app::release_single_instance(app);
+    return 1;
+  }
   tramelot::app::open_main_window(app);
   gtk_main();
   tramelot::app::release_single_instance(app);

@@ -15,6 +15,7 @@ struct App {
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
   GtkApplication* application = nullptr;  // the single-instance claim, see instance.h
+  int data_lock = -1;                     // the data folder's lock, see instance.h
 
   bool closing = false;  // see closing.h
 

@@ -1,8 +1,15 @@
 #include "app/instance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "app/app.h"
+#include "app/context.h"
 
 namespace tramelot::app {
 
@@ -42,7 +49,27 @@ bool claim_single_instance(App& app, bool automation) {
   return true;
 }
 
+bool claim_data_folder(App& app) {
+  const std::string folder = app.context->data_dir;
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return true;
+  const std::string path = folder + "/instance.lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return true;
+  // Held until the process ends, however it ends: the system releases it.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool taken = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !taken;
+  }
+  app.data_lock = fd;
+  return true;
+}
+
 void release_single_instance(App& app) {
+  if (app.data_lock >= 0) {
+    ::close(app.data_lock);
+    app.data_lock = -1;
+  }
   if (!app.application) return;
   g_object_unref(app.application);
   app.application = nullptr;

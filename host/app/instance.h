@@ -17,7 +17,14 @@ inline constexpr const char* kApplicationId = "app.tramelot.Tramelot";
 // runs on its own, as before.
 bool claim_single_instance(App& app, bool automation);
 
-// Releases what claim_single_instance() holds.
+// Takes the lock of the application's data folder (its localStorage, and so its projects
+// folder) for as long as this process runs. False when another running TRAMELOT holds it, a
+// normal start or an automation run alike: two windows on the same projects would overwrite each
+// other's saves, and automation runs stay off the bus, where the single-instance check lives.
+// Without a usable lock file the program runs, as without a session bus.
+bool claim_data_folder(App& app);
+
+// Releases what claim_single_instance() and claim_data_folder() hold.
 void release_single_instance(App& app);
 
 }  // namespace tramelot::app

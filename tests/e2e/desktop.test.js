@@ -152,8 +152,22 @@ describe('desktop integration', () => {
     assert.equal(mainWindows(env.DISPLAY).length, 1, 'still one window');
     assert.equal(first.exitCode, null, 'the first instance still runs');
 
-    // An automation run never joins the ordinary instance: it runs on its own.
-    const automated = spawn(bin, ['--automation'], { env, stdio: 'ignore' });
+    // An automation run stays off the bus, but never opens a second window on the projects of
+    // the running instance: on the same data folder it leaves at once.
+    const intruder = spawn(bin, ['--automation'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    started.push(intruder);
+    let said = '';
+    intruder.stderr.on('data', (d) => (said += d));
+    assert.equal(await new Promise((resolve) => intruder.once('exit', resolve)), 1);
+    assert.match(said, /already running on this data folder/);
+    assert.equal(mainWindows(env.DISPLAY).length, 1, 'still one window');
+
+    // With a data folder of its own, as tests give it, it runs beside the ordinary instance.
+    const own = path.join(work, 'automation');
+    const automated = spawn(bin, ['--automation'], {
+      env: { ...env, XDG_DATA_HOME: path.join(own, 'data'), XDG_CACHE_HOME: path.join(own, 'cache') },
+      stdio: 'ignore',
+    });
     started.push(automated);
     await waitUntil(() => mainWindows(env.DISPLAY).length === 2, {
       timeout: 30000,
