@@ -22,7 +22,7 @@ import {
 import { run, saveProject, touchProject } from './project.js';
 import { styleTargets } from './style.js';
 import { adottaSeInFocus } from './groupview.js';
-import { state, workVisible } from './state.js';
+import { state, stillOpen, workVisible } from './state.js';
 
 const nodeClipboard = createNodeClipboard();
 /** @type {Record<string, unknown>|null} */
@@ -163,7 +163,7 @@ async function pasteImage(blob, type) {
     return;
   }
   // The project may have been closed or changed while the image was read.
-  if (state.current !== project || !workVisible()) return;
+  if (!stillOpen(project) || !workVisible()) return;
   const centre = viewport.centerWorld();
   const record = await createImageNodeAt(centre.x - image.w / 2, centre.y - image.h / 2, image);
   if (record) toast('Immagine incollata');

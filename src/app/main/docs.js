@@ -10,7 +10,7 @@ import { showImportProgress } from '../ui/importprogress.js';
 import { pdfjs, readPageCount } from '../pdf/pdfjs.js';
 import * as viewer from '../pdf/viewer.js';
 import { clearHighlights } from '../pdf/highlight.js';
-import { state, $ } from './state.js';
+import { state, stillOpen, $ } from './state.js';
 
 /** The document being opened in the pane, or null once it is shown (or failed). */
 let loadingId = null;
@@ -93,7 +93,7 @@ export async function openDoc(id) {
     record = await documents.get(id, project.id);
   } catch (err) {
     // The record is known but its PDF could not be read from disk.
-    if (state.current !== project) {
+    if (!stillOpen(project)) {
       console.error(err);
       return;
     }
@@ -102,7 +102,7 @@ export async function openDoc(id) {
     return;
   }
   // Another project opened while the PDF was read: this document is not its.
-  if (!record || state.current !== project) return;
+  if (!record || !stillOpen(project)) return;
   // Highlights belong to the document being closed.
   clearHighlights();
   loadingId = id;
@@ -137,7 +137,7 @@ export async function removeDoc(id, name) {
   if (!project) return;
   if (!(await askConfirm('Rimuovi PDF', `Rimuovere "${name}" dal progetto?`, 'Elimina'))) return;
   // The project may have been left while the question was open: its document stays.
-  if (state.current !== project) return;
+  if (!stillOpen(project)) return;
   try {
     if (paneDocId() === id) {
       await closeDoc();
@@ -172,6 +172,7 @@ async function importNow(files) {
   let reattached = 0;
   /** @type {[unknown, string][]} each failed file: the failure and what the user is told */
   const rejected = [];
+  let unsaved = null;
   try {
     for (const [i, file] of chosen.entries()) {
       showProgress({ index: i + 1, count: chosen.length, name: file.name });
@@ -199,11 +200,16 @@ async function importNow(files) {
     }
     if (imported > 0) {
       // The project was touched: it moves up at home, and the shorter pendingDocs is saved.
-      const project = await projects.get(projectId);
-      const saved = await projects.put(
-        Array.isArray(project.pendingDocs) ? { id: projectId, pendingDocs: project.pendingDocs } : { id: projectId },
-      );
-      if (state.current?.id === projectId) state.current = saved;
+      try {
+        const project = await projects.get(projectId);
+        const saved = await projects.put(
+          Array.isArray(project.pendingDocs) ? { id: projectId, pendingDocs: project.pendingDocs } : { id: projectId },
+        );
+        if (state.current?.id === projectId) state.current = saved;
+      } catch (err) {
+        // The documents are stored; what was imported is still said, then that saving failed.
+        unsaved = err;
+      }
       await renderDocs();
     }
   } finally {
@@ -213,6 +219,8 @@ async function importNow(files) {
   if (imported > 0) toast(`${imported} PDF importat${ending(imported)}`);
   if (reattached > 0) toast(`Fonti riagganciate: ${reattached} PDF ritrovat${ending(reattached)}`);
   for (const [err, text] of rejected) reportFailure(err, text);
+  if (unsaved)
+    reportFailure(unsaved, `Salvataggio del progetto non riuscito dopo l’importazione: ${messageOf(unsaved)}`);
 }
 
 /**

@@ -13,7 +13,10 @@ import { forgetPendingPoint, resetHistory, updateHistoryButtons } from './undo.j
 import { exitFocus, setGroups } from './groupview.js';
 import { clearSearch } from './search.js';
 import { refreshOverview } from './overview.js';
-import { state } from './state.js';
+import { state, stillOpen } from './state.js';
+
+/** The newest loading of the board: an older one that finishes later draws nothing. */
+let rendering = 0;
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
@@ -65,13 +68,15 @@ function clearViews() {
 export async function renderBoard() {
   const project = state.current;
   if (!project) return;
+  const turn = ++rendering;
   clearViews();
   const [nodeList, edgeList, groupList] = await Promise.all([
     nodes.listByProject(project.id),
     edges.listByProject(project.id),
     groups.listByProject(project.id),
   ]);
-  if (state.current !== project) return; // another project was opened meanwhile
+  // Another project was opened meanwhile, or this one again (its own loading draws it).
+  if (turn !== rendering || !stillOpen(project)) return;
 
   for (const record of nodeList) migraElenco(record);
   nodeView.addNodes(nodeList);

@@ -7,7 +7,7 @@ import { APP_TITLE, TITLE_SUFFIX } from '../constants.js';
 import { applyRatio } from './workarea.js';
 import { closeDoc, openDoc, renderDocs, showNoDoc } from './docs.js';
 import { clearBoard, renderBoard } from './render.js';
-import { state, $ } from './state.js';
+import { state, stillOpen, $ } from './state.js';
 
 /**
  * Shows one screen and hides the other.
@@ -60,7 +60,7 @@ export async function openProject(id) {
   await renderBoard();
 
   const docs = await documents.listByProject(project.id);
-  if (state.current !== project || docs.length === 0) return;
+  if (!stillOpen(project) || docs.length === 0) return;
   const first = docs.reduce((a, b) => (b.addedAt < a.addedAt ? b : a));
   await openDoc(first.id);
 }

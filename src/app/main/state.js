@@ -15,6 +15,14 @@ export const state = {
   connectingFrom: /** @type {object|null} */ (null),
 };
 
+/**
+ * Whether a project taken before an await is still the open one. By id: saving the project record
+ * (the delayed viewport save, the end of an import) replaces the open record's object.
+ * @param {object|null} project
+ * @returns {boolean}
+ */
+export const stillOpen = (project) => project !== null && state.current?.id === project.id;
+
 /** @param {string} id @returns {HTMLElement} */
 export const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
 
