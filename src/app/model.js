@@ -33,9 +33,11 @@ export const GROUP_COLORS = Object.freeze(['200,169,110', '91,141,217', '76,175,
 export const FROM_PDF_BORDER = 'rgba(200,169,110,.55)';
 
 const DEFAULT_PROJECT_NAME = 'Progetto senza nome';
-const DEFAULT_GROUP_NAME = 'Gruppo';
-const TEXT_NODE_W = 220;
-const TEXT_NODE_H = 90;
+/** The name of a group made without one, and shown for a group whose record has none. */
+export const DEFAULT_GROUP_NAME = 'Gruppo';
+/** Size of a text node: a new note, and any node whose stored size cannot be drawn. */
+export const TEXT_NODE_W = 220;
+export const TEXT_NODE_H = 90;
 
 /** @returns {string} a fresh random UUID v4, lower case */
 function newId() {

@@ -20,8 +20,6 @@ export const TOKEN_PRINT = Object.freeze({
 /** A background tint with an alpha below this is printed with TINT_ALPHA. */
 export const TINT_THRESHOLD = 0.35;
 export const TINT_ALPHA = 0.3;
-/** Tint of a group whose colour is missing or not three numbers. */
-export { FALLBACK_TINT as DEFAULT_GROUP_COLOR } from './canvas/groupbox.js';
 
 const TOKEN = /^var\(\s*(--[A-Za-z0-9_-]+)\s*\)$/;
 
@@ -64,6 +62,3 @@ export function printBackground(value) {
   if (!Number.isFinite(alpha) || alpha >= TINT_THRESHOLD) return c;
   return `rgba(${m[1]},${m[2]},${m[3]},${TINT_ALPHA})`;
 }
-
-// A group's tint is read by the same rule as on the board.
-export { groupTint } from './canvas/groupbox.js';

@@ -6,15 +6,14 @@
 // the same places, lists hang the same way, and nothing is measured twice.
 
 import { NODE_STYLE } from './model.js';
+import { growBox, unionBox } from './geometry.js';
 import { hasListItems } from './canvas/lists.js';
-import { nodeGeometry, safeImageUrl, styleDeclarations, textOf } from './canvas/nodestyle.js';
-import { groupTint, printBackground, printColor } from './printcolor.js';
+import { frameBounds, groupTint, presentMembers } from './canvas/groupbox.js';
+import { safeImageUrl, styleDeclarations, textOf } from './canvas/nodestyle.js';
+import { printBackground, printColor } from './printcolor.js';
 
 /** White margin around the content, in world units. */
-export const PAD = 28;
-/** The board's group frame: margin around the members, and room above them for the name. */
-export const GROUP_PAD = 16;
-export const GROUP_HEADER = 24;
+export const MARGIN = 28;
 
 export const SANS = "'DM Sans', system-ui, -apple-system, sans-serif";
 
@@ -22,34 +21,12 @@ export const SANS = "'DM Sans', system-ui, -apple-system, sans-serif";
  * @typedef {{tag: string, attrs?: Record<string, string|number>, children?: Tree[], text?: string}} Tree
  * An element: its name, attributes, children, or the text it holds. Children of a
  * foreignObject are HTML elements.
- * @typedef {{x: number, y: number, w: number, h: number}} Box
+ * @typedef {import('./geometry.js').Box} Box
  * @typedef {{record: object, box: Box, drawn?: boolean}} PrintNode a node record and its box; `drawn`:
  *   its height is the one drawn on the board (else the record's, a minimum)
  * @typedef {{from: string, to: string, d: string, color: string, width: number, dashArray: string|null, caps: string}} PrintEdge
  * @typedef {{nodes: PrintNode[], edges: PrintEdge[], groups: object[], selectedIds?: Iterable<string>}} PrintBoard
  */
-
-/**
- * The frame of a group on the board, fitted on its members' record boxes; null without members.
- * @param {Box[]} members
- * @returns {Box|null}
- */
-export function groupBox(members) {
-  if (members.length === 0) return null;
-  let [minX, minY, maxX, maxY] = [Infinity, Infinity, -Infinity, -Infinity];
-  for (const b of members) {
-    minX = Math.min(minX, b.x);
-    minY = Math.min(minY, b.y);
-    maxX = Math.max(maxX, b.x + b.w);
-    maxY = Math.max(maxY, b.y + b.h);
-  }
-  return {
-    x: minX - GROUP_PAD,
-    y: minY - GROUP_PAD - GROUP_HEADER,
-    w: maxX - minX + 2 * GROUP_PAD,
-    h: maxY - minY + 2 * GROUP_PAD + GROUP_HEADER,
-  };
-}
 
 /**
  * What goes on the sheet: the selected nodes when there are any, else all; each group shown on
@@ -66,31 +43,23 @@ export function printedParts({ nodes, edges, groups, selectedIds = [] }) {
 
   const shownGroups = [];
   for (const record of groups) {
-    const memberIds = Array.isArray(record?.nodeIds) ? record.nodeIds.filter((id) => typeof id === 'string') : [];
-    const present = [...new Set(memberIds)].filter((id) => onBoard.has(id));
+    const present = presentMembers(record?.nodeIds, (id) => onBoard.get(id)?.record);
     // A frame with a hole in it would confuse more than help.
-    if (present.length === 0 || !present.every((id) => ids.has(id))) continue;
-    const box = groupBox(present.map((id) => nodeGeometry(onBoard.get(id).record)));
-    shownGroups.push({ record, box });
+    if (present.length === 0 || !present.every((r) => ids.has(String(r.id)))) continue;
+    // The frame the board draws, from the members' records.
+    shownGroups.push({ record, box: /** @type {Box} */ (frameBounds(present)) });
   }
   const shownEdges = edges.filter((e) => ids.has(String(e.from)) && ids.has(String(e.to)));
   return { nodes: printed, edges: shownEdges, groups: shownGroups };
 }
 
 /**
- * The smallest box holding every printed node and group box, grown by PAD on each side.
- * @param {Box[]} boxes
+ * The smallest box holding every printed node and group box, grown by MARGIN on each side.
+ * @param {Box[]} boxes at least one
  * @returns {Box}
  */
 export function printBounds(boxes) {
-  let [minX, minY, maxX, maxY] = [Infinity, Infinity, -Infinity, -Infinity];
-  for (const b of boxes) {
-    minX = Math.min(minX, b.x);
-    minY = Math.min(minY, b.y);
-    maxX = Math.max(maxX, b.x + b.w);
-    maxY = Math.max(maxY, b.y + b.h);
-  }
-  return { x: minX - PAD, y: minY - PAD, w: maxX - minX + 2 * PAD, h: maxY - minY + 2 * PAD };
+  return growBox(/** @type {Box} */ (unionBox(boxes)), MARGIN);
 }
 
 /** @param {{record: object, box: Box}} group @returns {Tree[]} */

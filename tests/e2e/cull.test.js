@@ -121,6 +121,7 @@ describe('a board larger than the view', () => {
       const nodes = await window.__mod('canvas/node.js');
       const edges = await window.__mod('canvas/edge.js');
       const cull = await window.__mod('canvas/cull.js');
+      const { meets } = await window.__mod('geometry.js');
       const frame = () => new Promise((r) => requestAnimationFrame(r));
       vp.setViewport({ panX: 0, panY: 0, zoom: 1 });
       vp.centerOn(4400, -28100);
@@ -138,8 +139,8 @@ describe('a board larger than the view', () => {
       const first = inPage();
       const visible = cull.visibleRect(vp.getViewport(), pane.clientWidth, pane.clientHeight);
       const kept = cull.keptRect(visible, 0.3);
-      const onScreen = grid.filter((n) => cull.meets(visible, cull.keptBox(n))).map((n) => n.id);
-      const wanted = grid.filter((n) => cull.meets(kept, cull.keptBox(n))).map((n) => n.id);
+      const onScreen = grid.filter((n) => meets(visible, cull.keptBox(n))).map((n) => n.id);
+      const wanted = grid.filter((n) => meets(kept, cull.keptBox(n))).map((n) => n.id);
       const seen = new Set(onScreen);
       const rowsOnScreen = rows.filter((e) => seen.has(e.from) && seen.has(e.to)).map((e) => e.id);
       for (let k = 0; k < 60; k++) await frame();

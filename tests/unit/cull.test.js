@@ -6,7 +6,6 @@ import {
   gap,
   keptBox,
   keptRect,
-  meets,
   stillServes,
   tallEstimate,
   visibleRect,
@@ -51,17 +50,6 @@ describe('which part of the board keeps its views', () => {
     ];
     for (const [name, rect, serves] of cases) assert.equal(stillServes(kept, rect), serves, name);
     assert.equal(stillServes(null, { x: 0, y: 0, w: 1, h: 1 }), false);
-  });
-
-  it('boxes meet when they overlap or touch', () => {
-    const a = { x: 0, y: 0, w: 100, h: 100 };
-    const cases = [
-      [{ x: 50, y: 50, w: 10, h: 10 }, true],
-      [{ x: 100, y: 0, w: 10, h: 10 }, true],
-      [{ x: 101, y: 0, w: 10, h: 10 }, false],
-      [{ x: 0, y: -20, w: 10, h: 19 }, false],
-    ];
-    for (const [b, expected] of cases) assert.equal(meets(a, b), expected, JSON.stringify(b));
   });
 });
 

@@ -4,14 +4,13 @@ import {
   FALLBACK_TINT,
   afterLeaving,
   centreOf,
-  contains,
   frameBounds,
   groupName,
   groupTint,
   presentMembers,
-  smallestAt,
   tintAt,
 } from '../../src/app/canvas/groupbox.js';
+import { contains } from '../../src/app/geometry.js';
 
 const node = (id, x, y, w = 220, h = 90) => ({ id, x, y, w, h });
 
@@ -111,36 +110,7 @@ describe('tint', () => {
   });
 });
 
-describe('hit tests', () => {
-  it('should count a point on the border as inside', () => {
-    const box = { x: 0, y: 0, w: 100, h: 50 };
-    const cases = [
-      [0, 0, true],
-      [100, 50, true],
-      [50, 25, true],
-      [100.01, 25, false],
-      [50, -0.01, false],
-    ];
-    for (const [x, y, want] of cases) assert.equal(contains(box, x, y), want, `${x},${y}`);
-    assert.equal(contains(null, 0, 0), false);
-  });
-
-  it('should pick the smallest box holding the point, the earlier between equals, none for hidden ones', () => {
-    const big = { x: 0, y: 0, w: 400, h: 400 };
-    const small = { x: 100, y: 100, w: 100, h: 100 };
-    const twin = { x: 100, y: 100, w: 100, h: 100 };
-    const cases = [
-      [[big, small], 150, 150, 1],
-      [[small, big], 150, 150, 0],
-      [[big, small], 50, 50, 0],
-      [[small, twin], 150, 150, 0],
-      [[null, big], 50, 50, 1],
-      [[null], 0, 0, -1],
-      [[big], 500, 500, -1],
-    ];
-    for (const [boxes, x, y, want] of cases) assert.equal(smallestAt(boxes, x, y), want);
-  });
-
+describe('adoption', () => {
   it('should adopt by the centre, not the corner', () => {
     assert.deepEqual(centreOf(node('a', 100, 100)), { x: 210, y: 145 });
     // A note whose corner lies in the frame (0..300 wide) but whose centre does not.

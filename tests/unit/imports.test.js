@@ -15,6 +15,7 @@ const APP = resolve(dirname(fileURLToPath(import.meta.url)), '../../src/app');
 const PURE = new Set([
   'constants.js',
   'model.js',
+  'geometry.js',
   'serialize.js',
   'history.js',
   'home/format.js',

@@ -1,7 +1,8 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { NODE_STYLE, EDGE_STYLE } from '../../src/app/model.js';
-import { groupTint, printBackground, printColor } from '../../src/app/printcolor.js';
+import { groupTint } from '../../src/app/canvas/groupbox.js';
+import { printBackground, printColor } from '../../src/app/printcolor.js';
 import { buildPrintSvg, pageFrame, toMarkup } from '../../src/app/printsvg.js';
 
 /** A node as the board lays it out: the record and its drawn box (taller than `h` when asked). */

@@ -6,9 +6,11 @@
 // as a hole.
 // Pure: plain numbers and records.
 
+import { meets } from '../geometry.js';
+import { NODE_STYLE } from '../model.js';
 import { nodeGeometry, textOf } from './nodestyle.js';
 
-/** @typedef {{x: number, y: number, w: number, h: number}} Rect world units */
+/** @typedef {import('../geometry.js').Box} Rect world units */
 
 /**
  * A layer culls its views only from this many records on: a board of ordinary size keeps every
@@ -60,11 +62,6 @@ export function stillServes(kept, rect) {
   return inside && rect.w * rect.h * 16 >= kept.w * kept.h;
 }
 
-/** @param {Rect} a @param {Rect} b @returns {boolean} whether the two boxes overlap or touch */
-export function meets(a, b) {
-  return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
-}
-
 // Generous text metrics: wider letters and more lines than the node font really takes.
 const CHAR_EM = 0.62;
 const LINE_EM = 1.45;
@@ -83,7 +80,7 @@ const positive = (v) => typeof v === 'number' && Number.isFinite(v) && v > 0;
 export function tallEstimate(record) {
   const g = nodeGeometry(record);
   const style = record.style && typeof record.style === 'object' ? record.style : {};
-  const font = positive(style.fontSize) ? Math.min(style.fontSize, 200) : 13;
+  const font = positive(style.fontSize) ? Math.min(style.fontSize, 200) : NODE_STYLE.fontSize;
   const inner = Math.max(1, g.w - PAD_X);
   const perLine = Math.max(1, Math.floor(inner / (font * CHAR_EM)));
   const text = textOf(record.text);

@@ -27,7 +27,8 @@ import { HANDLE_R, HOVER_WIDTH, edgeLook } from './edgestyle.js';
 import { EDGE_STYLE } from '../model.js';
 import { nodeGeometry } from './nodestyle.js';
 import { getZoom as boardZoom, toWorld as boardToWorld } from './board.js';
-import { CULL_FROM, CULL_STEP, meets } from './cull.js';
+import { meets } from '../geometry.js';
+import { CULL_FROM, CULL_STEP } from './cull.js';
 import { lateBuild } from './latebuild.js';
 import { followSight } from './sight.js';
 

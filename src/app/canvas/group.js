@@ -5,9 +5,8 @@
 // the group's menu. The module draws, measures and renames; which nodes move together and what
 // a rename changes are the controller's business, reported through the hooks given at init.
 
-import { contains, frameBounds, groupName, groupTint, memberIds, presentMembers, smallestAt } from './groupbox.js';
-
-export { PAD, HEADER } from './groupbox.js';
+import { contains, smallestAt } from '../geometry.js';
+import { frameBounds, groupName, groupTint, memberIds, presentMembers } from './groupbox.js';
 
 const LABEL_TITLE = 'Doppio clic per rinominare · tasto destro per le altre azioni';
 const OPEN_SUFFIX = ' · aperto';

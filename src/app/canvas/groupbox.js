@@ -1,6 +1,8 @@
 // The geometry and tint rules of group frames: a frame is derived from its members' records every
 // time, never stored, so it cannot fall out of step with them. Pure: no DOM.
 
+import { unionBox, growBox } from '../geometry.js';
+import { DEFAULT_GROUP_NAME } from '../model.js';
 import { nodeGeometry } from './nodestyle.js';
 
 /** Margin between the members and the frame's edge, in world units. */
@@ -11,12 +13,7 @@ export const HEADER = 24;
 export const MIN_MEMBERS = 2;
 /** The tint of a group whose colour cannot be read. */
 export const FALLBACK_TINT = '120,120,120';
-/** The name shown for a group whose record has none. */
-export const DEFAULT_NAME = 'Gruppo';
-
-/**
- * @typedef {{x: number, y: number, w: number, h: number}} Box
- */
+/** @typedef {import('../geometry.js').Box} Box */
 
 const TINT = /^\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})\s*$/;
 
@@ -49,7 +46,7 @@ export const tintAt = (tint, alpha) => `rgba(${tint},${alpha})`;
  */
 export function groupName(name) {
   const text = typeof name === 'string' ? name.replace(/\s+/g, ' ').trim() : '';
-  return text || DEFAULT_NAME;
+  return text || DEFAULT_GROUP_NAME;
 }
 
 /**
@@ -85,55 +82,8 @@ export function presentMembers(nodeIds, getNode) {
  * @returns {Box|null}
  */
 export function frameBounds(members) {
-  if (members.length === 0) return null;
-  let minX = Infinity;
-  let minY = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
-  for (const member of members) {
-    const g = nodeGeometry(member);
-    minX = Math.min(minX, g.x);
-    minY = Math.min(minY, g.y);
-    maxX = Math.max(maxX, g.x + g.w);
-    maxY = Math.max(maxY, g.y + g.h);
-  }
-  return {
-    x: minX - PAD,
-    y: minY - PAD - HEADER,
-    w: maxX - minX + 2 * PAD,
-    h: maxY - minY + 2 * PAD + HEADER,
-  };
-}
-
-/**
- * Whether a point lies in a box, its four edges included.
- * @param {Box|null} box
- * @param {number} x
- * @param {number} y
- */
-export function contains(box, x, y) {
-  return box !== null && x >= box.x && x <= box.x + box.w && y >= box.y && y <= box.y + box.h;
-}
-
-/**
- * Of boxes in insertion order, the index of the smallest that holds the point (the one the user
- * was aiming at where boxes overlap; between equal areas the earlier), or -1.
- * @param {(Box|null)[]} boxes
- * @param {number} x
- * @param {number} y
- */
-export function smallestAt(boxes, x, y) {
-  let best = -1;
-  let bestArea = Infinity;
-  boxes.forEach((box, i) => {
-    if (!contains(box, x, y)) return;
-    const area = box.w * box.h;
-    if (area < bestArea) {
-      best = i;
-      bestArea = area;
-    }
-  });
-  return best;
+  const around = unionBox(members.map(nodeGeometry));
+  return around && growBox(around, PAD, PAD + HEADER);
 }
 
 /**

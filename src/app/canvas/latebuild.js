@@ -3,7 +3,8 @@
 // the visible part first, once the view has stood still for a frame. While the view moves, only
 // what comes on screen is put in. The node and edge layers each keep one.
 
-import { firstViews, meets } from './cull.js';
+import { meets } from '../geometry.js';
+import { firstViews } from './cull.js';
 
 /**
  * @template T

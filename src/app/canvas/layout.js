@@ -1,7 +1,13 @@
 // Layout tools over plain node records: align, distribute, same size, a free spot beside a node,
 // a width from the text, fit to content. They change the live records in place and return them;
 // the caller places the views, redraws edges and group frames, and stores. What needs the page
-// (text measurement, a node's laid-out height) comes in as a function.
+// (text measurement, a node's laid-out height) comes in as a function. Every tool reads a record's
+// box as the board draws it (nodeGeometry): a hand-edited file may hold anything in x, y, w, h,
+// and one NaN would otherwise spread to every node a tool lines up with it.
+
+import { extent } from '../geometry.js';
+import { NODE_STYLE } from '../model.js';
+import { nodeGeometry } from './nodestyle.js';
 
 /** Smallest size reachable by resizing, same size and fit to content, in world units. */
 export const MIN_RESIZE_W = 90;
@@ -21,22 +27,8 @@ export const STEP = 30;
 export const OVERLAP_MARGIN = 12;
 /** Candidates of spotBeside before it gives up. */
 export const SPOT_TRIES = 40;
-/** Font size of a node without one. */
-export const DEFAULT_FONT_SIZE = 13;
 
 /** @typedef {{ id?: string, x: number, y: number, w: number, h: number }} Box */
-
-// The box as the board draws it: a hand-edited file may hold anything in x, y, w, h, and one
-// NaN would otherwise spread to every node a tool lines up with it.
-const finite = (v) => typeof v === 'number' && Number.isFinite(v);
-function geometry(r) {
-  return {
-    x: finite(r.x) ? r.x : 0,
-    y: finite(r.y) ? r.y : 0,
-    w: finite(r.w) && r.w >= 0 ? r.w : 220,
-    h: finite(r.h) && r.h >= 0 ? r.h : 90,
-  };
-}
 
 /**
  * Lines the records up on one side or centre line of their common bounds; the other
@@ -48,11 +40,8 @@ function geometry(r) {
  */
 export function alignNodes(records, kind) {
   if (records.length < 2) return records;
-  const boxes = records.map(geometry);
-  const minX = Math.min(...boxes.map((b) => b.x));
-  const maxX = Math.max(...boxes.map((b) => b.x + b.w));
-  const minY = Math.min(...boxes.map((b) => b.y));
-  const maxY = Math.max(...boxes.map((b) => b.y + b.h));
+  const boxes = records.map(nodeGeometry);
+  const { minX, minY, maxX, maxY } = /** @type {NonNullable<ReturnType<typeof extent>>} */ (extent(boxes));
   const cx = (minX + maxX) / 2;
   const cy = (minY + maxY) / 2;
   records.forEach((r, i) => {
@@ -80,7 +69,7 @@ export function distributeNodes(records, axis) {
   if (records.length < 3 || (axis !== 'x' && axis !== 'y')) return records;
   const size = axis === 'x' ? 'w' : 'h';
   // Array sort is stable: equal positions keep their given order.
-  const sorted = records.map((r) => ({ r, b: geometry(r) })).sort((a, b) => a.b[axis] - b.b[axis]);
+  const sorted = records.map((r) => ({ r, b: nodeGeometry(r) })).sort((a, b) => a.b[axis] - b.b[axis]);
   const first = sorted[0].b;
   const last = sorted[sorted.length - 1].b;
   const start = first[axis];
@@ -106,7 +95,7 @@ export function distributeNodes(records, axis) {
  */
 export function matchSize(records, dim, ext) {
   if (records.length < 2 || (dim !== 'w' && dim !== 'h')) return records;
-  const values = records.map((r) => geometry(r)[dim]);
+  const values = records.map((r) => nodeGeometry(r)[dim]);
   const pick = ext === 'min' ? Math.min(...values) : Math.max(...values);
   const target = Math.max(dim === 'w' ? MIN_RESIZE_W : MIN_RESIZE_H, pick);
   for (const r of records) r[dim] = target;
@@ -137,8 +126,8 @@ export function overlaps(a, b) {
  * @returns {{ x: number, y: number }}
  */
 export function spotBeside(from, w, h, excludeId, nodes) {
-  const others = [...nodes].filter((n) => excludeId == null || n.id !== excludeId).map(geometry);
-  const origin = geometry(from);
+  const others = [...nodes].filter((n) => excludeId == null || n.id !== excludeId).map(nodeGeometry);
+  const origin = nodeGeometry(from);
   const x = origin.x + origin.w + GAP;
   for (let i = 0; i < SPOT_TRIES; i++) {
     const dy = Math.ceil(i / 2) * STEP * (i % 2 === 1 ? 1 : -1);
@@ -157,9 +146,9 @@ export function spotBeside(from, w, h, excludeId, nodes) {
  * @param {(text: string, fontSize: number) => number} measure width of one line in px at regular weight
  * @returns {number}
  */
-export function widthForText(text, fontSize = DEFAULT_FONT_SIZE, measure) {
+export function widthForText(text, fontSize = NODE_STYLE.fontSize, measure) {
   const line = String(text ?? '').replace(/\s+/g, ' ');
-  const size = fontSize > 0 ? fontSize : DEFAULT_FONT_SIZE;
+  const size = fontSize > 0 ? fontSize : NODE_STYLE.fontSize;
   const width = (line ? measure(line, size) : 0) + PAD_X;
   return Math.round(Math.min(MAX_W, Math.max(MIN_W, width)));
 }

@@ -10,15 +10,16 @@
 
 import { buildView, isImageView, placeView, renderStyle, renderView } from './nodeview.js';
 import { isOverBoard, toWorld } from './board.js';
-import { FALLBACK_H, FALLBACK_W, nodeGeometry } from './nodestyle.js';
-import { CULL_FROM, CULL_STEP, meets, tallEstimate } from './cull.js';
+import { TEXT_NODE_H, TEXT_NODE_W } from '../model.js';
+import { nodeGeometry } from './nodestyle.js';
+import { meets } from '../geometry.js';
+import { CULL_FROM, CULL_STEP, tallEstimate } from './cull.js';
 import { lateBuild } from './latebuild.js';
 import { followSight } from './sight.js';
 import { cancelGestures, initNodeGestures, isBusy } from './nodegesture.js';
 import { commitEdit, editingView, initNodeEdit, startEdit as openEditor } from './nodeedit.js';
 
-export { CLICK_DELAY, DRAG_THRESHOLD, MIN_RESIZE_W, MIN_RESIZE_H } from './nodestyle.js';
-export { commitEdit, initBoardCreate } from './nodeedit.js';
+export { commitEdit };
 
 /**
  * @typedef {object} NodeHooks
@@ -132,7 +133,7 @@ function sizeChanged() {
 /** @returns {import('./cull.js').Rect} the box the entry's view is kept for */
 function boxOf(entry) {
   const r = entry.record;
-  return { x: num(r.x, 0), y: num(r.y, 0), w: size(r.w, FALLBACK_W), h: tallOf(entry) };
+  return { x: num(r.x, 0), y: num(r.y, 0), w: size(r.w, TEXT_NODE_W), h: tallOf(entry) };
 }
 
 /** @returns {boolean} whether the entry's view belongs in the page */
@@ -556,12 +557,12 @@ export function nodeAt(clientX, clientY, exclude = null) {
   for (const entry of registry.values()) {
     const r = entry.record;
     const x = num(r.x, 0);
-    if (px < x || px >= x + size(r.w, FALLBACK_W)) continue;
+    if (px < x || px >= x + size(r.w, TEXT_NODE_W)) continue;
     const y = num(r.y, 0);
     if (py < y || skip?.has(r.id)) continue;
     // A view out of the page is far from the visible part, where no point of the board is.
     if (!entry.shown || !entry.view) continue;
-    if (py >= y + size(r.h, FALLBACK_H) && py >= y + entry.view.offsetHeight) continue;
+    if (py >= y + size(r.h, TEXT_NODE_H) && py >= y + entry.view.offsetHeight) continue;
     if (getComputedStyle(entry.view).pointerEvents === 'none') continue;
     top = entry; // a later view lies on top of an earlier one
   }

@@ -1,4 +1,4 @@
-// In-place editing of a node's text, and the board's double click that creates a note.
+// In-place editing of a node's text.
 // The text is edited as plain text only (pasted rich content arrives as text, no markup can
 // enter) and is read back as the characters of the field. One editing at a time; it closes
 // through one commit whichever trigger comes first (Enter, Esc, loss of focus, a press outside
@@ -7,7 +7,6 @@
 // Glossary: rinumera = renumber.
 
 import { NODE_STYLE } from '../model.js';
-import { toWorld } from './board.js';
 import { captureRange, linesOfOffsets, listKeyOf, rinumera, toggleListInText } from './lists.js';
 import { textOf } from './nodestyle.js';
 import { renderStyle, renderText, textElement } from './nodeview.js';
@@ -377,24 +376,4 @@ export function captureEditRange(view) {
   const sel = selectionOffsets(editing.field);
   const id = (ctx.recordOf(view) ?? editing.record).id ?? null;
   captureRange(id, sel ? linesOfOffsets(plainText(editing.field), sel.start, sel.end) : null);
-}
-
-/**
- * Reports a double click on the board that is not on a node (nor on the board's own controls)
- * with its point in world units; the caller decides what it means.
- * @param {HTMLElement} viewport
- * @param {(x: number, y: number, event: MouseEvent) => void} onBackgroundDblClick
- * @param {{signal?: AbortSignal}} [options]
- */
-export function initBoardCreate(viewport, onBackgroundDblClick, { signal } = {}) {
-  viewport.addEventListener(
-    'dblclick',
-    (e) => {
-      const t = e.target instanceof Element ? e.target : null;
-      if (!t || t.closest('.node, .board-toolbar, button, input, textarea, select, [contenteditable]')) return;
-      const p = toWorld(e.clientX, e.clientY);
-      onBackgroundDblClick(p.x, p.y, e);
-    },
-    { signal },
-  );
 }

@@ -6,7 +6,8 @@
 
 import { getZoom } from './board.js';
 import { createDwell } from './dwell.js';
-import { CLICK_DELAY, DRAG_THRESHOLD, MIN_RESIZE_H, MIN_RESIZE_W, nodeGeometry } from './nodestyle.js';
+import { MIN_RESIZE_H, MIN_RESIZE_W } from './layout.js';
+import { CLICK_DELAY, DRAG_THRESHOLD, nodeGeometry } from './nodestyle.js';
 import { moveView, placeView } from './nodeview.js';
 import { captureEditRange } from './nodeedit.js';
 

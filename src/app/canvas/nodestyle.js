@@ -3,19 +3,12 @@
 // only when it is an inline image, and odd geometry falls back to something drawable instead
 // of throwing. Nothing here changes a record: what the file holds is saved back untouched.
 
-import { NODE_STYLE } from '../model.js';
-import { MIN_RESIZE_H, MIN_RESIZE_W } from './layout.js';
-
-export { MIN_RESIZE_W, MIN_RESIZE_H };
+import { NODE_STYLE, TEXT_NODE_H, TEXT_NODE_W } from '../model.js';
 
 /** A click opens the editor only after this wait; a second click within it is a double click. */
 export const CLICK_DELAY = 250;
 /** Screen px from the press point at which a press becomes a move (3 px is still a click). */
 export const DRAG_THRESHOLD = 4;
-
-/** Size of a text node drawn from a record whose size is unusable. */
-export const FALLBACK_W = 220;
-export const FALLBACK_H = 90;
 
 // CSS named colours (CSS Color 4), plus transparent and currentcolor.
 const NAMED = new Set(
@@ -93,8 +86,8 @@ export function nodeGeometry(record) {
   return {
     x: finite(record.x) ? record.x : 0,
     y: finite(record.y) ? record.y : 0,
-    w: finite(record.w) && record.w >= 0 ? record.w : FALLBACK_W,
-    h: finite(record.h) && record.h >= 0 ? record.h : FALLBACK_H,
+    w: finite(record.w) && record.w >= 0 ? record.w : TEXT_NODE_W,
+    h: finite(record.h) && record.h >= 0 ? record.h : TEXT_NODE_H,
   };
 }
 

@@ -3,6 +3,7 @@
 // and the redraw that coalesces many requests into one per frame.
 // Glossary: SOGLIA — the zoom below which the overview shows.
 
+import { unionBox } from '../geometry.js';
 import { nodeGeometry, textOf } from './nodestyle.js';
 import { groupTint } from './groupbox.js';
 
@@ -14,7 +15,6 @@ export const BASE = 17;
 export const MAX_CHAR = 42;
 /** Latest moment of a requested redraw, in ms: a hidden window draws no frames. */
 export const BACKSTOP_MS = 100;
-export { FALLBACK_TINT } from './groupbox.js';
 
 /**
  * @typedef {{x: number, y: number, w: number, h: number}} Box
@@ -81,26 +81,6 @@ export function chainHeads(nodes, edges, grouped) {
 }
 
 /**
- * The bounding box of some node records' rectangles.
- * @param {object[]} records at least one
- * @returns {Box}
- */
-function boundsOf(records) {
-  let x1 = Infinity;
-  let y1 = Infinity;
-  let x2 = -Infinity;
-  let y2 = -Infinity;
-  for (const r of records) {
-    const g = nodeGeometry(r);
-    x1 = Math.min(x1, g.x);
-    y1 = Math.min(y1, g.y);
-    x2 = Math.max(x2, g.x + g.w);
-    y2 = Math.max(y2, g.y + g.h);
-  }
-  return { x: x1, y: y1, w: x2 - x1, h: y2 - y1 };
-}
-
-/**
  * Every label of the overview: one per group with members on the board (in the groups' order),
  * then one per titled chain head among the free nodes (in node order).
  * @param {object[]} nodes the node records on the board
@@ -128,7 +108,12 @@ export function overviewLabels(nodes, edges, groups, recordOf = null) {
       if (n) members.push(n); // a repeated id only repeats a rectangle of the bounds
     }
     if (members.length === 0) continue;
-    labels.push({ text: textOf(group.name), box: boundsOf(members), kind: 'group', tint: tintOf(group.color) });
+    labels.push({
+      text: textOf(group.name),
+      box: /** @type {Box} */ (unionBox(members.map(nodeGeometry))),
+      kind: 'group',
+      tint: tintOf(group.color),
+    });
   }
   for (const root of chainHeads(nodes, edges, grouped)) {
     const title = cutTitle(root.text);

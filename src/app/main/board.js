@@ -6,6 +6,7 @@ import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
 import * as groupView from '../canvas/group.js';
 import { zoomLabel } from '../canvas/space.js';
+import { initBoardCreate } from '../canvas/boardcreate.js';
 import { saveViewport } from './workarea.js';
 import { edgeChanged, nodeChanged, run } from './project.js';
 import { initUndoButtons } from './undo.js';
@@ -91,7 +92,7 @@ function wireBoardGestures(signal) {
   board.addEventListener('pointerdown', backgroundPress, { capture: true, signal });
   board.addEventListener('pointermove', connectMove, { signal });
   board.addEventListener('contextmenu', backgroundContextMenu, { signal });
-  nodeView.initBoardCreate(board, backgroundDoubleClick, { signal });
+  initBoardCreate(board, backgroundDoubleClick, { signal });
 }
 
 /** The board's buttons: zoom, "+ Nota", printing, undo and redo. */

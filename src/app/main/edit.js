@@ -9,16 +9,13 @@ import * as groupView from '../canvas/group.js';
 import { spotBeside, widthForText } from '../canvas/layout.js';
 import { afterLeaving } from '../canvas/groupbox.js';
 import { textWidth } from '../canvas/measure.js';
-import { newNode } from '../model.js';
+import { TEXT_NODE_H, TEXT_NODE_W, newNode } from '../model.js';
 import { nodes, edges, groups } from '../store.js';
 import { boardChanged, saveProject } from './project.js';
 import { connect } from './connect.js';
 import { adottaSeInFocus, exitFocus } from './groupview.js';
 import { state } from './state.js';
 
-/** Size of a new empty note; created from a point, it is centred on it. */
-export const NOTE_W = 220;
-export const NOTE_H = 90;
 /** Height of a note created with text: a minimum, the text's own height wins. */
 export const TEXT_NOTE_H = 60;
 
@@ -54,7 +51,8 @@ export async function createNodeAt(x, y, text = '', source = null) {
  * @param {{x: number, y: number}} point
  */
 export function createNoteCenteredOn(point) {
-  return createNodeAt(point.x - NOTE_W / 2, point.y - NOTE_H / 2);
+  // A new empty note has the text node size; created from a point, it is centred on it.
+  return createNodeAt(point.x - TEXT_NODE_W / 2, point.y - TEXT_NODE_H / 2);
 }
 
 /** A new empty note in the middle of the visible board. */
