@@ -307,14 +307,15 @@ describe('edges', () => {
 
   test('the ghost runs from the side facing the pointer to the pointer', async () => {
     await mount(app, { edges: [] });
-    const d = await app.exec(() => {
-      const { mod, byId } = window.__fx;
-      mod.moveGhost(byId.get('a'), 0, 0); // no ghost shown: nothing
-      mod.showGhost();
-      mod.moveGhost(byId.get('a'), 100, -200); // up and a little left of a's centre (140, 90)
+    const d = await app.run(async () => {
+      const { byId } = window.__fx;
+      const ghost = await import(new URL('app/canvas/edgeghost.js', location.href).href);
+      ghost.moveGhost(byId.get('a'), 0, 0); // no ghost shown: nothing
+      ghost.showGhost();
+      ghost.moveGhost(byId.get('a'), 100, -200); // up and a little left of a's centre (140, 90)
       const path = document.querySelector('.edge-ghost').getAttribute('d');
       const arrow = document.querySelector('.edge-ghost-cap').getAttribute('d');
-      mod.hideGhost();
+      ghost.hideGhost();
       return [path, arrow.startsWith('M100 -200L'), document.querySelector('.edge-ghost, .edge-ghost-cap')];
     });
     assert.deepEqual(d, ['M140 60 L100 -200', true, null]);

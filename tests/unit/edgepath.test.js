@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import {
   CURVE_MIN,
   anchorPoint,
+  boxOf,
   capPath,
   capsPath,
   discsPath,
@@ -13,6 +14,7 @@ import {
   outwardDir,
   pathBetween,
   pointOnBorder,
+  widerBox,
 } from '../../src/app/canvas/edgepath.js';
 
 const box = (x, y, w, h) => ({ x, y, w, h });
@@ -150,6 +152,51 @@ describe('curve between two nodes', () => {
     const p = pathBetween(box(0.04, 0, 100, 33.3333), box(200.123, 17.777, 100, 33.3333), { t: 0.1234 });
     for (const num of p.d.match(/-?[\d.]+/g)) assert.match(num, /^-?\d+(\.\d)?$/, p.d);
     assert.deepEqual(p.p2, { x: 200.1, y: 34.4 });
+  });
+});
+
+describe('the box an edge is kept for', () => {
+  const inside = (inner, outer) =>
+    inner.x >= outer.x &&
+    inner.y >= outer.y &&
+    inner.x + inner.w <= outer.x + outer.w &&
+    inner.y + inner.h <= outer.y + outer.h;
+
+  it('holds the curve and its control points, grown by what is drawn around the line', () => {
+    const p = (x, y) => ({ x, y });
+    const cases = [
+      ['straight, rightwards', { p1: p(0, 0), c1: p(10, 0), c2: p(20, 0), p2: p(30, 0) }, 0, box(0, 0, 30, 0)],
+      [
+        'a control point beyond the ends',
+        { p1: p(0, 0), c1: p(0, -50), c2: p(30, 80), p2: p(30, 0) },
+        0,
+        box(0, -50, 30, 130),
+      ],
+      ['leftwards and grown', { p1: p(30, 10), c1: p(20, 10), c2: p(10, 10), p2: p(0, 10) }, 8, box(-8, 2, 46, 16)],
+    ];
+    for (const [label, curve, reach, want] of cases) assert.deepEqual(boxOf(curve, reach), want, label);
+  });
+
+  it('is known without the curve, and surely holds any curve between the two nodes', () => {
+    // Without the curve: the nodes' union grown by half its diagonal and the reach.
+    assert.deepEqual(widerBox(box(0, 0, 30, 40), box(0, 0, 30, 40), 8), box(-33, -33, 96, 106));
+    const pairs = [
+      [box(0, 0, 220, 90), box(260, 0, 220, 90)],
+      [box(0, 0, 100, 100), box(400, 400, 100, 100)],
+      [box(400, -300, 50, 200), box(0, 0, 220, 90)],
+      [box(0, 0, 100, 100), box(25, 25, 50, 50)],
+      [box(0, 0, 10, 10), box(2000, 5, 10, 10)],
+    ];
+    const anchors = [null, { t: 0 }, { t: 0.2 }, { t: 0.4 }, { t: 0.6 }, { t: 0.9 }, { t: 0.999 }];
+    for (const [a, b] of pairs) {
+      const wide = widerBox(a, b, 8);
+      for (const from of anchors) {
+        for (const to of anchors) {
+          const curve = pathBetween(a, b, from, to);
+          assert.ok(inside(boxOf(curve, 8), wide), `${JSON.stringify([a, b, from, to])}: ${curve.d}`);
+        }
+      }
+    }
   });
 });
 

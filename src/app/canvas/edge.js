@@ -15,26 +15,24 @@
 //   presses (its round ends cover the discs), and caps and handle discs are batched by cell
 //   of the board (edgebatch.js). The edge the pointer is on, the one being dragged and the
 //   selected one are drawn again on top at full strength;
-// - on a large board only the edges near the visible part are in the page (sight.js): every curve
-//   is known by a box that surely holds it, the curve itself is computed when the edge is
+// - on a large board only the edges near the visible part are in the page (keeper.js): every
+//   curve is known by a box that surely holds it, the curve itself is computed when the edge is
 //   shown (or printed), and an edge's elements are built, and its caps and discs batched, only
 //   while its box meets that part.
+// The ghost of a connection being made is drawn in edgeghost.js, in a layer of this surface.
 
 import { cellOf, createBatch } from './edgebatch.js';
 import { cancelGestures, dragged, forgetEdge, pointerOn, wireEdgeGestures } from './edgegesture.js';
-import { capsPath, discsPath, ghostPath, pathBetween } from './edgepath.js';
+import { boxOf, capsPath, discsPath, pathBetween, widerBox } from './edgepath.js';
 import { HANDLE_R, HOVER_WIDTH, edgeLook } from './edgestyle.js';
 import { EDGE_STYLE } from '../model.js';
 import { nodeGeometry } from './nodestyle.js';
 import { getZoom as boardZoom, toWorld as boardToWorld } from './board.js';
-import { meets } from '../geometry.js';
-import { CULL_FROM, CULL_STEP } from './cull.js';
-import { lateBuild } from './latebuild.js';
-import { followSight } from './sight.js';
+import { CULL_STEP } from './cull.js';
+import { keepInPage } from './keeper.js';
+import { hideGhost, setGhostLayer } from './edgeghost.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
-/** Width of the ghost line; its arrow is sized on the width like any cap. */
-const GHOST_WIDTH = 1.5;
 /** The look the style sheet draws; an edge's own line says only how it differs. */
 const DEFAULT_LOOK = edgeLook(EDGE_STYLE);
 
@@ -58,8 +56,6 @@ const isRecord = (v) => v !== null && typeof v === 'object';
 let svg = null;
 /** @type {SVGGElement|null} */
 let items = null;
-/** @type {SVGGElement|null} */
-let ghostLayer = null;
 /** @type {{caps: SVGPathElement, handles: SVGPathElement}|null} */
 let hot = null;
 /** @type {ReturnType<typeof createBatch>|null} */
@@ -69,22 +65,14 @@ let handlesBatch = null;
 /** @type {(id: string) => object|null|undefined} */
 let getNode = () => null;
 
-// Registry: id → entries (a file may repeat an id: each copy is drawn and kept), insertion
-// order across all of them, and the index node id → entries touching it.
+// Registry: id → entries (a file may repeat an id: each copy is drawn and kept), the drawing
+// order across all of them (`keep.order`), and the index node id → entries touching it.
 /** @type {Map<unknown, Entry[]>} */
 const byId = new Map();
-/** @type {Set<Entry>} */
-const order = new Set();
 /** @type {Map<unknown, Set<Entry>>} */
 const byNode = new Map();
-/** @type {{line: SVGPathElement, caps: SVGPathElement}|null} */
-let ghost = null;
 /** @type {Entry|null} */
 let selected = null;
-/** @type {import('./sight.js').Sight|null} */
-let sight = null;
-/** @type {import('./cull.js').Rect|null} the world rectangle the shown edges were chosen for */
-let kept = null;
 /** @type {AbortController|null} */
 let following = null;
 
@@ -111,8 +99,9 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
   const capsLayer = el('g', { class: 'edge-caps-layer' });
   const handlesLayer = el('g', { class: 'edge-handles-layer' });
   hot = { caps: el('path', { class: 'edge-caps' }), handles: el('path', { class: 'edge-handles hot' }) };
-  ghostLayer = el('g', { class: 'edge-ghosts' });
+  const ghostLayer = el('g', { class: 'edge-ghosts' });
   svg.replaceChildren(items, capsLayer, handlesLayer, hot.caps, hot.handles, ghostLayer);
+  setGhostLayer(ghostLayer);
   capsBatch = createBatch(capsLayer, 'edge-caps');
   handlesBatch = createBatch(handlesLayer, 'edge-handles');
   getNode = nodeGetter;
@@ -120,8 +109,7 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
   following = new AbortController();
   const own = following;
   signal?.addEventListener('abort', () => own.abort(), { once: true });
-  sight = followSight(svg, cull, own.signal, late.shifted);
-  kept = sight.choose();
+  keep.follow(svg, own.signal);
   const redraw = (entry) => {
     draw(entry);
     flush();
@@ -142,7 +130,9 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
   signal?.addEventListener('abort', () => {
     clearEdges();
     svg?.replaceChildren();
-    svg = items = ghostLayer = hot = capsBatch = handlesBatch = sight = kept = null;
+    setGhostLayer(null);
+    keep.forget();
+    svg = items = hot = capsBatch = handlesBatch = null;
   });
 }
 
@@ -150,11 +140,9 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
 export function clearEdges() {
   cancelGestures();
   byId.clear();
-  order.clear();
+  keep.clear();
   byNode.clear();
   selected = null;
-  late.stop();
-  culled = false;
   items?.replaceChildren();
   capsBatch?.clear();
   handlesBatch?.clear();
@@ -172,19 +160,8 @@ export function clearEdges() {
  */
 export function addEdge(record, beforeId = null) {
   if (!items || !isRecord(record)) return record;
-  viewMoved();
-  const anchor = beforeId == null ? undefined : byId.get(beforeId)?.[0];
-  const entry = build(record);
-  if (anchor) {
-    const entries = [...order];
-    order.clear();
-    for (const e of entries) {
-      if (e === anchor) order.add(entry);
-      if (e !== entry) order.add(e);
-    }
-    if (wanted(entry)) show(entry);
-  } else if (wanted(entry)) show(entry, true);
-  sizeChanged();
+  const before = beforeId == null ? null : (byId.get(beforeId)?.[0] ?? null);
+  keep.add(build(record), before);
   flush();
   return record;
 }
@@ -195,26 +172,7 @@ export function addEdge(record, beforeId = null) {
  */
 export function addEdges(records) {
   if (!items) return;
-  viewMoved();
-  const list = [...records];
-  // A board that becomes large is culled from the start: its edges are chosen as they come.
-  if (!culled && sight?.active && order.size + list.length >= CULL_FROM) {
-    kept = sight.choose();
-    culled = true;
-  }
-  const batch = document.createDocumentFragment();
-  for (const record of list) {
-    if (!isRecord(record)) continue;
-    const entry = build(record);
-    if (!wanted(entry)) continue;
-    settle(entry);
-    const { line, hit } = elementsOf(entry);
-    batch.append(line, hit);
-    entry.shown = true;
-    drawShapes(entry);
-  }
-  items.append(batch);
-  sizeChanged();
+  keep.addAll([...records].filter(isRecord).map(build));
   flush();
 }
 
@@ -226,12 +184,10 @@ export function removeEdge(id) {
   for (const entry of list) {
     forgetEdge(entry);
     if (selected === entry) selected = null;
-    order.delete(entry);
     unindex(entry);
-    hide(entry);
+    keep.remove(entry);
   }
   drawHot();
-  sizeChanged();
   flush();
 }
 
@@ -275,7 +231,7 @@ export function updateFor(nodeId) {
 
 /** `update` of every edge. */
 export function updateAll() {
-  for (const entry of order) draw(entry);
+  for (const entry of keep.order) draw(entry);
   flush();
 }
 
@@ -289,7 +245,7 @@ export function getRecord(id) {
 
 /** @returns {EdgeRecord[]} the live records in insertion order */
 export function allRecords() {
-  return [...order].map((e) => e.record);
+  return Array.from(keep.order, (e) => e.record);
 }
 
 /**
@@ -298,38 +254,9 @@ export function allRecords() {
  */
 export function selectEdge(id) {
   selected = id == null ? null : (byId.get(id)?.[0] ?? null);
-  if (selected) show(selected);
+  if (selected) keep.show(selected);
   drawHot();
   flush();
-}
-
-/** Starts the ghost of a connection being made, replacing any previous one. */
-export function showGhost() {
-  hideGhost();
-  if (!ghostLayer) return;
-  ghost = { line: el('path', { class: 'edge-ghost' }), caps: el('path', { class: 'edge-ghost-cap' }) };
-  ghostLayer.append(ghost.line, ghost.caps);
-}
-
-/**
- * Draws the ghost from the side of `fromRec` facing the world point to that point, with an
- * arrow at the point.
- * @param {object|null} fromRec the node the connection starts from
- * @param {number} wx
- * @param {number} wy
- */
-export function moveGhost(fromRec, wx, wy) {
-  if (!ghost || !fromRec || !Number.isFinite(wx) || !Number.isFinite(wy)) return;
-  const { d, p1, p2 } = ghostPath(nodeGeometry(fromRec), wx, wy);
-  ghost.line.setAttribute('d', d);
-  ghost.caps.setAttribute('d', capsPath({ p1, c1: p1, c2: p1, p2 }, 'none', 'arrow', GHOST_WIDTH));
-}
-
-/** Removes the ghost. */
-export function hideGhost() {
-  ghost?.line.remove();
-  ghost?.caps.remove();
-  ghost = null;
 }
 
 /** @returns {SVGSVGElement|null} the edge surface */
@@ -345,7 +272,7 @@ export function getSurface() {
  */
 export function edgeDrawings() {
   const out = [];
-  for (const entry of order) {
+  for (const entry of keep.order) {
     settle(entry);
     const { record, curve, d, look } = entry;
     if (!curve) continue;
@@ -411,7 +338,6 @@ function build(record) {
   const list = byId.get(record.id);
   if (list) list.push(entry);
   else byId.set(record.id, [entry]);
-  order.add(entry);
   reindex(entry);
   draw(entry, false);
   return entry;
@@ -441,127 +367,30 @@ function elementsOf(entry) {
 
 // ——— which edges are in the page ———
 
-/** @type {boolean} whether the last choice culled (the board was large) */
-let culled = false;
-
-/** @returns {boolean} whether edges are culled: many edges in a board viewport */
-const culling = () => sight?.active === true && order.size >= CULL_FROM;
-
-/** The board crossed the size from which edges are culled: choose the shown ones again. */
-function sizeChanged() {
-  if (culling() !== culled) cull();
-}
-
-/** @returns {boolean} whether the edge belongs in the page: near the visible part, or not drawable */
-function wanted(entry) {
-  return !culled || !kept || !entry.box || meets(kept, entry.box);
-}
-
-/** @returns {boolean} whether the edge is in use (pointer, drag, selection) and must stay */
-function pinned(entry) {
-  return entry.shown && (pointerOn()?.entry === entry || dragged() === entry || selected === entry);
-}
-
-/**
- * Puts an edge's elements in the page at its place in the drawing order, and its caps and
- * discs in their batches (written at the next flush).
- * @param {Entry} entry
- * @param {boolean} [last] the edge is known to be the last one
- */
-function show(entry, last = false) {
-  if (entry.shown || !items) return;
-  settle(entry);
-  const { line, hit } = elementsOf(entry);
-  /** @type {SVGPathElement|null} */
-  let next = null;
-  if (!last) {
-    let past = false;
-    for (const e of order) {
-      if (past && e.shown) {
-        next = e.line;
-        break;
-      }
-      if (e === entry) past = true;
-    }
-  }
-  items.insertBefore(line, next);
-  items.insertBefore(hit, next);
-  entry.shown = true;
-  drawShapes(entry);
-}
-
-/** Takes an edge out of the page (its elements are kept for later). */
-function hide(entry) {
-  if (!entry.shown) return;
-  entry.line?.remove();
-  entry.hit?.remove();
-  entry.shown = false;
-  capsBatch?.set(entry, '');
-  handlesBatch?.set(entry, '');
-}
-
-/**
- * Chooses the shown edges again. What no longer belongs goes at once; of what comes in, the
- * edges on screen are put in now and the rest wait (`late`, latebuild.js).
- */
-function cull() {
-  if (!items) return;
-  kept = sight?.choose() ?? null;
-  culled = culling();
-  /** @type {Entry[]} */
-  const adds = [];
-  for (const entry of order) {
-    if (wanted(entry) || pinned(entry)) {
-      if (!entry.shown) adds.push(entry);
-    } else if (entry.shown) hide(entry);
-  }
-  late.start(adds, culled ? (sight?.visible() ?? null) : null);
-  flush();
-}
-
-/**
- * Puts edges in the page at their places in the drawing order: one pass from the top, each
- * before the next one shown.
- * @param {Entry[]} list
- */
-function insertInOrder(list) {
-  if (!items || list.length === 0) return;
-  if (list.length === 1) return show(list[0]);
-  const adding = new Set(list);
-  const entries = [...order];
-  /** @type {SVGPathElement|null} */
-  let after = null;
-  for (let i = entries.length - 1; i >= 0; i--) {
-    const entry = entries[i];
-    if (adding.has(entry) && !entry.shown) {
-      settle(entry);
-      const { line, hit } = elementsOf(entry);
-      items.insertBefore(hit, after);
-      items.insertBefore(line, hit);
-      entry.shown = true;
-      drawShapes(entry);
-    }
-    if (entry.shown) after = entry.line;
-  }
-}
-
-/** Edges chosen for the page and not put in yet: put in a few a frame once the view stands still. */
-const late = lateBuild({
-  stillWaiting: (entry) => !entry.shown && order.has(entry) && wanted(entry),
-  boxOf: (entry) => entry.box,
-  visible: () => sight?.visible() ?? null,
-  step: CULL_STEP.edges,
-  insert: (list) => {
-    insertInOrder(list);
-    flush();
+/** @type {import('./keeper.js').Keeper<Entry>} every edge in drawing order, and which are in the page */
+const keep = keepInPage({
+  container: () => items,
+  first: (entry) => entry.line,
+  put: (entry, parent, before) => {
+    settle(entry);
+    const { line, hit } = elementsOf(entry);
+    parent.insertBefore(line, before);
+    parent.insertBefore(hit, before);
+    entry.shown = true;
+    drawShapes(entry);
   },
-  shown: (entry) => entry.shown,
+  take: (entry) => {
+    entry.line?.remove();
+    entry.hit?.remove();
+    capsBatch?.set(entry, '');
+    handlesBatch?.set(entry, '');
+  },
+  // An edge that cannot be drawn (a node missing) has no box and is always wanted.
+  boxOf: (entry) => entry.box,
+  inUse: (entry) => pointerOn()?.entry === entry || dragged() === entry || selected === entry,
+  step: CULL_STEP.edges,
+  done: flush,
 });
-
-/** The view may have moved in this same script: new edges when the shown ones no longer serve. */
-function viewMoved() {
-  if (culled && sight && !sight.serves()) cull();
-}
 
 /** Keeps the node index in step with the record's ends. @param {Entry} entry */
 function reindex(entry) {
@@ -593,7 +422,7 @@ function unindex(entry) {
  */
 function paint(entry) {
   entry.look = edgeLook(entry.record.style);
-  if (entry.curve && !entry.stale) entry.box = boxOf(entry.curve, entry.look);
+  if (entry.curve && !entry.stale) entry.box = boxOf(entry.curve, reach(entry.look));
   if (entry.line) paintElements(entry);
   if (entry.shown) drawShapes(entry);
 }
@@ -615,18 +444,8 @@ function paintElements(entry) {
   }
 }
 
-/**
- * The box of a curve with what is drawn around it: the caps, the hit line, the handle discs.
- * @returns {import('./cull.js').Rect}
- */
-function boxOf({ p1, c1, c2, p2 }, look) {
-  const pad = Math.max(look.hitWidth / 2, look.width * 6, HANDLE_R) + 2;
-  const x0 = Math.min(p1.x, c1.x, c2.x, p2.x) - pad;
-  const y0 = Math.min(p1.y, c1.y, c2.y, p2.y) - pad;
-  const x1 = Math.max(p1.x, c1.x, c2.x, p2.x) + pad;
-  const y1 = Math.max(p1.y, c1.y, c2.y, p2.y) + pad;
-  return { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
-}
+/** @returns {number} how far from its line an edge draws: caps, hit line, handle discs */
+const reach = (look) => Math.max(look.hitWidth / 2, look.width * 6, HANDLE_R) + 2;
 
 /**
  * The curve from the current node records; nothing when a node is missing. An edge out of the
@@ -643,9 +462,9 @@ function draw(entry, reveal = true) {
   const ga = nodeGeometry(a);
   const gb = nodeGeometry(b);
   if (!entry.shown) {
-    entry.box = widerBox(ga, gb, entry.look);
+    entry.box = widerBox(ga, gb, reach(entry.look));
     entry.stale = true;
-    if (reveal && items && wanted(entry)) show(entry);
+    if (reveal && items && keep.wanted(entry)) keep.show(entry);
     return;
   }
   exact(entry, ga, gb);
@@ -666,32 +485,18 @@ function exact(entry, ga, gb) {
   const curve = pathBetween(ga, gb, record.anchorFrom, record.anchorTo);
   const { d } = curve;
   if (d === entry.d) {
-    entry.box = boxOf(entry.curve ?? curve, entry.look);
+    entry.box = boxOf(entry.curve ?? curve, reach(entry.look));
     return;
   }
   entry.d = d;
   entry.curve = curve;
-  entry.box = boxOf(curve, entry.look);
+  entry.box = boxOf(curve, reach(entry.look));
   entry.discs = '';
   if (entry.line && entry.hit) {
     entry.line.setAttribute('d', d);
     entry.hit.setAttribute('d', d);
   }
   if (entry.shown) drawShapes(entry);
-}
-
-/**
- * A box that holds any curve between two node boxes: both ends lie on the borders, and each
- * control point lies at most half the span from its end, so the curve stays within the boxes'
- * union grown by half its diagonal (and what is drawn around the line).
- */
-function widerBox(ga, gb, look) {
-  const x0 = Math.min(ga.x, gb.x);
-  const y0 = Math.min(ga.y, gb.y);
-  const x1 = Math.max(ga.x + ga.w, gb.x + gb.w);
-  const y1 = Math.max(ga.y + ga.h, gb.y + gb.h);
-  const grow = Math.hypot(x1 - x0, y1 - y0) / 2 + Math.max(look.hitWidth / 2, look.width * 6, HANDLE_R) + 2;
-  return { x: x0 - grow, y: y0 - grow, w: x1 - x0 + 2 * grow, h: y1 - y0 + 2 * grow };
 }
 
 /** Caps and handle discs of an edge into their batches; the hot ones again on top. */

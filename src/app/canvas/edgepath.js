@@ -5,6 +5,8 @@
 // An anchor is null (automatic: the middle of the side facing the other node) or {t}, a point
 // placed by hand at t ∈ [0, 1) of the perimeter, clockwise from the top-left corner.
 
+import { growBox, unionBox } from '../geometry.js';
+
 /** Shortest control arm of a curve, in world units: shorter ones make short curves look broken. */
 export const CURVE_MIN = 45;
 /** Highest t a placed anchor takes: 1 would be the top-left corner again, seen from the left side. */
@@ -158,6 +160,35 @@ export function ghostPath(n, wx, wy) {
   const p1 = { x: round1(s.x), y: round1(s.y) };
   const p2 = { x: round1(wx), y: round1(wy) };
   return { d: `M${p1.x} ${p1.y} L${p2.x} ${p2.y}`, p1, p2 };
+}
+
+/**
+ * The box of a curve with what is drawn around it (caps, hit line, handle discs), `reach` wide
+ * on every side of the line.
+ * @param {{p1: {x: number, y: number}, c1: {x: number, y: number}, c2: {x: number, y: number}, p2: {x: number, y: number}}} curve
+ * @param {number} reach
+ * @returns {{x: number, y: number, w: number, h: number}}
+ */
+export function boxOf({ p1, c1, c2, p2 }, reach) {
+  const x0 = Math.min(p1.x, c1.x, c2.x, p2.x) - reach;
+  const y0 = Math.min(p1.y, c1.y, c2.y, p2.y) - reach;
+  const x1 = Math.max(p1.x, c1.x, c2.x, p2.x) + reach;
+  const y1 = Math.max(p1.y, c1.y, c2.y, p2.y) + reach;
+  return { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
+}
+
+/**
+ * A box that holds any curve between two node boxes, with what is drawn `reach` around it, worked
+ * out without the curve: both ends lie on the borders, and each control point lies at most half
+ * the span from its end, so the curve stays within the boxes' union grown by half its diagonal.
+ * @param {{x: number, y: number, w: number, h: number}} a
+ * @param {{x: number, y: number, w: number, h: number}} b
+ * @param {number} reach
+ * @returns {{x: number, y: number, w: number, h: number}}
+ */
+export function widerBox(a, b, reach) {
+  const both = /** @type {{x: number, y: number, w: number, h: number}} */ (unionBox([a, b]));
+  return growBox(both, Math.hypot(both.w, both.h) / 2 + reach);
 }
 
 /** Rounds to two decimals: the small cap shapes would lose their proportions at one. */

@@ -3,19 +3,17 @@
 // in nodegesture.js, in-place editing in nodeedit.js; this module stores nothing: gestures
 // change the live records and report through the hooks given to initNodes.
 //
-// Only the views near the visible part of the board are in the page (cull.js says which): a
-// view is built the first time it is needed and leaves the page when the board moves far from
-// it, so a board of thousands of nodes costs the page what its visible part costs. The
-// registry keeps every record in view order; the views in the page follow that order.
+// Only the views near the visible part of the board are in the page (keeper.js): a view is
+// built the first time it is needed and leaves the page when the board moves far from it. The
+// keeper holds every entry in view order; the registry finds an entry by its node id.
 
 import { buildView, isImageView, placeView, renderStyle, renderView } from './nodeview.js';
 import { isOverBoard, toWorld } from './board.js';
 import { TEXT_NODE_H, TEXT_NODE_W } from '../model.js';
 import { nodeGeometry } from './nodestyle.js';
 import { meets } from '../geometry.js';
-import { CULL_FROM, CULL_STEP, tallEstimate } from './cull.js';
-import { lateBuild } from './latebuild.js';
-import { followSight } from './sight.js';
+import { CULL_STEP, tallEstimate } from './cull.js';
+import { keepInPage } from './keeper.js';
 import { cancelGestures, initNodeGestures, isBusy } from './nodegesture.js';
 import { commitEdit, editingView, initNodeEdit, startEdit as openEditor } from './nodeedit.js';
 
@@ -42,7 +40,7 @@ export { commitEdit };
  * @property {unknown[]} tallOf the record values the estimate was made from
  */
 
-/** @type {Map<string, Entry>} node id → entry, in insertion order (a later view lies on top) */
+/** @type {Map<string, Entry>} node id → entry */
 const registry = new Map();
 /** @type {Set<string>} selected ids, in the order they were added */
 const selection = new Set();
@@ -100,13 +98,6 @@ function viewOf(entry) {
 
 // --- Which views are in the page --------------------------------------------------------------
 
-/** @type {import('./sight.js').Sight|null} the part of the world whose views are in the page */
-let sight = null;
-/** @type {import('./cull.js').Rect|null} the world rectangle the shown views were chosen for */
-let kept = null;
-/** @type {number} a pending frame that chooses the shown views again */
-let cullFrame = 0;
-
 /** @returns {number} the entry's estimated drawn height, worked out again only when it may differ */
 function tallOf(entry) {
   const r = entry.record;
@@ -119,143 +110,32 @@ function tallOf(entry) {
   return entry.tall;
 }
 
-/** @type {boolean} whether the last choice culled (the board was large) */
-let culled = false;
-
-/** @returns {boolean} whether views are culled: a large board in a board viewport */
-const culling = () => sight?.active === true && registry.size >= CULL_FROM;
-
-/** The board crossed the size from which views are culled: choose the shown ones again. */
-function sizeChanged() {
-  if (culling() !== culled) cull();
-}
-
-/** @returns {import('./cull.js').Rect} the box the entry's view is kept for */
+/** @returns {import('../geometry.js').Box} the box the entry's view is kept for */
 function boxOf(entry) {
   const r = entry.record;
   return { x: num(r.x, 0), y: num(r.y, 0), w: size(r.w, TEXT_NODE_W), h: tallOf(entry) };
 }
 
-/** @returns {boolean} whether the entry's view belongs in the page */
-function wanted(entry) {
-  if (!kept || !culled) return true;
-  const r = entry.record;
-  const x = num(r.x, 0);
-  const y = num(r.y, 0);
-  if (x > kept.x + kept.w || y > kept.y + kept.h) return false;
-  return meets(kept, boxOf(entry));
-}
-
-/** @returns {boolean} whether the view must stay in the page whatever its place (in use) */
-function pinned(entry) {
-  const v = entry.view;
-  return v !== null && entry.shown && (isBusy(v) || v === editingView() || v === dwellView);
-}
-
-/**
- * Puts an entry's view in the page at its place in the view order.
- * @param {Entry} entry
- * @param {boolean} [last] the entry is known to be the last one (nothing to look for)
- */
-function show(entry, last = false) {
-  if (entry.shown || !layer) return;
-  const view = viewOf(entry);
-  /** @type {HTMLElement|null} */
-  let next = null;
-  if (!last) {
-    let past = false;
-    for (const e of registry.values()) {
-      if (past && e.shown) {
-        next = e.view;
-        break;
-      }
-      if (e === entry) past = true;
-    }
-  }
-  layer.insertBefore(view, next);
-  entry.shown = true;
-}
-
-/** Takes an entry's view out of the page (it is kept for later). */
-function hide(entry) {
-  if (!entry.shown) return;
-  entry.view?.remove();
-  entry.shown = false;
-}
-
-/** Shows or hides one entry after its record changed. */
-function track(entry) {
-  if (wanted(entry)) show(entry);
-  else if (entry.shown && !pinned(entry)) hide(entry);
-}
-
-/**
- * Chooses the shown views again for the visible part of the board. What no longer belongs goes
- * at once; of what comes in, the views on screen are built now and the rest wait (`late`,
- * latebuild.js), so that a pan past the margin or a jump out of the zoom builds in its frame only
- * what that frame shows.
- */
-function cull() {
-  if (cullFrame) cancelAnimationFrame(cullFrame);
-  cullFrame = 0;
-  if (!layer) return;
-  kept = sight?.choose() ?? null;
-  culled = culling();
-  /** @type {Entry[]} */
-  const adds = [];
-  for (const entry of registry.values()) {
-    if (wanted(entry) || pinned(entry)) {
-      if (!entry.shown) adds.push(entry);
-    } else if (entry.shown) hide(entry);
-  }
-  late.start(adds, culled ? (sight?.visible() ?? null) : null);
-}
-
-/**
- * Puts views in the page at their places in the drawing order: one pass over the registry from
- * the top, inserting each before the next one shown.
- * @param {Entry[]} list
- */
-function insertInOrder(list) {
-  if (!layer || list.length === 0) return;
-  if (list.length === 1) return show(list[0]);
-  const adding = new Set(list);
-  const entries = [...registry.values()];
-  /** @type {HTMLElement|null} */
-  let after = null;
-  for (let i = entries.length - 1; i >= 0; i--) {
-    const entry = entries[i];
-    if (adding.has(entry) && !entry.shown) {
-      layer.insertBefore(viewOf(entry), after);
-      entry.shown = true;
-    }
-    if (entry.shown) after = entry.view;
-  }
-}
-
-/** Views chosen for the page and not built yet: built a few a frame once the view stands still. */
-const late = lateBuild({
-  stillWaiting: (entry) => !entry.shown && registry.get(entry.record.id) === entry && wanted(entry),
+/** @type {import('./keeper.js').Keeper<Entry>} every entry in view order, and which are in the page */
+const keep = keepInPage({
+  container: () => layer,
+  first: (entry) => entry.view,
+  put: (entry, parent, before) => {
+    parent.insertBefore(viewOf(entry), before);
+    entry.shown = true;
+  },
+  take: (entry) => entry.view?.remove(),
   boxOf,
-  visible: () => sight?.visible() ?? null,
+  // A view beyond the kept part's right or bottom side is left out before its height is estimated.
+  near: (entry, kept) => {
+    const x = num(entry.record.x, 0);
+    const y = num(entry.record.y, 0);
+    if (x > kept.x + kept.w || y > kept.y + kept.h) return false;
+    return meets(kept, boxOf(entry));
+  },
+  inUse: ({ view: v }) => v !== null && (isBusy(v) || v === editingView() || v === dwellView),
   step: CULL_STEP.nodes,
-  insert: insertInOrder,
-  shown: (entry) => entry.shown,
 });
-
-/** The view may have moved in this same script: new views when the kept ones no longer serve. */
-function viewMoved() {
-  if (culled && sight && !sight.serves()) cull();
-}
-
-/** Records moved (a drag step): the shown views are chosen again at the next frame. */
-function recordsMoved() {
-  if (!culled || cullFrame) return;
-  cullFrame = requestAnimationFrame(() => {
-    cullFrame = 0;
-    cull();
-  });
-}
 
 const DEFAULT_HOOKS = { ...hooks };
 
@@ -281,13 +161,12 @@ export function initNodes(el, given = {}) {
     onChange: (record) => hooks.onChange(record),
     recordOf: (view) => entryOfView(view)?.record ?? null,
   });
-  sight = followSight(el, cull, signal, late.shifted);
-  cull();
+  keep.follow(el, signal);
   initNodeGestures(el, {
     hooks,
     entryOfView,
     entryById: (id) => registry.get(id) ?? null,
-    moved: recordsMoved,
+    moved: keep.soon,
     toggleSelected,
     clearSelected,
     nodeAt,
@@ -302,12 +181,11 @@ export function clearNodes() {
   commitEdit();
   cancelGestures();
   let shown = 0;
-  for (const entry of registry.values()) if (entry.shown) shown++;
+  for (const entry of keep.order) if (entry.shown) shown++;
   if (layer && layer.childElementCount === shown) layer.replaceChildren();
-  else for (const entry of registry.values()) hide(entry);
+  else for (const entry of keep.order) keep.hide(entry);
   registry.clear();
-  late.stop();
-  culled = false;
+  keep.clear();
   selection.clear();
   matches = new Set();
   currentMatch = null;
@@ -326,24 +204,9 @@ export function clearNodes() {
 export function addNode(record, beforeId = null) {
   const had = registry.get(record.id);
   if (had) return viewOf(had);
-  viewMoved(); // a view changed in this same script has not been seen yet
-  if (beforeId != null && registry.has(beforeId)) {
-    const entries = [...registry.entries()];
-    registry.clear();
-    /** @type {Entry|null} */
-    let entry = null;
-    for (const [id, e] of entries) {
-      if (id === beforeId) entry = register(record);
-      registry.set(id, e);
-    }
-    const added = /** @type {Entry} */ (entry);
-    if (wanted(added)) show(added);
-    sizeChanged();
-    return viewOf(added);
-  }
+  const before = beforeId == null ? null : (registry.get(beforeId) ?? null);
   const entry = register(record);
-  if (wanted(entry)) show(entry, true);
-  sizeChanged();
+  keep.add(entry, before);
   return viewOf(entry);
 }
 
@@ -353,24 +216,9 @@ export function addNode(record, beforeId = null) {
  * @param {Iterable<object>} records
  */
 export function addNodes(records) {
-  viewMoved();
-  const list = [...records];
-  // A board that becomes large is culled from the start: its views are chosen as they come.
-  if (!culled && sight?.active && registry.size + list.length >= CULL_FROM) {
-    kept = sight.choose();
-    culled = true;
-  }
-  const fragment = document.createDocumentFragment();
-  for (const record of list) {
-    if (registry.has(record.id)) continue;
-    const entry = register(record);
-    if (layer && wanted(entry)) {
-      fragment.append(viewOf(entry));
-      entry.shown = true;
-    }
-  }
-  layer?.append(fragment);
-  sizeChanged();
+  const entries = [];
+  for (const record of records) if (!registry.has(record.id)) entries.push(register(record));
+  keep.addAll(entries);
 }
 
 /** Removes a node's view, its registry entry and its id from the selection. */
@@ -378,9 +226,8 @@ export function removeNode(id) {
   const entry = registry.get(id);
   if (!entry) return;
   if (entry.view && editingView() === entry.view) commitEdit();
-  hide(entry);
   registry.delete(id);
-  sizeChanged();
+  keep.remove(entry);
   selection.delete(id);
   matches.delete(id);
   if (currentMatch === id) currentMatch = null;
@@ -399,7 +246,7 @@ export function refresh(record) {
   const { view } = entry;
   if (!view) {
     // Never drawn yet: it is built from this record when it is first needed.
-    track(entry);
+    keep.track(entry);
     return;
   }
   const wantsImage = !!record.image && typeof record.image === 'object';
@@ -412,14 +259,14 @@ export function refresh(record) {
     view.replaceWith(fresh);
     entry.view = fresh;
     owners.set(fresh, entry);
-    track(entry);
+    keep.track(entry);
     return;
   }
   if (editingView() === view) {
     renderStyle(view, record);
     placeView(view, record);
   } else renderView(view, record);
-  track(entry);
+  keep.track(entry);
 }
 
 /** @returns {object|null} the live record of a node on the board */
@@ -429,7 +276,7 @@ export function getRecord(id) {
 
 /** @returns {object[]} the live records, in insertion order */
 export function allRecords() {
-  return Array.from(registry.values(), (e) => e.record);
+  return Array.from(keep.order, (e) => e.record);
 }
 
 /**
@@ -445,7 +292,7 @@ export function getView(id) {
 /** @returns {HTMLElement[]} the views in the page, bottom to top */
 export function shownViews() {
   const out = [];
-  for (const entry of registry.values()) if (entry.shown && entry.view) out.push(entry.view);
+  for (const entry of keep.order) if (entry.shown && entry.view) out.push(entry.view);
   return out;
 }
 
@@ -458,7 +305,7 @@ export function placeNode(record) {
   const entry = registry.get(record?.id);
   if (!entry) return;
   if (entry.view) placeView(entry.view, entry.record);
-  track(entry);
+  keep.track(entry);
 }
 
 /**
@@ -549,12 +396,12 @@ const size = (v, d) => (typeof v === 'number' && Number.isFinite(v) && v >= 0 ? 
  */
 export function nodeAt(clientX, clientY, exclude = null) {
   if (!layer || !isOverBoard(clientX, clientY)) return null;
-  viewMoved();
+  keep.viewMoved();
   const skip = exclude == null ? null : typeof exclude === 'string' ? new Set([exclude]) : new Set(exclude);
   const { x: px, y: py } = toWorld(clientX, clientY);
   /** @type {Entry|null} */
   let top = null;
-  for (const entry of registry.values()) {
+  for (const entry of keep.order) {
     const r = entry.record;
     const x = num(r.x, 0);
     if (px < x || px >= x + size(r.w, TEXT_NODE_W)) continue;
@@ -583,7 +430,8 @@ export function clearSelected() {
 
 /** Selects every node on the board. */
 export function selectAll() {
-  for (const id of registry.keys()) {
+  for (const { record } of keep.order) {
+    const id = record.id;
     if (!selection.has(id)) {
       selection.add(id);
       mark(id, true);
@@ -670,7 +518,7 @@ export function startEdit(record, view = null, clientX, clientY) {
   const v = view ?? (entry ? viewOf(entry) : null);
   if (!v || !entryOfView(v)) return;
   const owner = /** @type {Entry} */ (entryOfView(v));
-  show(owner); // edited in the page, wherever it lies
+  keep.show(owner); // edited in the page, wherever it lies
   openEditor(record, v, clientX, clientY);
 }
 

@@ -5,6 +5,7 @@
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
+import { hideGhost, moveGhost, showGhost } from '../canvas/edgeghost.js';
 import * as groupView from '../canvas/group.js';
 import { spotBeside } from '../canvas/layout.js';
 import { newEdge } from '../model.js';
@@ -63,7 +64,7 @@ export function startConnecting(record) {
   if (!state.current) return;
   state.connectingFrom = record;
   $('board').classList.add('connecting');
-  edgeView.showGhost();
+  showGhost();
   toast("Clic su un'altra casella per collegare — Esc per annullare");
 }
 
@@ -72,7 +73,7 @@ export function stopConnecting() {
   if (!state.connectingFrom) return;
   state.connectingFrom = null;
   $('board').classList.remove('connecting');
-  edgeView.hideGhost();
+  hideGhost();
 }
 
 /**
@@ -105,7 +106,7 @@ export function connectMove(e) {
   const origin = state.connectingFrom;
   if (!origin) return;
   const { x, y } = viewport.toWorld(e.clientX, e.clientY);
-  edgeView.moveGhost(origin, x, y);
+  moveGhost(origin, x, y);
 }
 
 /**
