@@ -21,20 +21,25 @@
 //   while its box meets that part.
 // The ghost of a connection being made is drawn in edgeghost.js, in a layer of this surface.
 
-import { cellOf, createBatch } from './edgebatch.js';
 import { cancelGestures, dragged, forgetEdge, pointerOn, wireEdgeGestures } from './edgegesture.js';
-import { boxOf, capsPath, discsPath, pathBetween, widerBox } from './edgepath.js';
-import { HANDLE_R, HOVER_WIDTH, edgeLook } from './edgestyle.js';
-import { EDGE_STYLE } from '../model.js';
+import { boxOf, capsPath, pathBetween, widerBox } from './edgepath.js';
+import { HANDLE_R, edgeLook } from './edgestyle.js';
+import { DEFAULT_LOOK, elementsOf, paintElements, svgEl as el } from './edgeview.js';
+import {
+  clearShapes,
+  drawHot,
+  drawShapes,
+  eraseShapes,
+  flush,
+  flushSoon,
+  onLine,
+  setShapeLayers,
+} from './edgeshapes.js';
 import { nodeGeometry } from './nodestyle.js';
 import { getZoom as boardZoom, toWorld as boardToWorld } from './board.js';
 import { CULL_STEP } from './cull.js';
 import { keepInPage } from './keeper.js';
 import { hideGhost, setGhostLayer } from './edgeghost.js';
-
-const SVG = 'http://www.w3.org/2000/svg';
-/** The look the style sheet draws; an edge's own line says only how it differs. */
-const DEFAULT_LOOK = edgeLook(EDGE_STYLE);
 
 /**
  * @typedef {{t: number} | null} Anchor
@@ -56,12 +61,6 @@ const isRecord = (v) => v !== null && typeof v === 'object';
 let svg = null;
 /** @type {SVGGElement|null} */
 let items = null;
-/** @type {{caps: SVGPathElement, handles: SVGPathElement}|null} */
-let hot = null;
-/** @type {ReturnType<typeof createBatch>|null} */
-let capsBatch = null;
-/** @type {ReturnType<typeof createBatch>|null} */
-let handlesBatch = null;
 /** @type {(id: string) => object|null|undefined} */
 let getNode = () => null;
 
@@ -98,12 +97,12 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
   items = el('g', { class: 'edge-items' });
   const capsLayer = el('g', { class: 'edge-caps-layer' });
   const handlesLayer = el('g', { class: 'edge-handles-layer' });
-  hot = { caps: el('path', { class: 'edge-caps' }), handles: el('path', { class: 'edge-handles hot' }) };
+  const hotCaps = el('path', { class: 'edge-caps' });
+  const hotHandles = el('path', { class: 'edge-handles hot' });
   const ghostLayer = el('g', { class: 'edge-ghosts' });
-  svg.replaceChildren(items, capsLayer, handlesLayer, hot.caps, hot.handles, ghostLayer);
+  svg.replaceChildren(items, capsLayer, handlesLayer, hotCaps, hotHandles, ghostLayer);
   setGhostLayer(ghostLayer);
-  capsBatch = createBatch(capsLayer, 'edge-caps');
-  handlesBatch = createBatch(handlesLayer, 'edge-handles');
+  setShapeLayers({ caps: capsLayer, handles: handlesLayer, hotCaps, hotHandles }, () => selected);
   getNode = nodeGetter;
   following?.abort();
   following = new AbortController();
@@ -132,7 +131,8 @@ export function initEdges(surface, nodeGetter, { onContextMenu, onChange, getZoo
     svg?.replaceChildren();
     setGhostLayer(null);
     keep.forget();
-    svg = items = hot = capsBatch = handlesBatch = null;
+    setShapeLayers(null);
+    svg = items = null;
   });
 }
 
@@ -144,8 +144,7 @@ export function clearEdges() {
   byNode.clear();
   selected = null;
   items?.replaceChildren();
-  capsBatch?.clear();
-  handlesBatch?.clear();
+  clearShapes();
   drawHot();
   hideGhost();
 }
@@ -297,22 +296,6 @@ export function edgeDrawings() {
 
 // ——— building and drawing ———
 
-/** @param {string} name @param {Record<string, string|number>} [attrs] */
-function el(name, attrs = {}) {
-  const node = document.createElementNS(SVG, name);
-  for (const [k, v] of Object.entries(attrs)) node.setAttribute(k, String(v));
-  return /** @type {any} */ (node);
-}
-
-// The two elements of an edge, cloned for each one: cheaper than building them every time.
-// Drawn in this order, so a later edge lies above an earlier one; only the hit line takes the
-// pointer.
-let proto = null;
-function prototypes() {
-  proto ??= ['edge-line', 'edge-hit'].map((cls) => el('path', { class: cls }));
-  return proto.map((p) => p.cloneNode(false));
-}
-
 /**
  * Registers an edge and computes its look and curve; its elements wait until it is shown.
  * @param {EdgeRecord} record
@@ -343,28 +326,6 @@ function build(record) {
   return entry;
 }
 
-/**
- * The edge's line and hit line, built the first time, painted and with the current curve.
- * @param {Entry} entry
- * @returns {{line: SVGPathElement, hit: SVGPathElement}}
- */
-function elementsOf(entry) {
-  if (!entry.line || !entry.hit) {
-    const [line, hit] = prototypes();
-    hit.edgeEntry = entry;
-    line.setAttribute('data-id', String(entry.record.id));
-    entry.line = line;
-    entry.hit = hit;
-    entry.painted = DEFAULT_LOOK;
-    if (entry.d) {
-      line.setAttribute('d', entry.d);
-      hit.setAttribute('d', entry.d);
-    }
-  }
-  paintElements(entry);
-  return { line: entry.line, hit: entry.hit };
-}
-
 // ——— which edges are in the page ———
 
 /** @type {import('./keeper.js').Keeper<Entry>} every edge in drawing order, and which are in the page */
@@ -382,8 +343,7 @@ const keep = keepInPage({
   take: (entry) => {
     entry.line?.remove();
     entry.hit?.remove();
-    capsBatch?.set(entry, '');
-    handlesBatch?.set(entry, '');
+    eraseShapes(entry);
   },
   // An edge that cannot be drawn (a node missing) has no box and is always wanted.
   boxOf: (entry) => entry.box,
@@ -425,23 +385,6 @@ function paint(entry) {
   if (entry.curve && !entry.stale) entry.box = boxOf(entry.curve, reach(entry.look));
   if (entry.line) paintElements(entry);
   if (entry.shown) drawShapes(entry);
-}
-
-/** Writes the look on the edge's elements; only what differs from what they show. */
-function paintElements(entry) {
-  const { line, hit, look } = entry;
-  const was = entry.painted;
-  if (!line || !hit || was === look) return;
-  entry.painted = look;
-  // Only what changed is written: a new edge starts from the default look.
-  if (look.color !== was.color) line.style.stroke = look.color === EDGE_STYLE.color ? '' : look.color;
-  if (look.width !== was.width) line.style.strokeWidth = look.width === EDGE_STYLE.width ? '' : `${look.width}px`;
-  if (look.hitWidth !== was.hitWidth)
-    hit.style.strokeWidth = look.hitWidth === DEFAULT_LOOK.hitWidth ? '' : `${look.hitWidth}px`;
-  if (look.dashArray !== was.dashArray) {
-    if (look.dashArray === null) line.removeAttribute('stroke-dasharray');
-    else line.setAttribute('stroke-dasharray', look.dashArray);
-  }
 }
 
 /** @returns {number} how far from its line an edge draws: caps, hit line, handle discs */
@@ -497,56 +440,6 @@ function exact(entry, ga, gb) {
     entry.hit.setAttribute('d', d);
   }
   if (entry.shown) drawShapes(entry);
-}
-
-/** Caps and handle discs of an edge into their batches; the hot ones again on top. */
-function drawShapes(entry) {
-  const { curve, look } = entry;
-  if (!curve || !capsBatch || !handlesBatch || !entry.shown) return;
-  if (!entry.discs) entry.discs = discsPath(curve.p1, curve.p2, HANDLE_R);
-  const cell = cellOf((curve.p1.x + curve.p2.x) / 2, (curve.p1.y + curve.p2.y) / 2);
-  // While the pointer is on the line its caps are drawn on top at the hover width instead.
-  const caps = onLine(entry) ? '' : capsPath(curve, look.capStart, look.capEnd, look.width);
-  capsBatch.set(entry, caps, cell, look.color);
-  handlesBatch.set(entry, entry.discs, cell);
-  if (isHot(entry)) drawHot();
-}
-
-const onLine = (entry) => pointerOn()?.entry === entry && pointerOn().part === 'line';
-const isHot = (entry) => pointerOn()?.entry === entry || dragged() === entry || selected === entry;
-
-/**
- * On top of every edge: the handles of the edge the pointer is on, of the one being dragged and
- * of the selected one at full strength, and the caps of the line under the pointer at the hover
- * width, so that they follow the line.
- */
-function drawHot() {
-  if (!hot) return;
-  const on = pointerOn()?.entry;
-  const lit = new Set([on, dragged(), selected].filter((e) => e?.curve && e.discs));
-  hot.handles.setAttribute('d', [...lit].map((e) => e.discs).join(''));
-  const entry = on && onLine(on) && on.curve ? on : null;
-  if (!entry) {
-    hot.caps.setAttribute('d', '');
-    return;
-  }
-  const { look, curve } = entry;
-  hot.caps.style.fill = look.color;
-  hot.caps.setAttribute('d', capsPath(curve, look.capStart, look.capEnd, HOVER_WIDTH));
-}
-
-function flush() {
-  flushQueued = false;
-  capsBatch?.flush();
-  handlesBatch?.flush();
-}
-
-let flushQueued = false;
-/** `flush` once the running script is done (before the page is drawn). */
-function flushSoon() {
-  if (flushQueued) return;
-  flushQueued = true;
-  queueMicrotask(() => flushQueued && flush());
 }
 
 /**
