@@ -9,8 +9,8 @@
 
 import { buildView, isImageView, placeView, renderStyle, renderView } from './nodeview.js';
 import { isOverBoard, toWorld } from './board.js';
-import { TEXT_NODE_H, TEXT_NODE_W } from '../model.js';
-import { nodeGeometry } from './nodestyle.js';
+import { TEXT_NODE_W } from '../model.js';
+import { drawnBoxes, neededHeight, num, size, topAt } from './nodemeasure.js';
 import { meets } from '../geometry.js';
 import { CULL_STEP, tallEstimate } from './cull.js';
 import { keepInPage } from './keeper.js';
@@ -328,27 +328,11 @@ export function displayedBox(id) {
  */
 export function displayedBoxes(ids) {
   const entries = [];
-  const visiting = [];
-  const fragment = document.createDocumentFragment();
   for (const id of ids) {
     const entry = registry.get(id);
-    if (!entry) continue;
-    entries.push(entry);
-    if (!entry.shown && layer) {
-      // Where a view lies in the order does not change its size: it is measured on top.
-      visiting.push(viewOf(entry));
-      fragment.append(viewOf(entry));
-    }
+    if (entry) entries.push(entry);
   }
-  layer?.append(fragment);
-  const out = new Map();
-  for (const entry of entries) {
-    const view = viewOf(entry);
-    const g = nodeGeometry(entry.record);
-    out.set(entry.record.id, { x: g.x, y: g.y, w: view.offsetWidth, h: Math.max(g.h, view.offsetHeight) });
-  }
-  for (const view of visiting) view.remove();
-  return out;
+  return drawnBoxes(entries, layer, viewOf);
 }
 
 /**
@@ -360,35 +344,14 @@ export function displayedBoxes(ids) {
  */
 export function contentHeight(record, w) {
   const entry = registry.get(record?.id);
-  if (!entry) return null;
-  const view = viewOf(entry);
-  const visiting = !entry.shown && layer !== null;
-  if (visiting) layer?.append(view);
-  const s = view.style;
-  const [width, minHeight] = [s.width, s.minHeight];
-  s.width = `${w}px`;
-  s.minHeight = '0px';
-  const h = view.clientHeight;
-  s.width = width;
-  s.minHeight = minHeight;
-  if (visiting) view.remove();
-  return h;
+  return entry ? neededHeight(viewOf(entry), w, entry.shown ? null : layer) : null;
 }
-
-/** @returns {number} v when it is a finite number, else `d` */
-const num = (v, d) => (typeof v === 'number' && Number.isFinite(v) ? v : d);
-/** @returns {number} v when it is a finite number not below 0, else `d` */
-const size = (v, d) => (typeof v === 'number' && Number.isFinite(v) && v >= 0 ? v : d);
 
 /**
  * The live record of the topmost node under a screen point, or null. Only the visible part
  * of the board can be hit; views above the node layer (toolbar, popover) do not hide a node;
- * views that ignore the pointer are not hit.
- * The answer is worked out from the records and the view order, not by asking the page for
- * the elements under the point: that question walks every view of the board, and the drag
- * of a node asks it at every pointer step. Only a node whose box lies under the point has its
- * drawn height read (a view may be taller than `h`), and callers ask before they write, so
- * the layout is the one already drawn.
+ * views that ignore the pointer are not hit (nodemeasure.js `topAt`). Callers ask before they
+ * write, so the layout read is the one already drawn.
  * @param {number} clientX
  * @param {number} clientY
  * @param {string|Iterable<string>|null} [exclude] ids to look through (the node being dragged)
@@ -399,20 +362,7 @@ export function nodeAt(clientX, clientY, exclude = null) {
   keep.viewMoved();
   const skip = exclude == null ? null : typeof exclude === 'string' ? new Set([exclude]) : new Set(exclude);
   const { x: px, y: py } = toWorld(clientX, clientY);
-  /** @type {Entry|null} */
-  let top = null;
-  for (const entry of keep.order) {
-    const r = entry.record;
-    const x = num(r.x, 0);
-    if (px < x || px >= x + size(r.w, TEXT_NODE_W)) continue;
-    const y = num(r.y, 0);
-    if (py < y || skip?.has(r.id)) continue;
-    // A view out of the page is far from the visible part, where no point of the board is.
-    if (!entry.shown || !entry.view) continue;
-    if (py >= y + size(r.h, TEXT_NODE_H) && py >= y + entry.view.offsetHeight) continue;
-    if (getComputedStyle(entry.view).pointerEvents === 'none') continue;
-    top = entry; // a later view lies on top of an earlier one
-  }
+  const top = topAt(keep.order, px, py, skip);
   return top?.record ?? null;
 }
 
