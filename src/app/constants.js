@@ -2,7 +2,7 @@
 
 /** Least time the splash stays, counted from the controller's start. */
 export const SPLASH_MIN_MS = 4000;
-/** Length of the splash's fade-out (matches the transition in app.css). */
+/** Length of the splash's fade-out (matches the transition in base.css). */
 export const SPLASH_FADE_MS = 2000;
 /** Below this width a pane is of no use. */
 export const MIN_PANE = 260;
