@@ -12,10 +12,10 @@
 
 #include "app/app.h"
 #include "app/context.h"
-#include "app/inspector.h"
 #include "app/instance.h"
-#include "app/rendering.h"
-#include "app/settings.h"
+#include "app_rules/inspector.h"
+#include "app_rules/rendering.h"
+#include "app_rules/settings.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "app/print.h"
 #include "app/scheme.h"
 #include "app/script_dialogs.h"
-#include "app/settings.h"
 #include "app/web_context.h"
 #include "app/window.h"
+#include "app_rules/settings.h"
 
 namespace tramelot::app {
 

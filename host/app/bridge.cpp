@@ -4,14 +4,14 @@
 #include <new>
 #include <string>
 
-#include "app/command_pool.h"
 #include "app/compat.h"
 #include "app/downloads.h"
 #include "app/file_dialog.h"
-#include "app/message.h"
 #include "app/opener.h"
-#include "app/rules.h"
-#include "app/settings.h"
+#include "app_rules/command_pool.h"
+#include "app_rules/message.h"
+#include "app_rules/rules.h"
+#include "app_rules/settings.h"
 #include "json/writer.h"
 #include "projects/dispatch.h"
 

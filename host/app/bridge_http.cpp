@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/command_pool.h"
 #include "app/compat.h"
-#include "app/message.h"
-#include "app/rules.h"
 #include "app/scheme.h"
+#include "app_rules/command_pool.h"
+#include "app_rules/message.h"
+#include "app_rules/rules.h"
 #include "projects/dispatch.h"
 
 namespace tramelot::app {

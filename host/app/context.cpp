@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include "app/test_dialog.h"
-#include "app/token.h"
+#include "app_rules/test_dialog.h"
+#include "app_rules/token.h"
 #include "assets/assets.h"
 
 namespace tramelot::app {

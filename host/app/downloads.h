@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/save_file.h"
+#include "app_rules/save_file.h"
 
 namespace tramelot::app {
 

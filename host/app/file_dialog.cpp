@@ -1,7 +1,7 @@
 #include "app/file_dialog.h"
 
 #include "app/compat.h"
-#include "app/test_dialog.h"
+#include "app_rules/test_dialog.h"
 
 namespace tramelot::app {
 

@@ -2,7 +2,7 @@
 
 #include "app/compat.h"
 #include "app/opener.h"
-#include "app/rules.h"
+#include "app_rules/rules.h"
 
 namespace tramelot::app {
 

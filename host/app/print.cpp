@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/compat.h"
-#include "app/message_json.h"
-#include "app/rules.h"
+#include "app_rules/message_json.h"
+#include "app_rules/rules.h"
 #include "json/writer.h"
 
 namespace tramelot::app {

@@ -8,8 +8,8 @@
 #include "app/bridge_http.h"
 #include "app/compat.h"
 #include "app/network.h"
-#include "app/rules.h"
-#include "app/settings.h"
+#include "app_rules/rules.h"
+#include "app_rules/settings.h"
 #include "assets/assets.h"
 
 namespace tramelot::app {

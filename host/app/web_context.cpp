@@ -1,7 +1,7 @@
 #include "app/web_context.h"
 
 #include "app/compat.h"
-#include "app/settings.h"
+#include "app_rules/settings.h"
 
 namespace tramelot::app {
 

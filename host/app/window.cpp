@@ -2,7 +2,7 @@
 
 #include "app/compat.h"
 #include "app/instance.h"
-#include "app/settings.h"
+#include "app_rules/settings.h"
 
 namespace tramelot::app {
 

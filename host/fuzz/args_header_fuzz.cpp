@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/message.h"
+#include "app_rules/message.h"
 #include "fuzz_check.h"
 
 namespace {

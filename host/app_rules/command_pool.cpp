@@ -1,4 +1,4 @@
-#include "app/command_pool.h"
+#include "app_rules/command_pool.h"
 
 #include <glib.h>
 

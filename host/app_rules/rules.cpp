@@ -1,11 +1,11 @@
-#include "app/rules.h"
+#include "app_rules/rules.h"
 
 #include <glib.h>
 
 #include <cstring>
 #include <memory>
 
-#include "app/settings.h"
+#include "app_rules/settings.h"
 
 namespace tramelot::app {
 

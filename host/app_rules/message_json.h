@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/message.h"
+#include "app_rules/message.h"
 
 namespace tramelot::app {
 

@@ -1,10 +1,10 @@
-#include "app/message.h"
+#include "app_rules/message.h"
 
 #include <glib.h>
 #include <simdjson.h>
 
-#include "app/message_json.h"
-#include "app/rules.h"
+#include "app_rules/message_json.h"
+#include "app_rules/rules.h"
 #include "json/writer.h"
 
 namespace tramelot::app {

@@ -1,9 +1,9 @@
 // What the application lets into its view, hands to the browser, and lets reach the bridge.
-#include "app/rules.h"
+#include "app_rules/rules.h"
 
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "app_rules/settings.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The bridge's own save: the shapes of its messages, the handles, and writing a chosen file.
-#include "app/save_file.h"
+#include "app_rules/save_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

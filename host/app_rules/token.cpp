@@ -1,4 +1,4 @@
-#include "app/token.h"
+#include "app_rules/token.h"
 
 #include <sys/random.h>
 

@@ -1,4 +1,4 @@
-#include "app/test_dialog.h"
+#include "app_rules/test_dialog.h"
 
 #include <fstream>
 

@@ -1,5 +1,5 @@
 // Commands run beside the main loop: a slow one holds neither the loop nor the small ones.
-#include "app/command_pool.h"
+#include "app_rules/command_pool.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/save_file.h"
+#include "app_rules/save_file.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <variant>
 
-#include "app/message_json.h"
-#include "app/token.h"
+#include "app_rules/message_json.h"
+#include "app_rules/token.h"
 #include "projects/files.h"
 #include "projects/os_error.h"
 

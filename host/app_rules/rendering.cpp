@@ -1,4 +1,4 @@
-#include "app/rendering.h"
+#include "app_rules/rendering.h"
 
 #include <glib.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/message.h"
+#include "app_rules/message.h"
 
 namespace tramelot::app {
 

@@ -1,11 +1,11 @@
 // The bridge's per-run token and the inspector variables of the start.
-#include "app/token.h"
+#include "app_rules/token.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "app/inspector.h"
+#include "app_rules/inspector.h"
 
 namespace {
 

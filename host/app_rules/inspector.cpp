@@ -1,4 +1,4 @@
-#include "app/inspector.h"
+#include "app_rules/inspector.h"
 
 #include <glib.h>
 

@@ -1,5 +1,5 @@
 // The shapes of the bridge's messages: what passes, and the error for what does not.
-#include "app/message.h"
+#include "app_rules/message.h"
 
 #include <gtest/gtest.h>
 #include <simdjson.h>

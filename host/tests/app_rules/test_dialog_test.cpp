@@ -1,5 +1,5 @@
 // The answer file that stands in for native dialogs under automation.
-#include "app/test_dialog.h"
+#include "app_rules/test_dialog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
