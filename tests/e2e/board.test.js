@@ -162,6 +162,61 @@ describe('board', () => {
     );
   });
 
+  test('connect mode ends with its start node, deleted by menu or by Delete or taken away by undo; Esc and another project find the usual board', async () => {
+    const [a, b, c] = [uuid(1), uuid(2), uuid(3)];
+    await openBoard({
+      nodes: [node(a, 100, 100, { text: 'A' }), node(b, 500, 150, { text: 'B' }), node(c, 300, 400, { text: 'C' })],
+    });
+    const look = () =>
+      app.exec(() => {
+        const board = document.getElementById('board');
+        return {
+          connecting: board.classList.contains('connecting'),
+          ghost: document.querySelector('.edge-ghost') !== null,
+          cursor: getComputedStyle(board).cursor,
+        };
+      });
+    const usual = await look();
+    const connectFrom = async (id) => {
+      await kit.nodeMenu(app, id, 'Crea connessione da qui');
+      await waitUntil(async () => (await look()).connecting, { message: 'connect mode' });
+    };
+    const ids = async () => (await records()).map((r) => r.id);
+
+    // Deleted from its own menu.
+    await connectFrom(a);
+    await kit.nodeMenu(app, a, 'Elimina nota');
+    await waitUntil(async () => !(await ids()).includes(a), { message: 'A deleted' });
+    assert.deepEqual(await look(), usual, 'deleted by menu');
+
+    // Selected in select mode, then Delete.
+    await app.driver.findElement(By.id('mode-select')).click();
+    const cb = await centre(app, b);
+    await actions().move({ x: cb.x, y: cb.y, origin: 'viewport' }).click().perform();
+    await connectFrom(b);
+    await actions().sendKeys(Key.DELETE).perform();
+    await waitUntil(async () => !(await ids()).includes(b), { message: 'B deleted' });
+    await app.driver.findElement(By.id('mode-edit')).click();
+    assert.deepEqual(await look(), usual, 'deleted by Delete');
+
+    // A copy made, connect mode from it, then the copy undone.
+    await kit.nodeMenu(app, c, 'Duplica');
+    const copy = await waitUntil(async () => (await ids()).find((id) => id !== c), { message: 'the copy' });
+    await sleep(400); // the copy's undo point
+    await connectFrom(copy);
+    await actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+    await waitUntil(async () => (await ids()).length === 1, { message: 'the copy undone' });
+    assert.deepEqual(await look(), usual, 'undone');
+
+    // Esc still ends the mode, and another project opens without it.
+    await connectFrom(c);
+    await actions().sendKeys(Key.ESCAPE).perform();
+    await waitUntil(async () => !(await look()).connecting, { message: 'Esc to end connect mode' });
+    await connectFrom(c);
+    await openBoard({ nodes: [node(a, 100, 100, { text: 'A' })] });
+    assert.deepEqual(await look(), usual, 'another project');
+  });
+
   test('in connect mode a toolbar button over a node works as a button and connects nothing', async () => {
     const [a, b] = [uuid(1), uuid(2)];
     await openBoard({ nodes: [node(a, 900, 150, { text: 'A' }), node(b, 500, 150, { text: 'B' })] });

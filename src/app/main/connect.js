@@ -1,11 +1,9 @@
-// Arrows between nodes: connecting two nodes, connect mode (from a node's menu to a click on
-// another node), a node dropped on another after a dwell, and jumping from a node to its
-// passage in the PDF.
+// Arrows between nodes: connecting two nodes, the press that ends connect mode on another node
+// (the mode itself is connectmode.js's), a node dropped on another after a dwell, and jumping
+// from a node to its passage in the PDF.
 
-import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
-import { hideGhost, moveGhost, showGhost } from '../canvas/edgeghost.js';
 import * as groupView from '../canvas/group.js';
 import { spotBeside } from '../canvas/layout.js';
 import { newEdge } from '../model.js';
@@ -16,7 +14,8 @@ import { currentDocId } from '../pdf/viewer.js';
 import { showPdfPanel } from './workarea.js';
 import { openDoc } from './docs.js';
 import { saveProject, run } from './project.js';
-import { state, $ } from './state.js';
+import { stopConnecting } from './connectmode.js';
+import { state } from './state.js';
 
 /**
  * Connects two nodes with a new edge, stored and drawn. No loops, and no second edge with the
@@ -57,26 +56,6 @@ export async function connectDropped(dragged, target) {
 }
 
 /**
- * Starts connect mode from a node: crosshair, ghost arrow, and a notice of what to do next.
- * @param {object} record
- */
-export function startConnecting(record) {
-  if (!state.current) return;
-  state.connectingFrom = record;
-  $('board').classList.add('connecting');
-  showGhost();
-  toast("Clic su un'altra casella per collegare — Esc per annullare");
-}
-
-/** Leaves connect mode: no ghost, the usual pointer. */
-export function stopConnecting() {
-  if (!state.connectingFrom) return;
-  state.connectingFrom = null;
-  $('board').classList.remove('connecting');
-  hideGhost();
-}
-
-/**
  * A press of the primary button in connect mode, seen before any other handler of the board.
  * On another node it connects and goes no further; anywhere else it ends the mode and goes on
  * (a press on the empty board then also starts a pan).
@@ -96,17 +75,6 @@ export function connectPress(e) {
     await saveProject();
   });
   return true;
-}
-
-/**
- * Moves the ghost arrow to the pointer while connect mode is on.
- * @param {PointerEvent} e
- */
-export function connectMove(e) {
-  const origin = state.connectingFrom;
-  if (!origin) return;
-  const { x, y } = viewport.toWorld(e.clientX, e.clientY);
-  moveGhost(origin, x, y);
 }
 
 /**

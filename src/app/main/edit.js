@@ -13,6 +13,7 @@ import { TEXT_NODE_H, TEXT_NODE_W, newNode } from '../model.js';
 import { nodes, edges, groups } from '../store.js';
 import { boardChanged, saveProject } from './project.js';
 import { connect } from './connect.js';
+import { stopConnecting } from './connectmode.js';
 import { adottaSeInFocus, exitFocus } from './groupview.js';
 import { state } from './state.js';
 
@@ -166,7 +167,7 @@ export async function deleteNode(record) {
   await detachFromGroups([id]);
   await nodes.remove(id, project.id);
   nodeView.removeNode(id);
-  if (state.connectingFrom?.id === id) state.connectingFrom = null;
+  if (state.connectingFrom?.id === id) stopConnecting();
   await saveProject();
 }
 

@@ -8,7 +8,7 @@ import { isTyping } from '../ui/typing.js';
 import { reportFailure } from '../ui/toast.js';
 import { bind, defineCommands, initKeymap, openKeysDialog } from '../keymap.js';
 import { canRedo, canUndo, redo, undo } from './undo.js';
-import { stopConnecting } from './connect.js';
+import { stopConnecting } from './connectmode.js';
 import { createNoteAtCenter, deleteNodes, duplicateNode, fitToView, selectedRecords } from './edit.js';
 import { run } from './project.js';
 import { focusSearch } from './search.js';

@@ -11,7 +11,8 @@ import { showMenu } from '../ui/contextmenu.js';
 import { openNodeInspector, openEdgeInspector } from '../ui/inspector.js';
 import { openKeysDialog } from '../keymap.js';
 import { run } from './project.js';
-import { connectPress, startConnecting } from './connect.js';
+import { connectPress } from './connect.js';
+import { startConnecting } from './connectmode.js';
 import {
   createNodeAt,
   createNoteCenteredOn,

@@ -8,7 +8,7 @@ import * as groupView from '../canvas/group.js';
 import { applyListToText } from '../canvas/lists.js';
 import { nodes, edges, groups } from '../store.js';
 import { reportFailure } from '../ui/toast.js';
-import { stopConnecting } from './connect.js';
+import { stopConnecting } from './connectmode.js';
 import { forgetPendingPoint, resetHistory, updateHistoryButtons } from './undo.js';
 import { exitFocus, setGroups } from './groupview.js';
 import { clearSearch } from './search.js';

@@ -14,6 +14,7 @@ import { createSnapshotter } from './snapshots.js';
 import { createUndoPoints } from './undopoints.js';
 import { boardChanged, saveProjectRecord } from './refresh.js';
 import { exitFocus, setGroups } from './groupview.js';
+import { followConnecting } from './connectmode.js';
 import { state, $ } from './state.js';
 
 // Every change of a node or an edge is stored (that is how it reaches the disk), so the store
@@ -109,6 +110,7 @@ async function restore(snapshot) {
   }
   state.projectGroups = plan.groups.records;
   setGroups(state.projectGroups);
+  followConnecting();
 
   boardChanged();
   await saveProjectRecord();
