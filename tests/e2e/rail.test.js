@@ -39,36 +39,48 @@ describe('rail', () => {
     await $('#pdf-input').sendKeys(path.join(inbox, 'Dispensa.pdf'));
     await waitUntil(async () => (await railNames()).length === 1, { timeout: 20000, message: 'the import' });
 
-    // The open record as the question opens, to see it replaced while the question waits.
-    await app.run(async () => {
-      const { state } = await window.__mod('main/state.js');
-      new MutationObserver((_, watch) => {
-        if (!document.querySelector('dialog.prompt[open]')) return;
-        window.__asked = state.current;
-        watch.disconnect();
-      }).observe(document.body, { subtree: true, childList: true, attributes: true });
-    });
     // A pan, then at once the bin (shown on hover), in one sequence: the view is saved 400 ms
-    // after the pan, while the question is open.
-    const from = await kit.boardSpot(app, 0.5, 0.5);
-    const item = await $('#doc-list .doc-item');
-    const bin = await $('#doc-list .doc-item .doc-remove');
-    await app.driver
-      .actions()
-      .move({ x: from.x, y: from.y, origin: 'viewport' })
-      .press()
-      .move({ x: from.x + 60, y: from.y + 30, origin: 'viewport', duration: 30 })
-      .move({ x: from.x + 120, y: from.y + 60, origin: 'viewport', duration: 30 })
-      .release()
-      .move({ origin: item })
-      .move({ origin: bin })
-      .click()
-      .perform();
-    await waitUntil(() => app.exec(() => document.querySelector('dialog.prompt[open]') !== null), {
-      message: 'the confirmation',
-    });
-    await kit.sleep(800);
-    const replaced = await app.run(async () => (await window.__mod('main/state.js')).state.current !== window.__asked);
+    // after the pan, while the question is open. On a busy machine the sequence may outlast the
+    // 400 ms; then the question is declined and the gesture tried again.
+    const askedAfterSave = async () => {
+      // The open record as the question opens, to see it replaced while the question waits.
+      await app.run(async () => {
+        const { state } = await window.__mod('main/state.js');
+        new MutationObserver((_, watch) => {
+          if (!document.querySelector('dialog.prompt[open]')) return;
+          window.__asked = state.current;
+          watch.disconnect();
+        }).observe(document.body, { subtree: true, childList: true, attributes: true });
+      });
+      const from = await kit.boardSpot(app, 0.5, 0.5);
+      const item = await $('#doc-list .doc-item');
+      const bin = await $('#doc-list .doc-item .doc-remove');
+      await app.driver
+        .actions()
+        .move({ x: from.x, y: from.y, origin: 'viewport' })
+        .press()
+        .move({ x: from.x + 60, y: from.y + 30, origin: 'viewport', duration: 30 })
+        .move({ x: from.x + 120, y: from.y + 60, origin: 'viewport', duration: 30 })
+        .release()
+        .move({ origin: item })
+        .move({ origin: bin })
+        .click()
+        .perform();
+      await waitUntil(() => app.exec(() => document.querySelector('dialog.prompt[open]') !== null), {
+        message: 'the confirmation',
+      });
+      await kit.sleep(800);
+      return app.run(async () => (await window.__mod('main/state.js')).state.current !== window.__asked);
+    };
+    let replaced = false;
+    for (let attempt = 0; attempt < 4 && !replaced; attempt++) {
+      replaced = await askedAfterSave();
+      if (replaced) break;
+      await $('dialog.prompt .btn.ghost').click();
+      await waitUntil(() => app.exec(() => document.querySelector('dialog.prompt[open]') === null), {
+        message: 'the question declined',
+      });
+    }
     assert.ok(replaced, 'the view was saved while the question was open');
     await $('dialog.prompt .btn.danger').click();
     await waitUntil(async () => (await railNames()).length === 0, { message: 'the rail without it' });
