@@ -325,10 +325,9 @@ std::optional<ProjectFile> Scanner::project_file() {
       } else if (name == "project") {
         project.reset();
         if (at('{')) {
-          ProjectFile fields;
           bool has_id = false;
-          if (!this->project(fields, has_id)) return std::nullopt;
-          if (has_id) project = std::move(fields);
+          if (!this->project(project.emplace(), has_id)) return std::nullopt;
+          if (!has_id) project.reset();
         } else if (!value()) {
           return std::nullopt;
         }

@@ -10,6 +10,7 @@ import { growBox, unionBox } from './geometry.js';
 import { hasListItems } from './canvas/lists.js';
 import { frameBounds, groupTint, presentMembers } from './canvas/groupbox.js';
 import { safeImageUrl, styleDeclarations, textOf } from './canvas/nodestyle.js';
+import { dataUrlPictureSize, decodable } from './canvas/picturesize.js';
 import { printBackground, printColor } from './printcolor.js';
 
 /** White margin around the content, in world units. */
@@ -148,7 +149,9 @@ export function nodeContent(record) {
   const children = [];
   if (isImage) {
     const image = record.image;
-    const src = safeImageUrl(image.dataUrl);
+    // A picture too large to decode is left out, as on the board.
+    const vetted = safeImageUrl(image.dataUrl);
+    const src = vetted !== null && decodable(dataUrlPictureSize(vetted)) ? vetted : null;
     const ok = (v) => typeof v === 'number' && Number.isFinite(v) && v > 0;
     const ratio = ok(image.w) && ok(image.h) ? `aspect-ratio:${image.w} / ${image.h}` : '';
     if (src !== null) children.push({ tag: 'img', attrs: { class: 'print-pic', src, alt: '', style: ratio } });

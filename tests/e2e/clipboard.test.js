@@ -215,6 +215,30 @@ describe('clipboard', () => {
     await onDisk(dir, (d) => d.nodes.length === 1 && d.nodes[0].image?.w === 400, 'the image in project.json');
   });
 
+  // Only the header is real: the check reads it before anything decodes the picture, which
+  // took the window 10 s and 2.2 GB for a 48 KB file of 20,000 × 20,000.
+  test('a picture of more than 50 megapixels is refused with a toast and creates nothing', async () => {
+    const { dir } = await openBoard();
+    const ihdr = Buffer.alloc(13);
+    ihdr.writeUInt32BE(20000, 0);
+    ihdr.writeUInt32BE(20000, 4);
+    ihdr[8] = 8;
+    ihdr[9] = 2;
+    const huge = Buffer.concat([
+      Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+      chunk('IHDR', ihdr),
+      chunk('IDAT', zlib.deflateSync(Buffer.alloc(20000 * 3 + 1))),
+      chunk('IEND', Buffer.alloc(0)),
+    ]);
+    await systemClipboard(huge, 'image/png');
+    key('ctrl+v');
+    await waitUntil(async () => (await toasts()).includes('Immagine troppo grande: oltre 50 megapixel'), {
+      message: 'the refusal',
+    });
+    assert.deepEqual(await records(), []);
+    assert.equal(JSON.parse(fs.readFileSync(path.join(dir, 'project.json'), 'utf8')).nodes.length, 0);
+  });
+
   test('bytes that do not decode, and a text outside a field, create nothing and show nothing', async () => {
     const { dir } = await openBoard();
     await systemClipboard(Buffer.from('questo non è un PNG'), 'image/png');

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { startApp, tempDir, waitUntil } from './harness.js';
@@ -17,6 +18,38 @@ const PNG =
 const SVG = `data:image/svg+xml;base64,${Buffer.from(
   '<svg xmlns="http://www.w3.org/2000/svg" width="80" height="40"><rect width="80" height="40"/></svg>',
 ).toString('base64')}`;
+
+/** A black PNG of width × height; with `headerOnly`, its pixels are left out (never decoded). */
+function png(width, height, headerOnly = false) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    let c = 0xffffffff;
+    for (const b of body) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    const out = Buffer.alloc(8 + data.length + 4);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE((c ^ 0xffffffff) >>> 0, 8 + data.length);
+    return out;
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 8;
+  ihdr[9] = 2;
+  const pixels = headerOnly ? Buffer.alloc(0) : zlib.deflateSync(Buffer.alloc((width * 3 + 1) * height));
+  const file = Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', ihdr),
+    chunk('IDAT', pixels),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+  return `data:image/png;base64,${file.toString('base64')}`;
+}
 
 describe('files and folders from elsewhere', () => {
   let app;
@@ -38,6 +71,13 @@ describe('files and folders from elsewhere', () => {
     if ((await screen()) === 'work') await app.driver.findElement(By.id('logo-home')).click();
     await app.run(async () => (await window.__mod('home.js')).renderHome());
     await waitUntil(async () => (await cards()).length === count, { message: `${count} cards` });
+  }
+
+  /** Removes project folders once the app is home and has written what it had pending. */
+  async function removeProjects(...dirs) {
+    if ((await screen()) === 'work') await app.driver.findElement(By.id('logo-home')).click();
+    await app.run(async () => (await window.__mod('store.js')).flushAndWait());
+    for (const dir of dirs) fs.rmSync(dir, { recursive: true });
   }
 
   /** A real click on the card whose details read `details`. */
@@ -93,7 +133,7 @@ describe('files and folders from elsewhere', () => {
     await home(1);
     await clickCard('0 PDF · 1 nota');
     await waitUntil(async () => (await nodeTexts()).join() === 'originale', { message: "the original's board" });
-    fs.rmSync(original, { recursive: true });
+    await removeProjects(original);
   });
 
   test('a project with what JSON.parse reads and simdjson does not is listed and opens; one nested too deep is refused with a message', async () => {
@@ -122,8 +162,7 @@ describe('files and folders from elsewhere', () => {
     assert.equal(await screen(), 'home');
 
     await clickCard('0 PDF · 1 nota');
-    await waitUntil(async () => (await nodeTexts()).length === 1, { message: 'the copied note' });
-    assert.deepEqual(await nodeTexts(), ['a\ufffdb']);
+    await waitUntil(async () => (await nodeTexts()).join() === 'a\ufffdb', { message: 'the copied note' });
     // Its next save is a file the host lists again, under the same id.
     await app.run(async () => (await window.__mod('store.js')).flushAll());
     await app.run(async () => {
@@ -137,8 +176,35 @@ describe('files and folders from elsewhere', () => {
     assert.doesNotMatch(fs.readFileSync(path.join(dir, 'project.json'), 'utf8'), /\\ud83d/);
     const listed = await app.invoke('list_projects', { root });
     assert.ok(listed.some((s) => s.id === uuid(18)));
-    fs.rmSync(dir, { recursive: true });
-    fs.rmSync(deep, { recursive: true });
+    await removeProjects(dir, deep);
+  });
+
+  test('a stored picture of 20,000 × 20,000 is not drawn; one of 3,000 × 2,000 is drawn from a copy of 1,600 px', async () => {
+    const picture = (n, dataUrl) => ({
+      ...nodeRecord(uuid(n), n * 300, 0, { text: `immagine ${n}` }),
+      image: { dataUrl, w: 300, h: 200 },
+    });
+    kit.writeProject(root, {
+      id: uuid(22),
+      name: 'Immagini',
+      nodes: [picture(5, png(20000, 20000, true)), picture(6, png(3000, 2000))],
+    });
+    const drawn = () =>
+      app.exec(() =>
+        [...document.querySelectorAll('#board-nodes .node-pic')].map((img) => [
+          img.closest('.node').textContent.trim(),
+          img.getAttribute('src')?.slice(0, 5) ?? null,
+          img.complete ? img.naturalWidth : 0,
+        ]),
+      );
+    await home(1);
+    await clickCard('0 PDF · 2 note');
+    await waitUntil(async () => (await drawn()).some(([, , w]) => w > 0), { message: 'the scaled copy drawn' });
+    assert.deepEqual((await drawn()).sort(), [
+      ['immagine 5', null, 0],
+      ['immagine 6', 'blob:', 1600],
+    ]);
+    await removeProjects(path.join(root, 'Immagini'));
   });
 
   test('an SVG picture is never drawn, from a project or an imported file; PNG pictures are', async () => {

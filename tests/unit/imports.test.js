@@ -24,6 +24,7 @@ const PURE = new Set([
   'canvas/lists.js',
   'canvas/layout.js',
   'canvas/nodestyle.js',
+  'canvas/picturesize.js',
   'canvas/cull.js',
   'canvas/ghostplace.js',
   'canvas/edgepath.js',

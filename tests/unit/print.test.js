@@ -201,7 +201,8 @@ describe('node content', () => {
   });
 
   it('should print an image with its caption, alone when the caption is blank, and no address that would load', () => {
-    const dataUrl = 'data:image/png;base64,iVBORw0KGgo=';
+    const dataUrl =
+      'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAECAIAAAA8r+mnAAAAEklEQVR4nGP4z8CAFWEXJUsCAFpeH+EeQoQoAAAAAElFTkSuQmCC';
     const picture = (text, url = dataUrl) =>
       content(node('n', 0, 0, { text, image: { dataUrl: url, w: 40, h: 20 } })).children[0].children;
     const [img, caption] = picture('Figura 1');

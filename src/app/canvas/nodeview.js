@@ -5,6 +5,7 @@
 
 import { hasListItems } from './lists.js';
 import { nodeGeometry, safeImageUrl, styleDeclarations, textOf } from './nodestyle.js';
+import { pictureUrl } from './pictures.js';
 
 /**
  * @typedef {object} Parts internal: the pieces of a view and what was last written to them
@@ -158,12 +159,19 @@ export function moveView(view, x, y) {
   view.style.transform = `translate(${x}px,${y}px)`;
 }
 
+/** @type {WeakMap<HTMLImageElement, string|null>} the picture each view last asked for */
+const wantedPictures = new WeakMap();
+
 /** Shows an image node's picture when its address is an inline image; otherwise none. */
 function renderPicture(view, record) {
   const img = parts.get(view)?.img;
   if (!img) return;
   const image = record.image && typeof record.image === 'object' ? record.image : {};
-  const src = safeImageUrl(image.dataUrl);
+  // A large picture is drawn from a smaller copy, once made (unless the view wants another by
+  // then); one too large is not drawn.
+  const wanted = safeImageUrl(image.dataUrl);
+  wantedPictures.set(img, wanted);
+  const src = pictureUrl(wanted, () => wantedPictures.get(img) === wanted && renderPicture(view, record));
   if (src === null) img.removeAttribute('src');
   else if (img.getAttribute('src') !== src) img.src = src;
   img.classList.toggle('missing', src === null);

@@ -6,6 +6,7 @@
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import { safeImageUrl } from '../canvas/nodestyle.js';
+import { decodable, MAX_PICTURE_PIXELS, PICTURE_HEAD_BYTES, pictureSize } from '../canvas/picturesize.js';
 import { nodes } from '../store.js';
 import { isTyping } from '../ui/typing.js';
 import { reportFailure, toast } from '../ui/toast.js';
@@ -23,6 +24,8 @@ import { run, saveProject, touchProject } from './project.js';
 import { styleTargets } from './style.js';
 import { adottaSeInFocus } from './groupview.js';
 import { state, stillOpen, workVisible } from './state.js';
+
+const TOO_LARGE = `Immagine troppo grande: oltre ${MAX_PICTURE_PIXELS / 1e6} megapixel`;
 
 const nodeClipboard = createNodeClipboard();
 /** @type {Record<string, unknown>|null} */
@@ -145,12 +148,25 @@ async function storedDataUrl(img, dataUrl, type) {
 
 /**
  * An image blob made into an image node centred on the visible board. An image that cannot be
- * read or decoded creates nothing and shows nothing.
+ * read or decoded creates nothing and shows nothing; one of more than MAX_PICTURE_PIXELS is
+ * refused with an error toast before anything decodes it.
  * @param {Blob} blob
  * @param {string} type its media type
  */
 async function pasteImage(blob, type) {
   const project = state.current;
+  // Read from the file's first bytes, before anything decodes it: a 48 KB PNG of 20,000 × 20,000
+  // froze the window for seconds and took over 2 GB.
+  let size;
+  try {
+    size = pictureSize(new Uint8Array(await blob.slice(0, PICTURE_HEAD_BYTES).arrayBuffer()));
+  } catch {
+    return;
+  }
+  if (!decodable(size)) {
+    if (size) toast(TOO_LARGE, 'error');
+    return;
+  }
   let image;
   try {
     const dataUrl = await readAsDataUrl(blob);
