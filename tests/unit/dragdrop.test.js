@@ -1,29 +1,10 @@
-import { describe, it } from 'node:test';
+import { afterEach, describe, it, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { STEP_WAIT_MS, createPassageDrag, ghostText } from '../../src/app/canvas/dragdrop.js';
 import { DWELL_MS } from '../../src/app/canvas/dwell.js';
+import { fakeClock } from './helpers/clock.js';
 
-/** Timers driven by hand: advance(ms) fires what falls due. */
-function fakeTimers() {
-  let now = 0;
-  let seq = 0;
-  const pending = new Map();
-  return {
-    setTimeout(fn, ms) {
-      pending.set(++seq, { at: now + ms, fn });
-      return seq;
-    },
-    clearTimeout(id) {
-      pending.delete(id);
-    },
-    advance(ms) {
-      now += ms;
-      for (const [id, t] of [...pending].sort((a, b) => a[1].at - b[1].at)) {
-        if (t.at <= now && pending.delete(id)) t.fn();
-      }
-    },
-  };
-}
+afterEach(() => mock.timers.reset());
 
 // A screen of two halves: the PDF pane left of x 500, the board from 500 on (world = screen − 500).
 // The selected passage covers (100..300, 100..120) on screen; node A lies at screen (600..700, 100..200).
@@ -61,7 +42,7 @@ const EVERY_MOVE = { request: (fn) => fn(), cancel: () => {} };
 
 // The window is 1000 × 800 px and the ghost 200 × 40.
 function setup({ ref = REF, frames = EVERY_MOVE } = {}) {
-  const timers = fakeTimers();
+  const timers = fakeClock();
   const log = { drops: [], dwell: [], cleared: 0, ghost: [], dragging: [], hits: 0 };
   const drag = createPassageDrag({
     getSelectionRef: () => ref,

@@ -1,34 +1,12 @@
-import { describe, it } from 'node:test';
+import { afterEach, describe, it, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { createDwell } from '../../src/app/canvas/dwell.js';
+import { fakeClock } from './helpers/clock.js';
 
-/** Timers driven by hand: advance(ms) fires what falls due. */
-function fakeTimers() {
-  let now = 0;
-  let seq = 0;
-  const pending = new Map();
-  return {
-    setTimeout(fn, ms) {
-      pending.set(++seq, { at: now + ms, fn });
-      return seq;
-    },
-    clearTimeout(id) {
-      pending.delete(id);
-    },
-    advance(ms) {
-      now += ms;
-      for (const [id, t] of [...pending].sort((a, b) => a[1].at - b[1].at)) {
-        if (t.at <= now && pending.delete(id)) t.fn();
-      }
-    },
-    get pending() {
-      return pending.size;
-    },
-  };
-}
+afterEach(() => mock.timers.reset());
 
 function tracker() {
-  const timers = fakeTimers();
+  const timers = fakeClock();
   const calls = [];
   const dwell = createDwell((node) => calls.push(node?.id ?? null), timers);
   return { dwell, timers, calls };
