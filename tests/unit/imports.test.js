@@ -10,35 +10,52 @@ import { fileURLToPath } from 'node:url';
 
 const APP = resolve(dirname(fileURLToPath(import.meta.url)), '../../src/app');
 
-// Files that touch neither the page nor the host: geometry, text rules, history, the file format.
-// A file named here that does not exist yet is simply not checked.
+// Files that touch neither the page nor the host: geometry, text rules, history, the file format,
+// static markup and texts. A file named here that does not exist yet is simply not checked.
 const PURE = new Set([
   'constants.js',
   'model.js',
   'geometry.js',
   'serialize.js',
+  'jsoncanvas.js',
   'history.js',
+  'review.js',
   'home/format.js',
   'home/records.js',
+  'store/copies.js',
   'canvas/space.js',
   'canvas/lists.js',
   'canvas/layout.js',
   'canvas/nodestyle.js',
   'canvas/picturesize.js',
+  'canvas/edgestyle.js',
   'canvas/cull.js',
+  'canvas/dwell.js',
   'canvas/ghostplace.js',
   'canvas/edgepath.js',
   'canvas/overviewrules.js',
   'canvas/marqueebox.js',
   'canvas/groupbox.js',
   'pdf/space.js',
+  'pdf/findtext.js',
+  'pdf/marks.js',
+  'ui/icons.js',
+  'ui/inspectoricons.js',
+  'main/helpcontent.js',
   'main/snapshots.js',
   'main/undopoints.js',
   'main/searchtext.js',
   'printcolor.js',
   'printsvg.js',
+  'printtiles.js',
   'main/pasterules.js',
 ]);
+
+/** Source text without comments: what the file does, not what it says. */
+const code = (file) =>
+  readFileSync(join(APP, file), 'utf8')
+    .replace(/\/\*[\s\S]*?\*\//g, '')
+    .replace(/\/\/.*$/gm, '');
 
 /**
  * The modules a source text imports: static imports, re-exports, side-effect and dynamic imports
@@ -142,13 +159,23 @@ describe('import rules', () => {
   it('pure files reach neither the page nor the host', () => {
     const touching = [...PURE]
       .filter((file) => modules().includes(file))
-      .filter((file) => {
-        const code = readFileSync(join(APP, file), 'utf8')
-          .replace(/\/\*[\s\S]*?\*\//g, '')
-          .replace(/\/\/.*$/gm, '');
-        return /\b(document|window|localStorage|tramelotHost|navigator)\b/.test(code);
-      });
+      .filter((file) => /\b(document|window|localStorage|tramelotHost|navigator)\b/.test(code(file)));
     assert.deepEqual(touching, []);
+  });
+
+  it('every file that could be pure is named pure, so the rules above bind it', () => {
+    const imports = (file) => graph.filter(([from]) => from === file).map(([, to]) => to);
+    const unnamed = modules().filter(
+      (file) =>
+        !PURE.has(file) &&
+        // The page in all its forms: elements, frames, workers, the network.
+        !/\b(document|window|self|localStorage|tramelotHost|navigator|Element|HTMLElement|requestAnimationFrame|Worker|fetch)\b/.test(
+          code(file),
+        ) &&
+        !/\bimport\s*\(/.test(code(file)) &&
+        imports(file).every((t) => PURE.has(t)),
+    );
+    assert.deepEqual(unnamed, []);
   });
 
   it('main.js imports only the start-up', () => {
