@@ -444,6 +444,55 @@ export async function startApp({ wait = true, env: extra = {}, binary = BINARY, 
   }
 }
 
+/**
+ * Loads the PDF engine in the page straight from the embedded scheme, as the viewer does, opens
+ * `data` with it and reads one page, so that a test sees the engine and its module worker work
+ * under whatever the host imposes.
+ * @param {App} app
+ * @param {Uint8Array} data the PDF's bytes
+ * @param {{page?: number, draw?: boolean}} [o] the page to read; `draw` also renders it
+ * @returns {Promise<{pages: number, realWorker: boolean, text: string, inked?: number}>} the page
+ *   count, whether a real Worker ran the engine, the page's text and, when drawn, how many pixels
+ *   it inked
+ */
+export function loadPdfInPage(app, data, { page = 1, draw = false } = {}) {
+  return app.run(
+    async (data, number, draw) => {
+      const pdfjs = await import('/vendor/pdfjs/pdf.mjs');
+      pdfjs.GlobalWorkerOptions.workerSrc = '/vendor/pdfjs/pdf.worker.mjs';
+      const task = pdfjs.getDocument({
+        data,
+        isEvalSupported: false,
+        cMapUrl: '/vendor/pdfjs/cmaps/',
+        cMapPacked: true,
+        standardFontDataUrl: '/vendor/pdfjs/standard_fonts/',
+      });
+      const doc = await task.promise;
+      // Without a loadable worker script the engine falls back silently to a main-thread "fake"
+      // worker; a real Worker object shows the module worker itself ran. (_webWorker: pdfjs 4.10.)
+      const out = { pages: doc.numPages, realWorker: task._worker?._webWorker instanceof Worker };
+      const p = await doc.getPage(number);
+      out.text = (await p.getTextContent()).items.map((i) => i.str).join('');
+      if (draw) {
+        const viewport = p.getViewport({ scale: 1 });
+        const canvas = document.createElement('canvas');
+        canvas.width = viewport.width;
+        canvas.height = viewport.height;
+        const ctx = canvas.getContext('2d');
+        await p.render({ canvasContext: ctx, viewport }).promise;
+        const px = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+        out.inked = 0;
+        for (let i = 3; i < px.length; i += 4) if (px[i] > 0) out.inked++;
+      }
+      await doc.destroy();
+      return out;
+    },
+    data,
+    page,
+    draw,
+  );
+}
+
 // --- Real X input ------------------------------------------------------------------------------
 // WebKitWebDriver delivers some input unfaithfully (its secondary click lands as a primary one):
 // such gestures go through xdotool on the app's own Xvfb display instead.

@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { APP_URL, FIXTURES, startApp, tempDir, waitUntil } from './harness.js';
+import { APP_URL, FIXTURES, loadPdfInPage, startApp, tempDir, waitUntil } from './harness.js';
 
 const { By } = webdriver;
 
@@ -188,35 +188,7 @@ describe('host', () => {
 
   test('the PDF engine and its module worker load from the embedded scheme', async () => {
     const fixture = fs.readFileSync(path.join(FIXTURES, 'three-pages.pdf'));
-    const r = await app.run(async (data) => {
-      const pdfjs = await import('/vendor/pdfjs/pdf.mjs');
-      pdfjs.GlobalWorkerOptions.workerSrc = '/vendor/pdfjs/pdf.worker.mjs';
-      const task = pdfjs.getDocument({
-        data,
-        isEvalSupported: false,
-        cMapUrl: '/vendor/pdfjs/cmaps/',
-        cMapPacked: true,
-        standardFontDataUrl: '/vendor/pdfjs/standard_fonts/',
-      });
-      const doc = await task.promise;
-      // Without a loadable worker script the engine falls back silently to a main-thread "fake"
-      // worker; a real Worker object shows the module worker itself ran. (_webWorker: pdfjs 4.10.)
-      const realWorker = task._worker?._webWorker instanceof Worker;
-      const page = await doc.getPage(2);
-      const text = (await page.getTextContent()).items.map((i) => i.str).join('');
-      const viewport = page.getViewport({ scale: 1 });
-      const canvas = document.createElement('canvas');
-      canvas.width = viewport.width;
-      canvas.height = viewport.height;
-      const ctx = canvas.getContext('2d');
-      await page.render({ canvasContext: ctx, viewport }).promise;
-      const px = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
-      let inked = 0;
-      for (let i = 3; i < px.length; i += 4) if (px[i] > 0) inked++;
-      const pages = doc.numPages;
-      await doc.destroy();
-      return { pages, realWorker, text, inked };
-    }, fixture);
+    const r = await loadPdfInPage(app, fixture, { page: 2, draw: true });
     assert.deepEqual(
       { pages: r.pages, realWorker: r.realWorker, text: r.text },
       { pages: 3, realWorker: true, text: 'Pagina 2' },

@@ -9,7 +9,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { APP_URL, FIXTURES, startApp, tempDir, waitUntil } from './harness.js';
+import { APP_URL, FIXTURES, loadPdfInPage, startApp, tempDir, waitUntil } from './harness.js';
 
 const { By } = webdriver;
 
@@ -242,24 +242,8 @@ describe('network', () => {
       assert.ok(r.sheetsWithRules >= 4, `${r.sheetsWithRules} style sheets with rules`);
 
       const fixture = fs.readFileSync(path.join(FIXTURES, 'three-pages.pdf'));
-      const pdf = await app.run(async (data) => {
-        const pdfjs = await import('/vendor/pdfjs/pdf.mjs');
-        pdfjs.GlobalWorkerOptions.workerSrc = '/vendor/pdfjs/pdf.worker.mjs';
-        const task = pdfjs.getDocument({
-          data,
-          isEvalSupported: false,
-          cMapUrl: '/vendor/pdfjs/cmaps/',
-          cMapPacked: true,
-          standardFontDataUrl: '/vendor/pdfjs/standard_fonts/',
-        });
-        const doc = await task.promise;
-        const realWorker = task._worker?._webWorker instanceof Worker;
-        const page = await doc.getPage(1);
-        const text = (await page.getTextContent()).items.map((i) => i.str).join('');
-        await doc.destroy();
-        return { realWorker, text };
-      }, fixture);
-      assert.deepEqual(pdf, { realWorker: true, text: 'Pagina 1' });
+      const pdf = await loadPdfInPage(app, fixture);
+      assert.deepEqual(pdf, { pages: 3, realWorker: true, text: 'Pagina 1' });
     });
 
     test('opener.openUrl hands the browser the re-serialised address and refuses deceptive ones', async () => {
