@@ -4,10 +4,9 @@
 // real X input with xdotool on the test's own display (xClick, xWheel).
 // One app for the file; each test opens a project of its own, seeded on disk.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { startApp, tempDir, waitUntil, xClick, xWheel } from './harness.js';
+import { waitUntil, xClick, xWheel } from './harness.js';
 import * as kit from './boardkit.js';
 
 const { By, Key } = webdriver;
@@ -43,16 +42,7 @@ describe('board', () => {
   const view = () => app.run(async () => (await window.__mod('canvas/board.js')).getViewport());
   const toWorld = (x, y) => app.run(async (x, y) => (await window.__mod('canvas/board.js')).toWorld(x, y), x, y);
 
-  before(async () => {
-    root = tempDir('tramelot-e2e-board-');
-    app = await startApp();
-    await kit.prepare(app, root);
-  });
-
-  after(async () => {
-    await app?.close();
-    if (root) fs.rmSync(root, { recursive: true, force: true });
-  });
+  kit.session('board', (s) => ({ app, root } = s));
 
   test('a double click on the empty board makes a 220 × 90 note there, in editing; its text reaches project.json', async () => {
     const { dir } = await openBoard({ viewport: { panX: 40, panY: 20, zoom: 1.25 } });

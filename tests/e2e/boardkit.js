@@ -3,13 +3,14 @@
 // toasts reachable from the test; the project file read back once a write has reached it; the
 // pointer gestures most board tests make.
 //
-//   before: app = await startApp(); await prepare(app, root);
-//   test:   const { id, dir } = await openBoard(app, root, { nodes: [...], edges: [...] });
-//           await onDisk(dir, (data) => data.nodes.length === 2, 'both nodes in project.json');
+//   describe: let app, root; session('board', (s) => ({ app, root } = s));
+//   test:     const { id, dir } = await openBoard(app, root, { nodes: [...], edges: [...] });
+//             await onDisk(dir, (data) => data.nodes.length === 2, 'both nodes in project.json');
 import fs from 'node:fs';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { waitUntil, xClick } from './harness.js';
+import { startApp, tempDir, waitUntil, xClick, xOrigin, xdotool } from './harness.js';
 import { newEdge, newNode } from '../../src/app/model.js';
 
 const { By } = webdriver;
@@ -54,6 +55,28 @@ export async function prepare(app, root, { helpers = PAGE_HELPERS } = {}) {
   });
   await app.exec(helpers);
   if (root) await app.exec((dir) => localStorage.setItem('tramelot.projectsDir', dir), root);
+}
+
+/**
+ * The before and after of a file whose tests share one app: a fresh projects folder and an app
+ * prepared on it (see prepare), handed to `use` once started; both go after the last test.
+ * Call it inside the file's describe.
+ * @param {string} name names the projects folder
+ * @param {(s: {app: Awaited<ReturnType<typeof startApp>>, root: string}) => void} use
+ */
+export function session(name, use) {
+  let app;
+  let root;
+  before(async () => {
+    root = tempDir(`tramelot-e2e-${name}-`);
+    app = await startApp();
+    await prepare(app, root);
+    use({ app, root });
+  });
+  after(async () => {
+    await app?.close();
+    if (root) fs.rmSync(root, { recursive: true, force: true });
+  });
 }
 
 /**
@@ -190,6 +213,17 @@ export async function drag(app, from, dx, dy) {
     .move({ x: from.x + dx, y: from.y + dy, origin: 'viewport', duration: 50 })
     .release()
     .perform();
+}
+
+/**
+ * A real Shift+click at a screen point. WebKitWebDriver drops held modifiers from pointer presses
+ * (the press arrives without shiftKey), so it goes through X input on the app's display.
+ */
+export async function shiftClick(app, p) {
+  const o = await xOrigin(app);
+  const at = [Math.round(o.x + p.x), Math.round(o.y + p.y)];
+  xdotool(app, 'mousemove', ...at, 'keydown', 'shift', 'click', '1', 'keyup', 'shift');
+  await app.nextFrame();
 }
 
 /** The node menu's panel, where `menuEntry` looks for its entries by default. */

@@ -3,11 +3,10 @@
 // (xClick with button 3), and a press made while Shift is held arrives without Shift, so the
 // Shift-drag marquee goes through xdotool too (shiftDrag). One app for the file; each test opens a project of its own, seeded on disk.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { BINARY, startApp, tempDir, waitUntil, xOrigin, xdotool } from './harness.js';
+import { BINARY, waitUntil, xOrigin, xdotool } from './harness.js';
 import * as kit from './boardkit.js';
 
 const { Key } = webdriver;
@@ -89,16 +88,7 @@ describe('groups', () => {
     await a.perform();
   };
 
-  before(async () => {
-    root = tempDir('tramelot-e2e-groups-');
-    app = await startApp();
-    await kit.prepare(app, root);
-  });
-
-  after(async () => {
-    await app?.close();
-    if (root) fs.rmSync(root, { recursive: true, force: true });
-  });
+  kit.session('groups', (s) => ({ app, root } = s));
 
   test('group three nodes from the bulk menu, undo and redo it, drag it whole, open it, add and move inside, rename in place, dissolve', async () => {
     const [a, b, c, d] = [1, 2, 3, 4].map((i) => uuid(i));

@@ -4,9 +4,9 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { startApp, tempDir, waitUntil, xClick } from './harness.js';
+import { waitUntil, xClick } from './harness.js';
 import * as kit from './boardkit.js';
 
 const { By, Key } = webdriver;
@@ -86,16 +86,7 @@ describe('keys', () => {
     });
   }
 
-  before(async () => {
-    root = tempDir('tramelot-e2e-keys-');
-    app = await startApp();
-    await kit.prepare(app, root);
-  });
-
-  after(async () => {
-    await app?.close();
-    if (root) fs.rmSync(root, { recursive: true, force: true });
-  });
+  kit.session('keys', (s) => ({ app, root } = s));
 
   test('"Nuova nota" moved to Ctrl+M in the editor keeps it after a restart; Ctrl+Shift+N no longer makes a note; a conflict is asked, not taken', async () => {
     await openBoard();

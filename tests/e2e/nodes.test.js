@@ -1,7 +1,7 @@
 // Node views and their gestures in the real application, driven by real input: WebDriver pointer
 // and key actions. Two gaps of WebKitWebDriver go through real X input on the test's own display
 // instead: a secondary click arrives as a primary one (xClick), and a press made while Shift is
-// held arrives without Shift (shiftClick). The node layer is re-initialised with
+// held arrives without Shift (the kit's shiftClick). The node layer is re-initialised with
 // hooks that record what they are told, so each test checks exactly what a gesture reports;
 // the nodes are put on the board directly, without the store.
 import assert from 'node:assert/strict';
@@ -9,8 +9,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { BINARY, startApp, tempDir, waitUntil, xClick, xOrigin, xdotool } from './harness.js';
-import { nodeRecord, openProject, prepare, sleep, writeProject } from './boardkit.js';
+import { BINARY, startApp, tempDir, waitUntil, xClick } from './harness.js';
+import { nodeRecord, openProject, prepare, shiftClick, sleep, writeProject } from './boardkit.js';
 
 const { Key } = webdriver;
 
@@ -107,25 +107,6 @@ describe('nodes', () => {
       const r = document.querySelector(`.node[data-id="${id}"] .node-grip`).getBoundingClientRect();
       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
     }, id);
-
-  // WebKitWebDriver drops held modifiers from pointer presses (the press arrives without
-  // shiftKey): Shift+click goes through real X input instead.
-  async function shiftClick(p) {
-    const o = await xOrigin(app);
-    xdotool(
-      app,
-      'mousemove',
-      Math.round(o.x + p.x),
-      Math.round(o.y + p.y),
-      'keydown',
-      'shift',
-      'click',
-      '1',
-      'keyup',
-      'shift',
-    );
-    await app.nextFrame();
-  }
 
   before(async () => {
     root = tempDir('tramelot-e2e-nodes-');
@@ -316,15 +297,15 @@ describe('nodes', () => {
         window.__nodes.selectedIds(),
         [...document.querySelectorAll('.node.selected')].map((v) => v.dataset.id),
       ]);
-    await shiftClick(await at('a'));
-    await shiftClick(await at('b'));
+    await shiftClick(app, await at('a'));
+    await shiftClick(app, await at('b'));
     await sleep(350);
     assert.deepEqual(await selected(), [
       ['a', 'b'],
       ['a', 'b'],
     ]);
     assert.equal(await editingId(), null);
-    await shiftClick(await at('a'));
+    await shiftClick(app, await at('a'));
     assert.deepEqual(await selected(), [['b'], ['b']]);
 
     await app.exec(() => (window.__selectMode = true));

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
 import { startApp, tempDir, waitUntil, xOrigin, xdotool } from './harness.js';
-import { edgeRecord, openBoard, prepare, uuid } from './boardkit.js';
+import { edgeRecord, openBoard, prepare, shiftClick, uuid } from './boardkit.js';
 
 const { By } = webdriver;
 const SHOTS = process.env.TRAMELOT_SHOTS ?? null;
@@ -99,7 +99,7 @@ describe('marquee and overview labels', () => {
 
   test('a Shift-drag takes the nodes it touches, live, and only adds to what was selected', async () => {
     // The selection that exists before the gesture: "Ribosoma", by a real Shift+click.
-    await xMove(await toScreen(340, 235), 'keydown', 'shift', 'click', '1', 'keyup', 'shift');
+    await shiftClick(app, await toScreen(340, 235));
     await waitUntil(async () => (await selected()).length === 1, { message: 'Ribosoma selected' });
     assert.deepEqual(await selected(), [uuid(14)]);
 
@@ -139,7 +139,7 @@ describe('marquee and overview labels', () => {
     assert.equal(await app.exec(() => document.getElementById('board-zoom-value').textContent), '100%', 'no pan');
 
     // A Shift press and release on the empty board without a move changes nothing.
-    await xMove(await toScreen(700, 300), 'keydown', 'shift', 'click', '1', 'keyup', 'shift');
+    await shiftClick(app, await toScreen(700, 300));
     await app.nextFrame();
     assert.deepEqual(await selected(), [uuid(14), uuid(10), uuid(11), uuid(12)]);
     assert.equal(await app.exec(() => document.querySelector('.marquee')), null);

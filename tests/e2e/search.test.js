@@ -1,11 +1,10 @@
 // The board search in the real application, with real key input: accents typed without them,
 // stepping through the matches in reading order, the view centred on each at the same zoom.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import webdriver from 'selenium-webdriver';
-import { startApp, tempDir, waitUntil } from './harness.js';
-import { openBoard, prepare, uuid } from './boardkit.js';
+import { waitUntil } from './harness.js';
+import { openBoard, session, uuid } from './boardkit.js';
 
 const { By, Key } = webdriver;
 
@@ -17,16 +16,7 @@ describe('board search', () => {
   let app;
   let root;
 
-  before(async () => {
-    root = tempDir('tramelot-e2e-search-');
-    app = await startApp();
-    await prepare(app, root);
-  });
-
-  after(async () => {
-    await app?.close();
-    if (root) fs.rmSync(root, { recursive: true, force: true });
-  });
+  session('search', (s) => ({ app, root } = s));
 
   test('finds "Perché" typed without its accent, steps in reading order, centres each match at the same zoom', async () => {
     await openBoard(app, root, {
