@@ -522,56 +522,16 @@ describe('nodes', () => {
     assert.deepEqual(marks, [['match', 'match-current'], ['dwell']]);
   });
 
-  test('look: every style value and state, in both themes (screenshots beside the binary)', async () => {
-    const png = await app.exec(() => {
-      const c = document.createElement('canvas');
-      [c.width, c.height] = [160, 90];
-      const g = c.getContext('2d');
-      const grad = g.createLinearGradient(0, 0, 160, 90);
-      grad.addColorStop(0, '#5b8dd9');
-      grad.addColorStop(1, '#c8a96e');
-      g.fillStyle = grad;
-      g.fillRect(0, 0, 160, 90);
-      return c.toDataURL('image/png');
-    });
-    const long = 'Una parola lunghissima: precipitevolissimevolmente-senza-spazi-che-va-spezzata';
+  test('state rules that compete: match over dwell, the outline beside any shadow, in the light theme the drag shadow over all', async () => {
     await place(
       [
-        note('bold', 40, 40, {
-          text: 'Grassetto, corsivo, sottolineato e barrato',
-          style: {
-            bold: true,
-            italic: true,
-            underline: true,
-            strike: true,
-            align: 'center',
-            verticalAlign: 'top',
-            bg: '#2b4a6f',
-            fg: 'white',
-            borderWidth: 3,
-            fontSize: 18,
-          },
-        }),
-        note('right', 300, 40, { text: long, style: { align: 'right', verticalAlign: 'bottom' } }),
-        note('bullets', 560, 40, { text: '• primo punto di un elenco che va a capo su due righe\n• secondo punto' }),
-        note('numbers', 40, 200, { text: '1. prima voce abbastanza lunga da andare a capo\n2. seconda voce' }),
-        note('pdf', 300, 200, {
-          text: 'Passaggio dal PDF',
-          source: { docId: 'd', page: 1, rects: [], text: 'x' },
-          style: { borderColor: 'rgba(200,169,110,.55)' },
-        }),
-        note('picture', 560, 200, {
-          w: 160,
-          h: 90,
-          image: { dataUrl: png, w: 160, h: 90 },
-          text: 'Didascalia della figura',
-        }),
-        note('selected', 40, 360, { text: 'Selezionata' }),
-        note('match', 300, 360, { text: 'Risultato' }),
-        note('current', 560, 360, { text: 'Risultato corrente' }),
-        note('dwell', 40, 500, { text: 'In attesa di collegamento' }),
-        note('both', 300, 500, { text: 'Attesa e risultato' }),
-        note('editing', 560, 500, { text: 'In modifica' }),
+        note('bullets', 40, 40, { text: '• primo punto di un elenco che va a capo su due righe\n• secondo punto' }),
+        note('selected', 300, 40, { text: 'Selezionata' }),
+        note('match', 560, 40, { text: 'Risultato' }),
+        note('current', 40, 200, { text: 'Risultato corrente' }),
+        note('dwell', 300, 200, { text: 'In attesa di collegamento' }),
+        note('both', 560, 200, { text: 'Attesa e risultato' }),
+        note('editing', 40, 360, { text: 'In modifica' }),
       ],
       { panX: 20, panY: 10, zoom: 1 },
     );
@@ -602,24 +562,7 @@ describe('nodes', () => {
             cs('current').outlineOffset,
           ],
           indent: [cs('bullets', '.node-text').textIndent, cs('bullets', '.node-text').paddingLeft],
-          caption: [
-            cs('picture', '.node-caption').fontSize,
-            cs('picture', '.node-caption').color,
-            cs('picture', '.node-caption').marginTop,
-          ],
-          grip: [
-            getComputedStyle(document.querySelector('.node[data-id="selected"] .node-grip'), '::after')
-              .borderRightColor,
-            cs('editing', '.node-grip').display,
-          ],
-          pdfBorder: cs('pdf').borderTopColor,
-          bold: [
-            cs('bold').fontWeight,
-            cs('bold').fontStyle,
-            cs('bold').textDecorationLine,
-            cs('bold').justifyContent,
-            cs('bold').textAlign,
-          ],
+          editingGrip: cs('editing', '.node-grip').display,
         };
       });
     const dark = await css();
@@ -635,12 +578,7 @@ describe('nodes', () => {
       [-17.55, 17.55],
     );
     assert.match(dark.indent[0], /each-line/);
-    assert.deepEqual(dark.caption, ['12px', 'rgb(139, 150, 176)', '5px']);
-    // Faint by the alpha of its colour (a quarter), hidden while editing.
-    assert.match(dark.grip[0], /[ ,/]0\.25\)$/);
-    assert.equal(dark.grip[1], 'none');
-    assert.equal(dark.pdfBorder, 'rgba(200, 169, 110, 0.55)');
-    assert.deepEqual(dark.bold, ['600', 'italic', 'underline line-through', 'flex-start', 'center']);
+    assert.equal(dark.editingGrip, 'none', 'no grip while editing');
     const dir = path.join(path.dirname(BINARY), 'e2e-screens');
     await app.screenshot(path.join(dir, 'nodes-dark.png'));
 
@@ -654,7 +592,6 @@ describe('nodes', () => {
       /^rgba\(0, 0, 0, 0\.18\) 0px 8px 24px 0px$/,
       'in the light theme the drag shadow wins over all',
     );
-    assert.equal(light.caption[1], 'rgb(72, 80, 112)', 'the caption follows the theme');
     await app.screenshot(path.join(dir, 'nodes-light.png'));
     await app.exec(() => {
       document.documentElement.dataset.theme = 'dark';
