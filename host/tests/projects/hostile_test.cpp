@@ -225,6 +225,14 @@ TEST_F(HostileFolders, EveryCommandWorksOnTheRealFileOrRefuses) {
        {{Command::list, "ok:P=segreto;"},
         {Command::read, "ok:" + kSecret},
         {Command::write, "ok"}}},
+      // A note copied from a classmate's file: JSON.parse reads all of it, simdjson none.
+      {"project.json holds a lone surrogate, a number out of range and deep nesting",
+       [&] {
+         write_file("P/project.json",
+                    R"({"format":"tramelot","project":{"id":"p","name":"\ud83d"},"nodes":[)" +
+                        std::string(5000, '[') + "1e400" + std::string(5000, ']') + "]}");
+       },
+       {{Command::list, "ok:P=p;"}}},
       {"project.json.tmp is a symbolic link out",
        [&] { fs::create_symlink(secret(), project("project.json.tmp")); },
        {{Command::write, "ok"}, {Command::read, "ok:" + kProject}}},
