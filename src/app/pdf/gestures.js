@@ -114,9 +114,13 @@ export function initGestures(scroll, view) {
     if (view.inSelection(e.clientX, e.clientY)) return;
     if (spaceHeld || view.pageAt(e.clientX, e.clientY) === null) startPan(e);
   });
-  on(scroll, 'pointermove', (e) => {
+  // The pan's moves and release are watched on the window: when the capture was refused they
+  // land wherever the pointer is, and a release off the pane would leave the pan stuck.
+  on(window, 'pointermove', (e) => {
     if (e.pointerType === 'touch') return touchMove(e);
     if (!pan || e.pointerId !== pan.id) return;
+    // Released where no event reached us (outside the window, with no capture): no button left.
+    if (e.buttons === 0) return endPan();
     scroll.scrollLeft = pan.left - (e.clientX - pan.x);
     scroll.scrollTop = pan.top - (e.clientY - pan.y);
   });
@@ -124,7 +128,10 @@ export function initGestures(scroll, view) {
     if (e.pointerType === 'touch') return touchEnd(e);
     if (pan && e.pointerId === pan.id) endPan();
   };
-  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) on(scroll, type, onEnd);
+  for (const type of ['pointerup', 'pointercancel']) on(window, type, onEnd);
+  on(scroll, 'lostpointercapture', onEnd);
+  // The window losing the pointer mid-pan (a dialog, another application) ends it too.
+  on(window, 'blur', endPan);
 
   // ---- pinch: one zoom step per display frame, bitmaps only stretched until the end.
   // A second finger must not scroll or zoom the page while the pinch runs.
