@@ -1,6 +1,9 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  bitmapScale,
+  MAX_BITMAP_PIXELS,
+  MAX_BITMAP_SIDE,
   anchoredScroll,
   clampScale,
   containerSize,
@@ -269,5 +272,28 @@ describe('pages in view', () => {
       [Infinity, 1000],
     ];
     for (const [gap, expected] of cases) assert.equal(restDelay(gap, 50, 1000), expected, `gap ${gap}`);
+  });
+});
+
+describe('bitmap budget', () => {
+  it('draws at zoom × device ratio up to the pixel budget, and lower beyond it', () => {
+    // w, h, scale, ratio → scale the bitmap is drawn at
+    const cases = [
+      [612, 792, 1, 1, 1],
+      [595, 842, 4, 1, 4], // A4 at 400 %: 8 million pixels, within the budget
+      [612, 792, 1.25, 2, 2.5],
+    ];
+    for (const [w, h, scale, ratio, want] of cases) assert.equal(bitmapScale(w, h, scale, ratio), want);
+    // A page of 200 inches a side, and an A4 page at 400 % on a display of 2: held to the budget.
+    for (const [w, h, scale, ratio] of [
+      [14400, 14400, 1, 1],
+      [595, 842, 4, 2],
+    ]) {
+      const s = bitmapScale(w, h, scale, ratio);
+      assert.ok(s < scale * ratio, `${w}×${h} drawn lower`);
+      assert.ok(Math.abs((w * s * h * s) / MAX_BITMAP_PIXELS - 1) < 1e-9, `${w}×${h} at the budget`);
+    }
+    // A strip a million units long: within the pixels, but held to the longest side.
+    assert.equal(bitmapScale(1e6, 10, 0.25, 2), MAX_BITMAP_SIDE / 1e6);
   });
 });

@@ -2,7 +2,7 @@
 // highlight is a reminder, not a state: timers, not the end of an animation, take it away, so
 // it goes out even when the animation cannot run (window in the background, reduced motion).
 
-import { pageElement, pageSize, scrollToPage, scrollToRect } from './viewer.js';
+import { isSized, pageElement, pageSize, scrollToPage, scrollToRect, whenSized } from './viewer.js';
 import { percentBox } from './space.js';
 
 /** How long the highlight stays fully lit. */
@@ -14,6 +14,8 @@ export const FADE_MS = 600;
 let layer = null;
 /** @type {number[]} */
 let timers = [];
+/** Counts the sources asked for, so that one waiting for its page's size shows only if still last. */
+let asked = 0;
 
 /**
  * Shows a source: scrolls its first rectangle into the middle of the pane and flashes its boxes.
@@ -25,12 +27,33 @@ let timers = [];
 export function showSource(source) {
   clearHighlights();
   const pageEl = pageElement(source?.page);
-  const size = pageSize(source?.page);
-  if (!pageEl || !size) return false;
+  if (!pageEl) return false;
+  // A page of a long document may not know its own size yet: boxes placed on another size
+  // would cover the wrong lines. Its place comes first, the passage once the size is known.
+  if (!isSized(source.page)) {
+    const ticket = asked;
+    scrollToPage(source.page);
+    whenSized(source.page).then((ok) => {
+      if (ok && ticket === asked) flash(source, pageEl);
+    });
+    return true;
+  }
+  flash(source, pageEl);
+  return true;
+}
+
+/**
+ * Scrolls the passage into view and lights its boxes over the page.
+ * @param {{page: number, rects?: {x: number, y: number, w: number, h: number}[]}} source
+ * @param {HTMLElement} pageEl
+ */
+function flash(source, pageEl) {
+  const size = pageSize(source.page);
+  if (!size) return;
   const rects = Array.isArray(source.rects) ? source.rects.filter(isRect) : [];
   if (!rects.length) {
     scrollToPage(source.page);
-    return true;
+    return;
   }
   const el = document.createElement('div');
   el.className = 'pdf-highlight';
@@ -53,11 +76,11 @@ export function showSource(source) {
       if (layer === el) layer = null;
     }, FLASH_MS + FADE_MS),
   ];
-  return true;
 }
 
 /** Cancels the pending timers and removes the current highlight at once. */
 export function clearHighlights() {
+  asked++;
   for (const t of timers) clearTimeout(t);
   timers = [];
   layer?.remove();

@@ -2,9 +2,10 @@
 // (placeholder again); the placeholder is the page's own box in the placeholder colour. The
 // bitmap and the text layer are made independently, so text can be selected before the page is
 // drawn. A drawing goes into a fresh bitmap that replaces the shown one only when complete:
-// redrawing at a new zoom never blanks the page in between.
+// redrawing at a new zoom never blanks the page in between. A page whose drawing outlasts
+// WORK_LIMIT_MS is given up and says so; it is not tried again while the document stays open.
 
-import { containerSize, isFresh } from './space.js';
+import { bitmapScale, containerSize, isFresh } from './space.js';
 import { isCancellation } from './pdfjs.js';
 
 /**
@@ -20,7 +21,20 @@ import { isCancellation } from './pdfjs.js';
  * @property {any} task the drawing under way (cancellable) or null
  * @property {any} textTask the text-layer build under way (cancellable) or null
  * @property {any} textBuilder the engine's builder of the current text layer, for re-layout
+ * @property {boolean} sized whether w and h are the page's own (else the size of another page,
+ *   until the engine gives this one's)
+ * @property {boolean} tooComplex its drawing outlasted the limit: it is not drawn again
+ * @property {boolean} textTooComplex its text outlasted the limit: it has no text layer
  */
+
+/**
+ * The longest a page's drawing or text layer may take. A few hundred bytes of PDF can ask for a
+ * drawing that never ends (forms drawing forms, thousands of levels down), with memory growing
+ * all along; the other pages wait behind it in the engine.
+ */
+export const WORK_LIMIT_MS = 8000;
+/** The text a page given up shows in its box. */
+export const TOO_COMPLEX = 'Pagina troppo complessa';
 
 /** @returns {HTMLCanvasElement} an empty bitmap that takes no memory */
 function emptyBitmap() {
@@ -41,7 +55,8 @@ function release(canvas) {
  * A page entry with its container, which is the placeholder until the page is drawn. The bitmap
  * and the text layer join the container when the page is first drawn near the view: a long
  * document lays out one box a page instead of four.
- * @param {number} num @param {any} proxy the engine's page @param {number} w @param {number} h
+ * @param {number} num @param {any} proxy the engine's page, or null until it is asked
+ * @param {number} w @param {number} h its size, or the size it is given until it arrives
  * @returns {Page}
  */
 export function newPage(num, proxy, w, h) {
@@ -63,7 +78,26 @@ export function newPage(num, proxy, w, h) {
     task: null,
     textTask: null,
     textBuilder: null,
+    sized: proxy !== null,
+    tooComplex: false,
+    textTooComplex: false,
   };
+}
+
+/**
+ * Gives a page entry its engine page and the size that page has.
+ * @param {Page} page @param {any} proxy @param {number} scale the zoom its box is sized at
+ * @returns {boolean} whether its size changed (the column must be laid out again)
+ */
+export function settlePage(page, proxy, scale) {
+  const { width, height } = proxy.getViewport({ scale: 1 });
+  page.proxy = proxy;
+  page.sized = true;
+  if (width === page.w && height === page.h) return false;
+  page.w = width;
+  page.h = height;
+  sizePage(page, scale);
+  return true;
 }
 
 /**
@@ -81,12 +115,36 @@ export function sizePage(page, scale) {
 
 /** @param {Page} page @param {number} scale @returns {boolean} whether `draw` would start a drawing */
 export function wantsDrawing(page, scale) {
-  return !page.task && !isFresh(page.renderedScale, scale);
+  return !!page.proxy && !page.task && !page.tooComplex && !isFresh(page.renderedScale, scale);
 }
 
 /** @param {Page} page @param {number} scale @returns {boolean} whether `buildText` would do anything */
 export function wantsText(page, scale) {
-  return !page.textTask && !isFresh(page.textScale, scale);
+  return !!page.proxy && !page.textTask && !page.textTooComplex && !isFresh(page.textScale, scale);
+}
+
+/**
+ * Cancels a job that outlasts WORK_LIMIT_MS, unless it ended first.
+ * @param {{cancel: () => void}} task @param {() => boolean} running whether it still runs
+ * @param {() => void} onLimit called once it was given up
+ * @returns {() => void} stops the clock
+ */
+function limit(task, running, onLimit) {
+  const timer = window.setTimeout(() => {
+    if (!running()) return;
+    onLimit();
+    task.cancel();
+  }, WORK_LIMIT_MS);
+  return () => clearTimeout(timer);
+}
+
+/** Shows, in the page's box, that the page was given up. @param {Page} page */
+function showTooComplex(page) {
+  if (page.el.querySelector('.pdf-page-note')) return;
+  const note = document.createElement('p');
+  note.className = 'pdf-page-note';
+  note.textContent = TOO_COMPLEX;
+  page.el.append(note);
 }
 
 /**
@@ -98,7 +156,8 @@ export function wantsText(page, scale) {
  */
 export function draw(page, scale, ratio) {
   if (!wantsDrawing(page, scale)) return Promise.resolve(false);
-  const viewport = page.proxy.getViewport({ scale: scale * ratio });
+  // A huge page is drawn at a lower resolution and stretched: its bitmap keeps to the budget.
+  const viewport = page.proxy.getViewport({ scale: bitmapScale(page.w, page.h, scale, ratio) });
   const bitmap = emptyBitmap();
   bitmap.width = Math.round(viewport.width);
   bitmap.height = Math.round(viewport.height);
@@ -109,6 +168,14 @@ export function draw(page, scale, ratio) {
   const canvasContext = bitmap.getContext('2d', { alpha: false, willReadFrequently: true });
   const task = page.proxy.render({ canvasContext, viewport });
   page.task = task;
+  const stopClock = limit(
+    task,
+    () => page.task === task,
+    () => {
+      page.tooComplex = true;
+      showTooComplex(page);
+    },
+  );
   return task.promise
     .then(
       () => {
@@ -133,6 +200,7 @@ export function draw(page, scale, ratio) {
       },
     )
     .finally(() => {
+      stopClock();
       if (page.task === task) page.task = null;
     });
 }
@@ -160,6 +228,13 @@ export function buildText(page, scale, lib) {
     },
   };
   page.textTask = task;
+  const stopClock = limit(
+    task,
+    () => page.textTask === task,
+    () => {
+      page.textTooComplex = true;
+    },
+  );
   return (async () => {
     if (!page.textLayer.parentNode) page.el.append(page.textLayer);
     page.textLayer.replaceChildren();
@@ -182,6 +257,7 @@ export function buildText(page, scale, lib) {
       if (!job.cancelled && !isCancellation(err)) console.error(`Pagina ${page.num}: testo non riuscito`, err);
     })
     .finally(() => {
+      stopClock();
       if (page.textTask === task) page.textTask = null;
     });
 }

@@ -17,6 +17,14 @@ export const OVERSCAN = 1;
 export const RESCALE_THRESHOLD = 0.2;
 /** Beyond 2 device pixels per display pixel a bitmap only wastes memory. */
 export const MAX_DEVICE_RATIO = 2;
+/**
+ * Most pixels a page's bitmap may hold (64 MB at 4 bytes a pixel): an A4 page at 400 % on a
+ * display of 1 device pixel per pixel needs 8 million; a page of 200 inches a side at 100 % would
+ * need 200 million. A larger page is drawn at a lower resolution and stretched to its box.
+ */
+export const MAX_BITMAP_PIXELS = 16 * 1024 * 1024;
+/** Longest side of a page's bitmap: a canvas longer than this fails to draw at all. */
+export const MAX_BITMAP_SIDE = 16384;
 /** Width taken off the pane by fitWidth. */
 export const FIT_MARGIN = 32;
 /** Gap left above a page brought into view by scrollToPage. */
@@ -43,6 +51,19 @@ export function isFresh(made, scale) {
 /** @param {number} dpr the display's device pixel ratio (may be missing) */
 export function deviceRatio(dpr) {
   return Math.min(MAX_DEVICE_RATIO, dpr > 0 ? dpr : 1);
+}
+
+/**
+ * The scale a page's bitmap is drawn at: the zoom times the device ratio, lowered when the
+ * bitmap would hold more than MAX_BITMAP_PIXELS or a side longer than MAX_BITMAP_SIDE.
+ * @param {number} w @param {number} h page size in PDF space
+ * @param {number} scale @param {number} ratio device pixels per display pixel
+ */
+export function bitmapScale(w, h, scale, ratio) {
+  const wanted = scale * ratio;
+  const pixels = w * wanted * (h * wanted);
+  const byArea = pixels > MAX_BITMAP_PIXELS ? wanted * Math.sqrt(MAX_BITMAP_PIXELS / pixels) : wanted;
+  return Math.min(byArea, MAX_BITMAP_SIDE / Math.max(w, h));
 }
 
 /**

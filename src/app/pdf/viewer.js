@@ -3,7 +3,7 @@
 // space and the screen. It knows nothing of projects: it is told which document to show.
 
 import { abortError, loadDocument, isCancellation, pdfjs } from './pdfjs.js';
-import { newPage, sizePage, draw, buildText, unload, wantsDrawing, wantsText } from './pages.js';
+import { newPage, settlePage, sizePage, draw, buildText, unload, wantsDrawing, wantsText } from './pages.js';
 import { initGestures } from './gestures.js';
 import * as space from './space.js';
 
@@ -53,6 +53,10 @@ const v = {
   cleaning: null,
   /** Whether pages were let go since the engine last cleaned up. */
   released: false,
+  /** Page sizes being asked of the engine, one batch at a time. */
+  sizing: false,
+  /** Whether the pane had a size at the last resize: a pane shown again is measured again. */
+  shown: false,
 };
 
 /**
@@ -64,6 +68,18 @@ const REST_MS = 50;
 const REST_MAX_MS = 1000;
 /** How long the view stays, with nothing being drawn, before the engine frees its caches. */
 const IDLE_MS = 1000;
+/**
+ * Up to this many pages, every page's size is asked at once after page 1, and the column is laid
+ * out exactly before the reader scrolls. A longer document is laid out with page 1's size for
+ * every page not asked yet, and sizes are asked in batches as the view comes near them: in the
+ * engine each page of a long flat page list costs a walk of the whole list, and 100,000 pages
+ * asked at once kept it busy for minutes.
+ */
+const ALL_SIZES_AT_ONCE = 1000;
+/** Pages asked together in a long document, from the view down. */
+const SIZE_BATCH = 40;
+/** Pages below the view whose sizes are asked before the view reaches them. */
+const SIZE_AHEAD = 10;
 
 /**
  * Takes the pane's scroll area and listens for scroll, Ctrl+wheel, pan, Space and pinch on it.
@@ -104,8 +120,15 @@ export function initViewer(scroll, { onZoom, isPointInSelection, signal } = {}) 
     updateVisible,
     signal,
   });
-  // Pages exposed by a wider or taller pane (splitter, window) are drawn without waiting for a scroll.
-  const resize = new ResizeObserver(() => updateVisible());
+  // Pages exposed by a wider or taller pane (splitter, window) are drawn without waiting for a
+  // scroll. A pane shown again (the PDF panel expanded) is measured again: while it had no size
+  // nothing was measured or drawn.
+  const resize = new ResizeObserver(() => {
+    const shown = hasSize();
+    if (shown && !v.shown) v.layout = null;
+    v.shown = shown;
+    updateVisible();
+  });
   resize.observe(scroll);
   signal?.addEventListener('abort', () => resize.disconnect(), { once: true });
 }
@@ -129,6 +152,9 @@ export function zoom() {
  * pages' sizes before it. Every other page's size is then asked at once, and the column is laid
  * out below page 1 in one go when they are all known, so nothing in view moves. The promise
  * settles only then: a caller that scrolls to a page once it has lands on that page exactly.
+ * A document longer than ALL_SIZES_AT_ONCE is laid out at once instead, its other pages at page
+ * 1's size until the view comes near them. While the pane has no size (the panel collapsed),
+ * nothing is drawn.
  * @param {{id: string, blob: Blob|ArrayBuffer|Uint8Array}} record
  * @returns {Promise<boolean>} true once shown; false when a later call replaced this one
  * @throws when the bytes are not a readable PDF (the viewer is then empty)
@@ -163,12 +189,22 @@ export async function openDoc(record) {
     v.scroll.replaceChildren(column);
     v.scroll.scrollTop = 0;
     v.scroll.scrollLeft = 0;
-    await draw(first, v.scale, space.deviceRatio(window.devicePixelRatio));
+    if (hasSize()) await draw(first, v.scale, space.deviceRatio(window.devicePixelRatio));
     if (signal.aborted) throw abortError();
-    const rest = Array.from({ length: doc.numPages - 1 }, (_, i) => doc.getPage(i + 2));
-    const proxies = await Promise.all(rest);
-    if (signal.aborted) throw abortError();
-    v.pages = [first, ...proxies.map((proxy, i) => entry(proxy, i + 2))];
+    const count = doc.numPages;
+    if (count <= ALL_SIZES_AT_ONCE) {
+      const rest = Array.from({ length: count - 1 }, (_, i) => doc.getPage(i + 2));
+      const proxies = await Promise.all(rest);
+      if (signal.aborted) throw abortError();
+      v.pages = [first, ...proxies.map((proxy, i) => entry(proxy, i + 2))];
+    } else {
+      v.pages = [first];
+      for (let num = 2; num <= count; num++) {
+        const page = newPage(num, null, first.w, first.h);
+        sizePage(page, v.scale);
+        v.pages.push(page);
+      }
+    }
   } catch (err) {
     if (first) unload(first);
     // Page 1 shown alone goes with the document that could not be read.
@@ -183,7 +219,10 @@ export async function openDoc(record) {
   v.doc = doc;
   v.docId = record.id;
   v.live = new Set([first]);
-  column.append(...v.pages.slice(1).map((p) => p.el));
+  // One fragment, not a spread: a hundred thousand arguments overflow the stack.
+  const rest = document.createDocumentFragment();
+  for (let i = 1; i < v.pages.length; i++) rest.append(v.pages[i].el);
+  column.append(rest);
   v.layout = null;
   updateVisible();
   return true;
@@ -212,6 +251,7 @@ export async function closeDoc() {
   v.rest = v.idle = 0;
   v.cleaning = null;
   v.released = false;
+  v.sizing = false;
   v.pages = [];
   v.layout = null;
   v.gestures.reset();
@@ -224,10 +264,20 @@ function pageOf(num) {
   return (Number.isInteger(num) && v.pages[num - 1]) || null;
 }
 
-/** Page extents in scroll-content space, measured once per layout. */
+/** @returns {boolean} whether the pane is shown with a size: hidden, it has nothing to measure */
+function hasSize() {
+  return !!v.scroll && v.scroll.clientHeight > 0 && v.scroll.clientWidth > 0;
+}
+
+/**
+ * Page extents in scroll-content space, measured once per layout. Measured while the pane has no
+ * size, every extent is 0: those are not kept.
+ */
 function layout() {
-  v.layout ??= v.pages.map((p) => ({ top: p.el.offsetTop, height: p.el.offsetHeight }));
-  return v.layout;
+  if (v.layout) return v.layout;
+  const extents = v.pages.map((p) => ({ top: p.el.offsetTop, height: p.el.offsetHeight }));
+  if (hasSize()) v.layout = extents;
+  return extents;
 }
 
 /** Draws the pages near the visible area and unloads the others; the view is taken to stay. */
@@ -247,8 +297,10 @@ export function updateVisible() {
  * @param {boolean} settled the view stays where it is
  */
 function refresh(settled) {
-  if (!v.doc || !v.pages.length) return;
+  // A pane without a size shows nothing: every page would count as visible.
+  if (!v.doc || !v.pages.length || !hasSize()) return;
   const range = space.visibleRange(layout(), v.scroll.scrollTop, v.scroll.clientHeight);
+  askSizes(range);
   for (const page of v.live) {
     if (space.isNear(page.num, range)) continue;
     unload(page);
@@ -259,6 +311,58 @@ function refresh(settled) {
   v.visible = range.last - range.first + 1;
   if (settled) v.held = v.seen = new Set(v.near);
   serve();
+}
+
+/**
+ * Asks the engine for the sizes of the pages around the view that have none yet, one batch at a
+ * time: from the page above the view down to SIZE_BATCH pages. Pages whose size differs from the
+ * one they were given are resized, and the column keeps the first visible page where it was.
+ * A page the engine cannot give stays a placeholder.
+ * @param {{first: number, last: number}} range the visible pages
+ */
+function askSizes({ first, last }) {
+  const doc = v.doc;
+  if (v.sizing || !doc) return;
+  const from = Math.max(1, first - space.OVERSCAN);
+  const to = Math.min(v.pages.length, last + SIZE_AHEAD);
+  let start = 0;
+  for (let n = from; n <= to && !start; n++) if (!v.pages[n - 1].sized) start = n;
+  if (!start) return;
+  const nums = [];
+  for (let n = start; n <= v.pages.length && nums.length < SIZE_BATCH; n++) {
+    if (!v.pages[n - 1].sized) nums.push(n);
+  }
+  v.sizing = true;
+  Promise.allSettled(nums.map((n) => doc.getPage(n))).then((results) => {
+    if (v.doc !== doc) return;
+    v.sizing = false;
+    const anchor = anchorPage();
+    let moved = false;
+    results.forEach((result, i) => {
+      const page = v.pages[nums[i] - 1];
+      if (result.status === 'fulfilled') moved = settlePage(page, result.value, v.scale) || moved;
+      else {
+        page.sized = true;
+        console.error(`Pagina ${page.num}: dimensioni non lette`, result.reason);
+      }
+    });
+    if (moved) {
+      v.layout = null;
+      if (anchor && hasSize()) v.scroll.scrollTop = layout()[anchor.num - 1].top + anchor.offset;
+    }
+    updateVisible();
+  });
+}
+
+/**
+ * @returns {{num: number, offset: number}|null} the first visible page and how far the view's top
+ *   is below its top, from the layout measured last; null when there is none
+ */
+function anchorPage() {
+  if (!v.layout || !hasSize()) return null;
+  const top = v.scroll.scrollTop;
+  const { first } = space.visibleRange(v.layout, top, v.scroll.clientHeight);
+  return { num: first, offset: top - v.layout[first - 1].top };
 }
 
 /** Looks at the near pages once a frame until all of them may start work. */
@@ -404,6 +508,40 @@ export function scrollToRect(num, rect) {
 /** @param {number} num @returns {HTMLElement|null} the page container, for overlays */
 export function pageElement(num) {
   return pageOf(num)?.el ?? null;
+}
+
+/** @param {number} num @returns {boolean} whether the page has its own size (not a stand-in) */
+export function isSized(num) {
+  return pageOf(num)?.sized === true;
+}
+
+/**
+ * Waits until a page has its own size (a long document gives its pages a size only as the view
+ * comes near them), asking for it now if need be; the column keeps the view where it was.
+ * @param {number} num
+ * @returns {Promise<boolean>} false when the document has no such page, or was replaced meanwhile
+ */
+export async function whenSized(num) {
+  const page = pageOf(num);
+  const doc = v.doc;
+  if (!page || !doc) return false;
+  if (page.sized) return true;
+  let proxy;
+  try {
+    proxy = await doc.getPage(num);
+  } catch (err) {
+    console.error(`Pagina ${num}: dimensioni non lette`, err);
+    return false;
+  }
+  if (v.doc !== doc) return false;
+  if (!page.sized) {
+    const anchor = anchorPage();
+    if (settlePage(page, proxy, v.scale)) {
+      v.layout = null;
+      if (anchor && hasSize()) v.scroll.scrollTop = layout()[anchor.num - 1].top + anchor.offset;
+    }
+  }
+  return true;
 }
 
 /** @param {number} num @returns {{w: number, h: number}|null} size in PDF space */
