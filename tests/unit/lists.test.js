@@ -9,6 +9,7 @@ import {
   listKeyOf,
   listTypeOf,
   offsetsOfLines,
+  rangeOnTrimmed,
   rinumera,
   toggleListInText,
 } from '../../src/app/canvas/lists.js';
@@ -50,6 +51,10 @@ describe('writing lists', () => {
       [lines('a', '', 'b'), 'number', 0, undefined, lines('1. a', '', '2. b')],
       ['12) x', 'none', 0, undefined, 'x'],
       ['  - y', 'bullet', 0, undefined, '  • y'],
+      // Indentation, then the marker: the user's indentation stays in front.
+      ['  x', 'bullet', 0, undefined, '  • x'],
+      [lines('\tx', '  y'), 'number', 0, undefined, lines('\t1. x', '  2. y')],
+      ['  • x', 'none', 0, undefined, '  x'],
       // Permissive: a year loses its "marker" when the user asks for it on that line.
       ['1492. x', 'bullet', 0, undefined, '• x'],
       [lines('1. a', '• b', 'c'), 'number', 0, undefined, lines('1. a', '2. b', '3. c')],
@@ -144,6 +149,25 @@ describe('list keys while editing', () => {
     assert.deepEqual(offsetsOfLines(text, 3, 9), { start: 7, end: 9 });
   });
 
+  it('counts a range on the text as the commit trims it', () => {
+    // text as typed, range on it → range on the trimmed text
+    const cases = [
+      [lines('a', 'b'), { from: 1, to: 1 }, { from: 1, to: 1 }],
+      [lines('', '  ', 'a', 'b'), { from: 3, to: 3 }, { from: 1, to: 1 }],
+      [lines('', ' a', 'b'), { from: 0, to: 2 }, { from: 0, to: 1 }],
+      [lines('\t', 'a'), { from: 1 }, { from: 0, to: Infinity }],
+      // Only on lines the commit removes: the range is empty, a list there changes nothing.
+      [lines('', '', 'a'), { from: 0, to: 1 }, { from: 0, to: -1 }],
+    ];
+    for (const [text, range, want] of cases) {
+      assert.deepEqual(rangeOnTrimmed(text, range), want, JSON.stringify([text, range]));
+    }
+    captureRange('n1', rangeOnTrimmed(lines('', '', 'a'), { from: 0, to: 0 }));
+    const r = { id: 'n1', text: 'a' };
+    assert.equal(applyList(r, 'bullet').text, 'a');
+    captureRange(null);
+  });
+
   it('toggles a list on the chosen lines and keeps them selected', () => {
     const cases = [
       // text, type, range → { text, start, end } | null
@@ -160,6 +184,9 @@ describe('list keys while editing', () => {
         { text: lines('1. a', '2. b', '3. c'), start: 0, end: 9 },
       ],
       [lines('x', 'a', 'b'), 'number', { from: 1, to: 5 }, { text: lines('x', '1. a', '2. b'), start: 2, end: 11 }],
+      // Twice the same key gives the indented lines back as they were.
+      [lines('  a', '  b'), 'bullet', null, { text: lines('  • a', '  • b'), start: 0, end: 11 }],
+      [lines('  • a', '  • b'), 'bullet', null, { text: lines('  a', '  b'), start: 0, end: 7 }],
     ];
     for (const [text, type, range, want] of cases) {
       assert.deepEqual(toggleListInText(text, type, range), want, JSON.stringify([text, type, range]));

@@ -16,6 +16,7 @@ const RAW = [
   ['number', /^[^\S\n]*\d{1,2}[.)][^\S\n]+/],
 ];
 const LIST_TYPES = new Set(['bullet', 'number', 'none']);
+const INDENT = /^[^\S\n]*/;
 const NUMBER = /^([^\S\n]*)(\d{1,2})([.)][^\S\n]+)/;
 
 /** @typedef {'bullet'|'number'|'none'} ListType */
@@ -81,9 +82,10 @@ export function applyListToText(text, type, from = 0, to = undefined) {
   return lines
     .map((line, i) => {
       if (i < from || i > last) return line;
+      // Indentation, marker, rest: the marker goes after the indentation, which stays the user's.
       const m = PERMISSIVE.exec(line);
-      const indent = m ? m[1] : '';
-      const rest = m ? line.slice(m[0].length) : line;
+      const indent = m ? m[1] : INDENT.exec(line)[0];
+      const rest = line.slice(m ? m[0].length : indent.length);
       if (type === 'none' || rest.trim() === '') {
         return indent + rest;
       }
@@ -178,6 +180,22 @@ export function listKeyOf(e) {
 export function linesOfOffsets(text, start, end = start) {
   const count = (offset) => String(text).slice(0, Math.max(0, offset)).split('\n').length - 1;
   return { from: count(Math.min(start, end)), to: count(Math.max(start, end)) };
+}
+
+/**
+ * The lines a range of a text being edited covers once the editing is committed, which trims the
+ * text: lines before the first one with something on it go, and the range moves up with them.
+ * A range only on lines that go is left empty (`to` below `from`): a list there changes nothing.
+ * @param {string} text as typed
+ * @param {LineRange} range on `text`
+ * @returns {{ from: number, to: number }} the range on the trimmed text
+ */
+export function rangeOnTrimmed(text, { from, to }) {
+  const s = String(text);
+  const dropped = s.slice(0, s.length - s.trimStart().length).split('\n').length - 1;
+  const last = to ?? Infinity;
+  if (last < dropped) return { from: 0, to: -1 };
+  return { from: Math.max(0, from - dropped), to: last - dropped };
 }
 
 /**

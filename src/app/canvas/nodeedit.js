@@ -7,7 +7,7 @@
 // Glossary: rinumera = renumber.
 
 import { NODE_STYLE } from '../model.js';
-import { captureRange, linesOfOffsets, listKeyOf, rinumera, toggleListInText } from './lists.js';
+import { captureRange, linesOfOffsets, listKeyOf, rangeOnTrimmed, rinumera, toggleListInText } from './lists.js';
 import { textOf } from './nodestyle.js';
 import { renderStyle, renderText, textElement } from './nodeview.js';
 
@@ -375,5 +375,7 @@ export function captureEditRange(view) {
   }
   const sel = selectionOffsets(editing.field);
   const id = (ctx.recordOf(view) ?? editing.record).id ?? null;
-  captureRange(id, sel ? linesOfOffsets(plainText(editing.field), sel.start, sel.end) : null);
+  // Counted on the text as the commit (which the menu's choice makes first) will leave it.
+  const text = plainText(editing.field);
+  captureRange(id, sel ? rangeOnTrimmed(text, linesOfOffsets(text, sel.start, sel.end)) : null);
 }
