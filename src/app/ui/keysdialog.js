@@ -54,7 +54,7 @@ export function openKeysDialog(keymap, { confirm = (text) => window.confirm(text
   actions.append(resetAll, close);
   dialog.append(title, hint, rows, note, actions);
 
-  /** @type {{id: string, button: HTMLButtonElement, ac: AbortController}|null} */
+  /** @type {{id: string, ac: AbortController}|null} */
   let listening = null;
 
   function stopListening() {
@@ -67,9 +67,8 @@ export function openKeysDialog(keymap, { confirm = (text) => window.confirm(text
   function listen(id, keyButton) {
     stopListening();
     const ac = new AbortController();
-    listening = { id, button: keyButton, ac };
-    keyButton.classList.add('listening');
-    keyButton.textContent = 'premi…';
+    listening = { id, ac };
+    draw();
     window.addEventListener(
       'keydown',
       (e) => {
@@ -108,7 +107,11 @@ export function openKeysDialog(keymap, { confirm = (text) => window.confirm(text
 
   const labelOf = (id) => keymap.commandList().find((c) => c.id === id)?.label ?? id;
 
-  function draw() {
+  /** @type {Map<string, {key: HTMLButtonElement, reset: HTMLButtonElement}>} the rows' buttons */
+  const controls = new Map();
+
+  /** One row per command, made once: the rows are only written again, never replaced. */
+  function build() {
     rows.replaceChildren(
       ...keymap.commandList().map((c) => {
         const row = document.createElement('div');
@@ -117,22 +120,39 @@ export function openKeysDialog(keymap, { confirm = (text) => window.confirm(text
         const label = document.createElement('span');
         label.className = 'keys-label';
         label.textContent = c.label;
-        const key = button('keys-key', keymap.prettify(c.key));
+        const key = button('keys-key', '');
         key.title = 'Clicca e premi la nuova combinazione';
         key.addEventListener('click', () => listen(c.id, key));
         const reset = button('btn icon keys-reset', '↺');
         reset.title = 'Torna al predefinito';
         reset.setAttribute('aria-label', 'Torna al predefinito');
-        reset.disabled = c.isDefault;
         reset.addEventListener('click', () => {
           stopListening();
           keymap.resetOne(c.id);
           draw();
         });
         row.append(label, key, reset);
+        controls.set(c.id, { key, reset });
         return row;
       }),
     );
+  }
+
+  /**
+   * Writes every row's key and reset button, and the listening mark, into the rows in place. A
+   * press that stops a listening redraws the rows before its click lands: rows made anew would
+   * take the button under the pointer away, and the click with it.
+   */
+  function draw() {
+    for (const c of keymap.commandList()) {
+      const row = controls.get(c.id);
+      if (!row) continue;
+      const on = listening?.id === c.id;
+      const text = on ? 'premi…' : keymap.prettify(c.key);
+      if (row.key.textContent !== text) row.key.textContent = text;
+      row.key.classList.toggle('listening', on);
+      row.reset.disabled = c.isDefault;
+    }
   }
 
   resetAll.addEventListener('click', () => {
@@ -148,6 +168,7 @@ export function openKeysDialog(keymap, { confirm = (text) => window.confirm(text
     if (open?.dialog === dialog) open = null;
   });
 
+  build();
   draw();
   document.body.append(dialog);
   open = { dialog, stop: stopListening };
