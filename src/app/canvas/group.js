@@ -361,7 +361,9 @@ export function renameInline(id) {
     name.contentEditable = 'true';
   }
   name.spellcheck = false;
-  name.focus();
+  // A label half past the board's edge must not scroll the board's clipping box: every later
+  // press would land off what it shows.
+  name.focus({ preventScroll: true });
   const range = document.createRange();
   range.selectNodeContents(name);
   const selection = window.getSelection();
