@@ -6,6 +6,7 @@ import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import * as groupView from '../canvas/group.js';
 import { alignNodes, distributeNodes, matchSize } from '../canvas/layout.js';
+import { isPlaced } from '../canvas/edgepath.js';
 import { listTypeOf } from '../canvas/lists.js';
 import { showMenu } from '../ui/contextmenu.js';
 import { openNodeInspector, openEdgeInspector } from '../ui/inspector.js';
@@ -190,9 +191,6 @@ export function showNodeMenu(record, x, y) {
   });
 }
 
-/** @param {unknown} anchor @returns {boolean} whether an anchor was placed by hand */
-const placed = (anchor) => anchor !== null && typeof anchor === 'object';
-
 /**
  * The edge inspector at the pointer: its style, automatic anchors again (only when one was
  * placed by hand), and deletion.
@@ -202,7 +200,7 @@ const placed = (anchor) => anchor !== null && typeof anchor === 'object';
  */
 export function showEdgeMenu(record, x, y) {
   const actions = [];
-  if (placed(record.anchorFrom) || placed(record.anchorTo)) {
+  if (isPlaced(record.anchorFrom) || isPlaced(record.anchorTo)) {
     actions.push({ label: 'Reimposta agganci automatici', action: () => resetEdgeAnchors(record) });
   }
   actions.push({ label: 'Elimina freccia', danger: true, action: () => run(() => deleteEdge(record)) });
