@@ -4,6 +4,7 @@
 
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
+import { nodeGeometry } from '../canvas/nodestyle.js';
 import { countLabel, findMatches, keepPosition, stepIndex } from './searchtext.js';
 import { $ } from './state.js';
 
@@ -40,9 +41,10 @@ export function stepSearch(delta) {
  */
 export function applyMatches(mode = 'fermo') {
   const currentId = matchIdx >= 0 ? matches[matchIdx] : null;
-  // Measured before the marks and the count are written, while the page's layout is still the
-  // one of the last frame: measuring after them would lay out the whole board again.
-  const box = mode === 'fermo' || currentId === null ? null : nodeView.displayedBox(currentId);
+  // The record's box, as stored: a node drawn taller than its record is still centred where
+  // the record says it is, the same place whatever its text makes it look.
+  const record = mode === 'fermo' || currentId === null ? null : nodeView.getRecord(currentId);
+  const box = record ? nodeGeometry(record) : null;
   nodeView.setMatches(matches, currentId);
   const label = $('search-count');
   label.textContent = countLabel(field().value, matchIdx, matches.length);
