@@ -8,7 +8,7 @@
 import { NODE_STYLE } from './model.js';
 import { growBox, unionBox } from './geometry.js';
 import { hasListItems } from './canvas/lists.js';
-import { frameBounds, groupTint, presentMembers } from './canvas/groupbox.js';
+import { cleanGroupName, frameBounds, groupTint, presentMembers } from './canvas/groupbox.js';
 import { safeImageUrl, styleDeclarations, textOf } from './canvas/nodestyle.js';
 import { dataUrlPictureSize, decodable } from './canvas/picturesize.js';
 import { printBackground, printColor } from './printcolor.js';
@@ -82,8 +82,9 @@ function groupTree({ record, box }) {
       },
     },
   ];
-  const name = typeof record.name === 'string' ? record.name : '';
-  if (name.trim() !== '') {
+  // The name cleaned as groups keep it (one line); a record without one prints no label.
+  const name = cleanGroupName(record.name);
+  if (name !== '') {
     out.push({
       tag: 'text',
       attrs: {

@@ -11,6 +11,8 @@ import {
   tintAt,
 } from '../../src/app/canvas/groupbox.js';
 import { contains } from '../../src/app/geometry.js';
+import { overviewLabels } from '../../src/app/canvas/overviewrules.js';
+import { buildPrintSvg } from '../../src/app/printsvg.js';
 
 const node = (id, x, y, w = 220, h = 90) => ({ id, x, y, w, h });
 
@@ -133,5 +135,25 @@ describe('label name', () => {
       [42, 'Gruppo'],
     ];
     for (const [name, want] of cases) assert.equal(groupName(name), want, JSON.stringify(name));
+  });
+
+  it('should read the same in the overview and on paper as on the label', () => {
+    const member = { id: 'n', x: 0, y: 0, w: 220, h: 90, text: '' };
+    // name → overview label, printed label (none for a group without a name)
+    const cases = [
+      ['Due\n  righe ', 'Due righe', 'Due righe'],
+      ['\tCapitolo\t1', 'Capitolo 1', 'Capitolo 1'],
+      ['  ', 'Gruppo', null],
+    ];
+    for (const [name, shown, printed] of cases) {
+      const group = { id: 'g', name, nodeIds: ['n'], color: '1,2,3' };
+      assert.equal(overviewLabels([member], [], [group])[0].text, shown, JSON.stringify(name));
+      const texts = [];
+      const walk = (el) => (el.tag === 'text' ? texts.push(el.text) : el.children?.forEach(walk));
+      walk(
+        buildPrintSvg({ nodes: [{ record: member, box: member }], edges: [], groups: [group], selectedIds: [] }).svg,
+      );
+      assert.deepEqual(texts, printed === null ? [] : [printed], JSON.stringify(name));
+    }
   });
 });

@@ -39,14 +39,23 @@ export function groupTint(color) {
 export const tintAt = (tint, alpha) => `rgba(${tint},${alpha})`;
 
 /**
- * The name a group's label shows: its own, or the default for a record without one. One line:
- * runs of white space (a pasted line break) become one space.
+ * A name as groups keep and show it: one line, runs of white space (a pasted line break) made
+ * one space, none at either end; '' for a name that is not text or holds nothing.
+ * @param {unknown} name
+ * @returns {string}
+ */
+export function cleanGroupName(name) {
+  return typeof name === 'string' ? name.replace(/\s+/g, ' ').trim() : '';
+}
+
+/**
+ * The name a group shows wherever it is shown (label, overview, print, messages): its own,
+ * cleaned, or the default for a record without one.
  * @param {unknown} name
  * @returns {string}
  */
 export function groupName(name) {
-  const text = typeof name === 'string' ? name.replace(/\s+/g, ' ').trim() : '';
-  return text || DEFAULT_GROUP_NAME;
+  return cleanGroupName(name) || DEFAULT_GROUP_NAME;
 }
 
 /**

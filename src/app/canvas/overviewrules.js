@@ -5,7 +5,7 @@
 
 import { unionBox } from '../geometry.js';
 import { nodeGeometry, textOf } from './nodestyle.js';
-import { groupTint } from './groupbox.js';
+import { groupName, groupTint } from './groupbox.js';
 
 /** Overview mode while the zoom is below this (strictly). */
 export const SOGLIA = 0.55;
@@ -109,7 +109,7 @@ export function overviewLabels(nodes, edges, groups, recordOf = null) {
     }
     if (members.length === 0) continue;
     labels.push({
-      text: textOf(group.name),
+      text: groupName(group.name),
       box: /** @type {Box} */ (unionBox(members.map(nodeGeometry))),
       kind: 'group',
       tint: tintOf(group.color),

@@ -4,7 +4,7 @@
 
 import * as nodeView from '../canvas/node.js';
 import * as groupView from '../canvas/group.js';
-import { MIN_MEMBERS, presentMembers } from '../canvas/groupbox.js';
+import { MIN_MEMBERS, cleanGroupName, presentMembers } from '../canvas/groupbox.js';
 import { newGroup } from '../model.js';
 import { groups } from '../store.js';
 import { showMenu } from '../ui/contextmenu.js';
@@ -75,7 +75,7 @@ export async function renameGroup(group) {
  */
 export async function setGroupName(group, name) {
   const target = liveGroup(group);
-  const next = typeof name === 'string' ? name.replace(/\s+/g, ' ').trim() : '';
+  const next = cleanGroupName(name);
   if (!target || !next || next === target.name) return;
   target.name = next;
   await groups.put(target);
