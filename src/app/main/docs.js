@@ -12,11 +12,15 @@ import * as viewer from '../pdf/viewer.js';
 import { clearHighlights } from '../pdf/highlight.js';
 import { state, stillOpen, $ } from './state.js';
 
-/** The document being opened in the pane, or null once it is shown (or failed). */
-let loadingId = null;
+/**
+ * The open asked for last, from reading its PDF to showing it; null once it has ended. A second
+ * ask for the same document (a node's double click while its PDF still loads) waits for it.
+ * @type {{id: string, done: Promise<void>}|null}
+ */
+let opening = null;
 
 /** @returns {string|null} the document the pane shows or is opening */
-const paneDocId = () => loadingId ?? viewer.currentDocId();
+const paneDocId = () => opening?.id ?? viewer.currentDocId();
 /** Imports run one after another, so two quick choices never interleave their toasts. */
 let importing = Promise.resolve();
 
@@ -59,12 +63,17 @@ export async function renderDocs() {
   markActive($('doc-list'), paneDocId());
 }
 
-/** Shows the empty PDF pane: no page column, the placeholder, no rail item active. */
+/**
+ * Shows the empty PDF pane: no page column, the placeholder, no rail item active. The viewer is
+ * closed with it: a document left open behind the placeholder would take a node's double click
+ * (its passage lit where nobody sees it) and make a click on its rail item do nothing.
+ */
 export function showNoDoc() {
-  loadingId = null;
+  opening = null;
   $('pdf-scroll').hidden = true;
   $('pdf-placeholder').hidden = false;
   markActive($('doc-list'), null);
+  if (viewer.currentDocId() !== null) closeDoc().catch(reportFailure);
 }
 
 /**
@@ -72,20 +81,36 @@ export function showNoDoc() {
  * @returns {Promise<void>}
  */
 export async function closeDoc() {
-  loadingId = null;
+  opening = null;
   clearHighlights();
   await viewer.closeDoc();
 }
 
 /**
- * Opens a document in the PDF pane; nothing when the pane already shows (or is opening) it.
- * A document that cannot be opened is reported and leaves the empty pane.
+ * Opens a document in the PDF pane; nothing when the pane already shows it. While it is being
+ * opened, a second call waits for the same open, so a caller can show a passage once the
+ * document is there. A document that cannot be opened is reported and leaves the empty pane.
  * @param {string} id
- * @returns {Promise<void>}
+ * @returns {Promise<void>} settles once this document is shown, has failed or was replaced
  */
-export async function openDoc(id) {
+export function openDoc(id) {
   const project = state.current;
-  if (!id || !project || id === paneDocId()) return;
+  if (!id || !project) return Promise.resolve();
+  if (opening?.id === id) return opening.done;
+  if (!opening && viewer.currentDocId() === id) return Promise.resolve();
+  const entry = { id, done: Promise.resolve() };
+  opening = entry;
+  entry.done = openNow(id, project, entry).finally(() => {
+    if (opening === entry) opening = null;
+  });
+  return entry.done;
+}
+
+/**
+ * @param {string} id @param {object} project the project it belongs to
+ * @param {{id: string}} entry this open, to tell whether a later one replaced it
+ */
+async function openNow(id, project, entry) {
   let record = null;
   try {
     // Within the open project only: a re-attached PDF takes back an id that another loaded
@@ -93,29 +118,26 @@ export async function openDoc(id) {
     record = await documents.get(id, project.id);
   } catch (err) {
     // The record is known but its PDF could not be read from disk.
-    if (!stillOpen(project)) {
+    if (!stillOpen(project) || opening !== entry) {
       console.error(err);
       return;
     }
     const known = await documents.listByProject(project.id).catch(() => []);
-    failedToOpen(err, known.find((d) => d.id === id)?.name ?? '');
+    if (opening === entry) failedToOpen(err, known.find((d) => d.id === id)?.name ?? '');
     return;
   }
-  // Another project opened while the PDF was read: this document is not its.
-  if (!record || !stillOpen(project)) return;
+  // Another project, or another document, asked for while the PDF was read.
+  if (!record || !stillOpen(project) || opening !== entry) return;
   // Highlights belong to the document being closed.
   clearHighlights();
-  loadingId = id;
   markActive($('doc-list'), id);
   $('pdf-placeholder').hidden = true;
   $('pdf-scroll').hidden = false;
   try {
     await viewer.openDoc(record);
   } catch (err) {
-    if (loadingId !== id) return; // another document was asked for meanwhile
+    if (opening !== entry) return; // another document was asked for meanwhile
     failedToOpen(err, record.name);
-  } finally {
-    if (loadingId === id) loadingId = null;
   }
 }
 
