@@ -284,6 +284,40 @@ describe('groups', () => {
     assert.equal(await app.exec(() => document.querySelectorAll('#board-nodes .node').length), 2, 'no note made');
   });
 
+  test('renaming a label half past the bottom of the board scrolls nothing, so later clicks land where they aim', async () => {
+    const [a, b] = [31, 32].map((i) => uuid(i));
+    await openBoard({ nodes: [node(a, 60, 100), node(b, 320, 100)], groups: [group(uuid(931), [a, b])] });
+    // The view moved so that the board's bottom edge cuts the label in half.
+    const spot = await app.run(async () => {
+      const viewport = await window.__mod('canvas/board.js');
+      const board = document.getElementById('board').getBoundingClientRect();
+      const label = document.querySelector('#board-groups .group-label').getBoundingClientRect();
+      const { panY } = viewport.getViewport();
+      viewport.setViewport({ panY: panY + board.bottom - (label.top + label.height / 2) });
+      const moved = document.querySelector('#board-groups .group-label').getBoundingClientRect();
+      return { x: Math.round(moved.left + moved.width / 2), y: Math.round(board.bottom - moved.height / 4) };
+    });
+    await actions().move({ x: spot.x, y: spot.y, origin: 'viewport' }).doubleClick().perform();
+    await waitUntil(() => app.exec(() => document.querySelector('.group-label.renaming') !== null), {
+      message: 'renaming',
+    });
+    // The caret and the selection are brought into view a frame later: look after it.
+    await app.nextFrame();
+    await app.nextFrame();
+    const scrolled = () =>
+      app.exec(() => {
+        const out = [];
+        for (let el = document.querySelector('.group-label'); el; el = el.parentElement)
+          if (el.scrollTop || el.scrollLeft) out.push(`${el.id || el.className}: ${el.scrollLeft},${el.scrollTop}`);
+        return out;
+      });
+    assert.deepEqual(await scrolled(), [], 'nothing scrolled by the rename');
+    await keys('Capitolo', Key.ENTER);
+    await waitUntil(async () => (await groupRecords())[0]?.name === 'Capitolo', { message: 'renamed' });
+    await app.nextFrame();
+    assert.deepEqual(await scrolled(), [], 'nothing scrolled by the typing');
+  });
+
   test('bad records: missing members are skipped, a group of one is dissolved, an odd colour is grey', async () => {
     const [a, b, c] = [21, 22, 23].map((i) => uuid(i));
     const { dir } = await openBoard({

@@ -332,9 +332,23 @@ export function renameInline(id) {
   const opts = { signal: listening.signal };
   let done = false;
 
+  // A label half past the board's edge must not scroll the boxes that clip it (the focus, the
+  // selection and the caret each bring it into view): every later press would land off what the
+  // board shows. Their scroll is held where it was while the rename lasts.
+  const held = [];
+  for (let el = label.parentElement; el; el = el.parentElement) held.push([el, el.scrollLeft, el.scrollTop]);
+  const hold = () => {
+    for (const [el, left, top] of held) {
+      if (el.scrollLeft !== left) el.scrollLeft = left;
+      if (el.scrollTop !== top) el.scrollTop = top;
+    }
+  };
+
   const end = (keep) => {
     if (done) return;
     done = true;
+    // Typing moved the caret into view a moment ago: its scroll event may not have come yet.
+    hold();
     listening.abort();
     renaming = null;
     name.removeAttribute('contenteditable');
@@ -361,14 +375,14 @@ export function renameInline(id) {
     name.contentEditable = 'true';
   }
   name.spellcheck = false;
-  // A label half past the board's edge must not scroll the board's clipping box: every later
-  // press would land off what it shows.
   name.focus({ preventScroll: true });
   const range = document.createRange();
   range.selectNodeContents(name);
   const selection = window.getSelection();
   selection?.removeAllRanges();
   selection?.addRange(range);
+  hold();
+  window.addEventListener('scroll', hold, { capture: true, signal: listening.signal });
 
   // Every key stops here, so board shortcuts (undo, delete) stay silent while typing.
   name.addEventListener(
