@@ -200,6 +200,34 @@ describe('keys', () => {
     await noteByKeys(Key.CONTROL, Key.SHIFT, 'n');
   });
 
+  test("while one key records, a click on another row's key or on a reset lands; a second click on the recording key keeps it recording", async () => {
+    await openBoard();
+    await press(Key.CONTROL, 'k');
+    await waitUntil(() => app.exec(() => document.querySelector('dialog.keys-dialog[open]') !== null), {
+      message: 'the shortcut editor',
+    });
+    await keyButton('newNote').click();
+    await waitUntil(async () => (await rowText('newNote')).key === 'premi…', { message: 'newNote recording' });
+    // A click on another row's key moves the recording there.
+    await keyButton('copy').click();
+    await waitUntil(async () => (await rowText('copy')).key === 'premi…', { message: 'copy recording' });
+    assert.equal((await rowText('newNote')).key, 'Ctrl+Shift+N');
+    // Clicked again, it keeps recording and says so; the next key lands there.
+    await keyButton('copy').click();
+    assert.equal((await rowText('copy')).key, 'premi…');
+    await press(Key.ALT, 'j');
+    await waitUntil(async () => (await rowText('copy')).key === 'Alt+J', { message: 'Alt+J on copy' });
+    // A reset pressed while another key records: the recording stops and the reset is done.
+    await keyButton('search').click();
+    await waitUntil(async () => (await rowText('search')).key === 'premi…', { message: 'search recording' });
+    await app.driver.findElement(By.css('.keys-row[data-command="copy"] .keys-reset')).click();
+    await waitUntil(async () => (await rowText('copy')).key === 'Ctrl+C', { message: 'copy reset' });
+    assert.deepEqual(await rowText('search'), { key: 'Ctrl+F', reset: false });
+    await press(Key.ESCAPE);
+    await waitUntil(() => app.exec(() => !document.querySelector('dialog.keys-dialog')), { message: 'editor closed' });
+    assert.deepEqual(await storedKeymap(), {});
+  });
+
   test('Delete removes the selected nodes and Ctrl+Z brings them back, in place and on disk', async () => {
     const ids = [1, 2, 3].map(uuid);
     const { dir } = await openBoard(ids.map((id, i) => note(id, 40 + i * 260, 60, `N${i}`)));
