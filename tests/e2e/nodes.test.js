@@ -414,6 +414,31 @@ describe('nodes', () => {
     await sleep(50);
     assert.equal(await editingId(), 'a', 'a primary press there keeps the editing too');
     await actions().sendKeys(Key.ENTER).perform();
+
+    // Leading blank lines go at the commit that the menu's choice makes first: the lines are
+    // counted as they will be then. The caret on "  due" (line 3 as typed) is line 1 after it.
+    await place([note('b', 100, 100, { text: '\n\n  uno\n  due' })]);
+    await app.exec(() => window.__nodes.startEdit(window.__nodes.getRecord('b')));
+    await waitUntil(async () => (await editingId()) === 'b', { message: 'the editor of b' });
+    await app.exec(() => {
+      const t = document.querySelector('.node[data-id="b"] .node-text').lastChild;
+      getSelection().setBaseAndExtent(t, t.length - 1, t, t.length - 1);
+    });
+    const onB = await at('b', 0.5, 0.04); // on the padding: the press moves no caret
+    await xClick(app, onB.x, onB.y, { button: 3 });
+    await waitUntil(() => calls('menu').then((c) => c.length === 1), { message: 'the menu hook on b' });
+    const lists = await import('../../src/app/canvas/lists.js');
+    const captured = await app.run(async () =>
+      (await import(new URL('app/canvas/lists.js', location.href).href)).capturedRange(),
+    );
+    assert.deepEqual(captured, { id: 'b', from: 1, to: 1 });
+    await actions().sendKeys(Key.ENTER).perform();
+    await waitUntil(async () => (await editingId()) === null, { message: 'the commit of b' });
+    const committed = (await record('b')).text;
+    assert.equal(committed, 'uno\n  due');
+    // What the inspector's bullet choice then writes: the marker on that line, after its indentation.
+    lists.captureRange('b', captured);
+    assert.equal(lists.applyList({ id: 'b', text: committed }, 'bullet').text, 'uno\n  • due');
   });
 
   test('odd records draw what they can: no foreign colour or picture, text as text, fallback sizes', async () => {
