@@ -98,7 +98,7 @@ describe('keys', () => {
       await app.exec(() => [...document.querySelectorAll('.keys-dialog .keys-row')].map((r) => r.dataset.command)),
       [
         ...['undo', 'redo', 'redoAlt', 'search', 'newNote', 'copy', 'duplicate', 'deleteSel', 'group', 'ungroup'],
-        ...['selectAll', 'fit', 'exportJson', 'print', 'closeFocus', 'keys'],
+        ...['selectAll', 'fit', 'exportJson', 'print', 'review', 'closeFocus', 'keys'],
       ],
     );
     assert.deepEqual(await rowText('newNote'), { key: 'Ctrl+Shift+N', reset: false });

@@ -219,3 +219,38 @@ describe('snapshots that read only what the store names', () => {
     assert.equal(next.nodes.records[1], first.nodes.records[1], 'unchanged records still share');
   });
 });
+
+describe('members left out of snapshots', () => {
+  it('take no change for a review and plan no restore of it, while other edits still count', () => {
+    const snaps = createSnapshotter({ marked: ['nodes', 'edges'], ignored: { nodes: ['review'] } });
+    const node = { id: 'n1', text: 'a', x: 0 };
+    const board = { nodes: [node], edges: [], groups: [] };
+    const first = snaps.take(board);
+
+    node.text = 'b';
+    snaps.mark('nodes', 'n1');
+    const edited = snaps.take(board);
+    assert.notEqual(edited.nodes.records, first.nodes.records);
+
+    node.review = { box: 2, due: 1, last: 0 };
+    snaps.mark('nodes', 'n1');
+    assert.equal(snaps.take(board).nodes.records, edited.nodes.records, 'grading is no undo point');
+    assert.equal(snaps.verify(10), true);
+
+    // Back to the edited board: nothing to restore although the review differs.
+    const back = snaps.plan(board, edited);
+    assert.deepEqual(back.nodes.changed, []);
+    assert.equal(back.nodes.records[0], node);
+    // Back past the edit: the text comes back (the live review is put on it by undo).
+    assert.deepEqual(
+      snaps.plan(board, first).nodes.changed.map((r) => r.text),
+      ['a'],
+    );
+    // Nodes only: the same member on an edge is content.
+    const edge = { id: 'e1', from: 'n1', to: 'n1', review: 1 };
+    const withEdge = snaps.take({ ...board, edges: [edge] });
+    edge.review = 2;
+    snaps.mark('edges', 'e1');
+    assert.notEqual(snaps.take({ ...board, edges: [edge] }).edges.records, withEdge.edges.records);
+  });
+});

@@ -50,6 +50,8 @@ let matches = new Set();
 let currentMatch = null;
 /** @type {HTMLElement|null} */
 let dwellView = null;
+/** @type {Map<string, Set<string>>} class → ids whose views carry it (the marks a mode sets) */
+const classMarks = new Map();
 /** @type {HTMLElement|null} */
 let layer = null;
 /** @type {AbortController|null} the listeners of the last initNodes */
@@ -91,6 +93,7 @@ function viewOf(entry) {
   if (selection.has(id)) view.classList.add('selected');
   if (matches.has(id)) view.classList.add('match');
   if (currentMatch !== null && currentMatch === id) view.classList.add('match-current');
+  for (const [name, ids] of classMarks) if (ids.has(id)) view.classList.add(name);
   entry.view = view;
   owners.set(view, entry);
   return view;
@@ -190,6 +193,7 @@ export function clearNodes() {
   matches = new Set();
   currentMatch = null;
   dwellView = null;
+  classMarks.clear();
 }
 
 /**
@@ -440,6 +444,36 @@ export function setMatches(ids, currentId = null) {
   }
   matches = next;
   currentMatch = currentId ?? null;
+}
+
+/**
+ * Puts a class on exactly these nodes' views, also on views built later; an empty list takes it
+ * away. Only the views whose mark changes are touched, so a mark on a large board costs its ids.
+ * @param {string} name
+ * @param {Iterable<string>} ids
+ */
+export function markClass(name, ids) {
+  const before = classMarks.get(name) ?? new Set();
+  const next = new Set(ids);
+  for (const id of before) if (!next.has(id)) registry.get(id)?.view?.classList.remove(name);
+  for (const id of next) if (!before.has(id)) registry.get(id)?.view?.classList.add(name);
+  if (next.size === 0) classMarks.delete(name);
+  else classMarks.set(name, next);
+}
+
+/**
+ * Puts a class on one node's view or takes it away, leaving the other marks of that class.
+ * @param {string} name
+ * @param {string} id
+ * @param {boolean} on
+ */
+export function toggleClass(name, id, on) {
+  let ids = classMarks.get(name);
+  if (on) {
+    if (!ids) classMarks.set(name, (ids = new Set()));
+    ids.add(id);
+  } else ids?.delete(id);
+  registry.get(id)?.view?.classList.toggle(name, on);
 }
 
 /**

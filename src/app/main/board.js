@@ -21,6 +21,7 @@ import { initOverviewLabels, refreshOverview } from './overview.js';
 import { initMarqueeSelection } from './marquee.js';
 import { printBoard } from './print.js';
 import { initPaste } from './clipboard.js';
+import { offerReview } from './study.js';
 import { state, $ } from './state.js';
 
 /** The viewport, with the zoom label, the saved view and the overview following every change. */
@@ -32,7 +33,8 @@ function wireViewport(signal) {
       const label = zoomLabel(view.zoom);
       const shown = $('board-zoom-value');
       if (shown.textContent !== label) shown.textContent = label;
-      saveViewport(view);
+      // A walk moves the view from node to node: the view saved stays the one it started from.
+      if (!state.studying) saveViewport(view);
       refreshOverview();
     },
   });
@@ -96,12 +98,13 @@ function wireBoardGestures(signal) {
   initBoardCreate(board, backgroundDoubleClick, { signal });
 }
 
-/** The board's buttons: zoom, "+ Nota", printing, undo and redo. */
+/** The board's buttons: zoom, "+ Nota", printing, "Ripasso", undo and redo. */
 function wireButtons(signal) {
   $('board-zoom-out').addEventListener('click', () => viewport.zoomOut(), { signal });
   $('board-zoom-in').addEventListener('click', () => viewport.zoomIn(), { signal });
   $('btn-add-note').addEventListener('click', () => run(createNoteAtCenter), { signal });
   $('btn-print').addEventListener('click', printBoard, { signal });
+  $('btn-review').addEventListener('click', () => offerReview(), { signal });
   initUndoButtons(signal);
 }
 

@@ -1,4 +1,4 @@
-// What the help dialog lists: four sections of key and description. A row that shows a
+// What the help dialog lists: the sections of key and description. A row that shows a
 // command's shortcut names the command, so that it shows the key the user assigned.
 
 /** @typedef {[string, string, string[]?]} HelpRow key as written for the default keys, description, commands */
@@ -54,6 +54,18 @@ export const HELP_SECTIONS = [
       ['Tasto centrale+drag (PDF)', 'Pan nel PDF'],
       ['‹ / › (barra laterale)', 'Mostra/nascondi rail documenti'],
       ['‹ (lavagna)', 'Nascondi pannello PDF'],
+    ],
+  ],
+  [
+    'Ripasso',
+    [
+      ['Ctrl+R', 'Ripassa a testi coperti (selezione, gruppo aperto o tutto)', ['review']],
+      ['Spazio / Clic', 'Scopre la casella'],
+      ['1', 'Lo sapevo'],
+      ['2', 'Da rivedere'],
+      ['⌫', 'Torna alla casella precedente'],
+      ['Esc', 'Esce dal ripasso'],
+      ['Mostra ripasso', 'Un pallino per casella: rosso box 1, ambra 2, blu 3, viola 4, verde 5'],
     ],
   ],
 ];

@@ -17,6 +17,7 @@ import { createGroupFromSelection, ungroup } from './groups.js';
 import { exitFocus } from './groupview.js';
 import { exportProject } from './exportfile.js';
 import { printBoard } from './print.js';
+import { canReview, offerReview } from './study.js';
 import { state } from './state.js';
 
 /** The commands in table order, which is also the shortcut editor's order. */
@@ -35,6 +36,7 @@ export const COMMANDS = [
   { id: 'fit', label: 'Adatta alla vista', default: 'ctrl+0' },
   { id: 'exportJson', label: 'Esporta il progetto', default: 'ctrl+e' },
   { id: 'print', label: 'Stampa il flowchart', default: 'ctrl+p' },
+  { id: 'review', label: 'Ripasso a testi coperti', default: 'ctrl+r' },
   { id: 'closeFocus', label: 'Richiudi il gruppo aperto', default: 'escape' },
   { id: 'keys', label: 'Apri questa finestra', default: 'ctrl+k' },
 ];
@@ -53,9 +55,9 @@ function currentGroup() {
   return groups.find((g) => Array.isArray(g.nodeIds) && g.nodeIds.includes(first.id)) ?? null;
 }
 
-/** @returns {boolean} whether a menu, a popover or a modal dialog has the keyboard */
+/** @returns {boolean} whether a menu, a popover, a modal dialog or a review walk has the keyboard */
 function blocked() {
-  return menuOpen() || document.querySelector('dialog[open]') !== null;
+  return state.studying || menuOpen() || document.querySelector('dialog[open]') !== null;
 }
 
 /** The actions and their active tests. */
@@ -94,6 +96,7 @@ function bindAll() {
   bind('fit', fitToView, hasNodes);
   bind('exportJson', () => run(() => exportProject()), open);
   bind('print', printBoard, open);
+  bind('review', () => offerReview(), canReview);
   bind(
     'closeFocus',
     () => (state.connectingFrom ? stopConnecting() : exitFocus()),

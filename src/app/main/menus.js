@@ -36,6 +36,7 @@ import { copyNodeStyle, copyNodes, hasCopiedNodes, hasCopiedStyle, pasteNodeStyl
 import { createGroupFromSelection, renameGroup, showGroupMenu, ungroup } from './groups.js';
 import { enterFocus, exitFocus, insideFocused } from './groupview.js';
 import { exportProject } from './exportfile.js';
+import { reviewMarksShown, toggleReviewMarks } from './reviewmarks.js';
 import { state } from './state.js';
 
 /** The bulk commands need this many selected nodes; distribution needs three. */
@@ -69,6 +70,7 @@ function boardMenuItems(world) {
     { label: '+ Nota', action: () => run(() => createNoteCenteredOn(world)) },
     { label: 'Adatta alla vista', action: fitToView },
     { label: 'Seleziona tutto', action: () => nodeView.selectAll() },
+    { label: 'Mostra ripasso', checked: reviewMarksShown(), action: toggleReviewMarks },
     'sep',
     { label: 'Esporta progetto (JSON)', action: () => run(() => exportProject(false)) },
     { label: 'Esporta con nome…', action: () => run(() => exportProject(true)) },

@@ -4,6 +4,7 @@
 import { projects } from '../store.js';
 import { refreshOverview } from './overview.js';
 import { rerunSearch } from './search.js';
+import { refreshReviewMarks, reviewMarksShown } from './reviewmarks.js';
 import { state } from './state.js';
 
 /**
@@ -14,6 +15,7 @@ import { state } from './state.js';
 export function boardChanged() {
   refreshOverview();
   rerunSearch();
+  if (reviewMarksShown()) refreshReviewMarks();
 }
 
 /**

@@ -13,6 +13,8 @@ import { forgetPendingPoint, resetHistory, updateHistoryButtons } from './undo.j
 import { exitFocus, setGroups } from './groupview.js';
 import { clearSearch } from './search.js';
 import { refreshOverview } from './overview.js';
+import { leaveReview } from './study.js';
+import { refreshReviewMarks } from './reviewmarks.js';
 import { state, stillOpen } from './state.js';
 
 /** The newest loading of the board: an older one that finishes later draws nothing. */
@@ -52,6 +54,7 @@ function storedView(view) {
 
 /** Empties the node, edge and group views, with the open group and connect mode. */
 function clearViews() {
+  leaveReview({ restore: false });
   exitFocus();
   stopConnecting();
   groupView.clearGroups();
@@ -90,6 +93,7 @@ export async function renderBoard() {
   resetHistory();
   clearSearch();
   refreshOverview();
+  refreshReviewMarks();
 }
 
 /**

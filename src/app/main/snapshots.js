@@ -56,6 +56,35 @@ export function sameData(a, b) {
 }
 
 /**
+ * Equality of records that leaves out some of their top-level members: data kept with a record
+ * that is not part of the board's content (a node's review), so that no undo point is taken for
+ * it and no restore brings an older value back.
+ * @param {readonly string[]} skip
+ * @returns {(a: object, b: object) => boolean}
+ */
+export function sameDataBut(skip) {
+  if (skip.length === 0) return sameData;
+  const skipped = new Set(skip);
+  const count = (o) => {
+    let n = 0;
+    for (const key of Object.keys(o)) if (!skipped.has(key)) n++;
+    return n;
+  };
+  return (a, b) => {
+    if (Object.is(a, b)) return true;
+    if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+    if (Array.isArray(a) || Array.isArray(b)) return sameData(a, b);
+    let n = 0;
+    for (const key of Object.keys(a)) {
+      if (skipped.has(key)) continue;
+      if (!Object.hasOwn(b, key) || !sameData(a[key], b[key])) return false;
+      n++;
+    }
+    return n === count(b);
+  };
+}
+
+/**
  * A deep copy of record data: plain objects and arrays copied, anything else as it is.
  * @template T
  * @param {T} value
@@ -119,7 +148,7 @@ function sameObjects(records, before) {
  * @param {Set<string>|null} reported
  * @returns {Last}
  */
-function walk(records, before, reported) {
+function walk(records, before, reported, same = sameData) {
   const n = records.length;
   const ids = new Array(n);
   const lives = new Array(n);
@@ -137,7 +166,7 @@ function walk(records, before, reported) {
     }
     if (at < 0) copies[i] = copyData(record);
     else if (reported && before.lives[at] === record && !reported.has(id)) copies[i] = before.copies[at];
-    else copies[i] = sameData(record, before.copies[at]) ? before.copies[at] : copyData(record);
+    else copies[i] = same(record, before.copies[at]) ? before.copies[at] : copyData(record);
   }
   return { ids: sameList(before.ids, ids) ? before.ids : ids, lives, copies };
 }
@@ -151,7 +180,7 @@ function walk(records, before, reported) {
  * @param {Set<string>} reported
  * @returns {Last|null}
  */
-function patch(records, before, reported) {
+function patch(records, before, reported, same = sameData) {
   if (reported.size === 0) return before;
   const at = placesOf(before.ids);
   if (at === null) return null;
@@ -160,7 +189,7 @@ function patch(records, before, reported) {
     const i = at.get(id);
     if (i === undefined) continue; // not on the board: removed, or another project's
     const old = before.copies[i];
-    if (sameData(records[i], old)) continue;
+    if (same(records[i], old)) continue;
     copies ??= before.copies.slice();
     copies[i] = copyData(records[i]);
   }
@@ -170,12 +199,15 @@ function patch(records, before, reported) {
 /**
  * A taker of snapshots that remembers the last one, so that unchanged records share their copy
  * (and an unchanged list of ids its array) with it.
- * @param {{marked?: readonly string[]}} [options] `marked`: the kinds whose every change of a
- *   record (its id included) is reported through `mark` before the next snapshot; the other
- *   kinds are compared record by record
+ * @param {{marked?: readonly string[], ignored?: {[kind: string]: readonly string[]}}} [options]
+ *   `marked`: the kinds whose every change of a record (its id included) is reported through
+ *   `mark` before the next snapshot; the other kinds are compared record by record. `ignored`:
+ *   per kind, the top-level members a change of which is no change (see sameDataBut)
  */
-export function createSnapshotter({ marked = [] } = {}) {
+export function createSnapshotter({ marked = [], ignored = {} } = {}) {
   const trusted = new Set(marked);
+  /** @type {Record<string, Same>} */
+  const sameOf = Object.fromEntries(KINDS.map((kind) => [kind, sameDataBut(ignored[kind] ?? [])]));
   const reporting = KINDS.filter((kind) => trusted.has(kind));
   /** @type {Record<string, Last>} */
   let last = { nodes: NONE, edges: NONE, groups: NONE };
@@ -196,8 +228,8 @@ export function createSnapshotter({ marked = [] } = {}) {
       const records = board[kind] ?? [];
       const before = last[kind];
       const reported = trusted.has(kind) && !compareAll ? changed[kind] : null;
-      let now = reported && sameObjects(records, before) ? patch(records, before, reported) : null;
-      now ??= walk(records, before, reported);
+      let now = reported && sameObjects(records, before) ? patch(records, before, reported, sameOf[kind]) : null;
+      now ??= walk(records, before, reported, sameOf[kind]);
       next[kind] = now;
       out[kind] = { ids: now.ids, records: now.copies };
       changed[kind].clear();
@@ -227,7 +259,7 @@ export function createSnapshotter({ marked = [] } = {}) {
       const i = checked.at++;
       count--;
       const record = lives[i];
-      if (changed[kind].has(ids[i]) || (record.id === ids[i] && sameData(record, copies[i]))) continue;
+      if (changed[kind].has(ids[i]) || (record.id === ids[i] && sameOf[kind](record, copies[i]))) continue;
       changed[kind].add(ids[i]);
       changed[kind].add(String(record.id));
     }
@@ -243,13 +275,14 @@ export function createSnapshotter({ marked = [] } = {}) {
   function sameAs(kind) {
     const reported = trusted.has(kind) && !compareAll ? changed[kind] : null;
     const before = last[kind];
+    const same = sameOf[kind];
     const at = reported && placesOf(before.ids);
-    if (!at) return sameData;
+    if (!at) return same;
     return (record, copy) => {
       const i = at.get(record.id);
       if (i !== undefined && before.copies[i] === copy && before.lives[i] === record && !reported.has(record.id))
         return true;
-      return sameData(record, copy);
+      return same(record, copy);
     };
   }
 

@@ -13,6 +13,8 @@ export const state = {
   focusedGroupId: /** @type {string|null} */ (null),
   /** The node record connect mode started from, or null when it is off. */
   connectingFrom: /** @type {object|null} */ (null),
+  /** Whether a review walk is on: the board is read-only and its view is not saved. */
+  studying: false,
 };
 
 /**

@@ -22,7 +22,9 @@ import { state, $ } from './state.js';
 // loaded anew is compared whole (resetHistory). What changes a record without storing it is
 // found, after each snapshot, by comparing the board with it a slice at a time while the page is
 // idle.
-const snapshots = createSnapshotter({ marked: ['nodes', 'edges'] });
+// A node's review is kept with it but is not board content: grading takes no undo point, and
+// no undo brings an older review back (see keepReviews).
+const snapshots = createSnapshotter({ marked: ['nodes', 'edges'], ignored: { nodes: ['review'] } });
 onStored((kind, id) => snapshots.mark(kind, id));
 
 /** Records compared with the last snapshot per idle slice: a few milliseconds' work. */
@@ -51,6 +53,19 @@ export function snapshot() {
 }
 
 /**
+ * Nodes a restore brings back with other content keep the review they have now: the snapshot's
+ * copy may hold an older one, or none.
+ * @param {object[]} changed new node records about to replace live ones
+ */
+function keepReviews(changed) {
+  for (const record of changed) {
+    const live = nodeView.getRecord(record.id);
+    if (live && Object.hasOwn(live, 'review')) record.review = live.review;
+    else delete record.review;
+  }
+}
+
+/**
  * Brings store and board to a snapshot. Records that did not change keep their objects and
  * views; when the order of the views allows it (records coming back are put back in their
  * place), only what differs is redrawn, otherwise the board is rebuilt from the snapshot. Either
@@ -64,6 +79,7 @@ async function restore(snapshot) {
     { nodes: nodeView.allRecords(), edges: edgeView.allRecords(), groups: state.projectGroups },
     snapshot,
   );
+  keepReviews(plan.nodes.changed);
 
   // The store first, nodes, then edges, then groups: removed records out, changed and
   // returning ones in, in the snapshot's order.

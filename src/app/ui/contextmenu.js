@@ -81,7 +81,8 @@ export function menuOpen() {
 }
 
 /**
- * @typedef {{label: string, action: () => void, danger?: boolean}} MenuAction
+ * @typedef {{label: string, action: () => void, danger?: boolean, checked?: boolean}} MenuAction
+ *   `checked`: the item is a switch, shown on or off
  * @typedef {MenuAction | 'sep'} MenuItem
  */
 
@@ -107,7 +108,11 @@ export function showMenu(x, y, items) {
     const button = document.createElement('button');
     button.type = 'button';
     button.className = item.danger ? 'menu-item danger' : 'menu-item';
-    button.setAttribute('role', 'menuitem');
+    button.setAttribute('role', item.checked === undefined ? 'menuitem' : 'menuitemcheckbox');
+    if (item.checked !== undefined) {
+      button.setAttribute('aria-checked', String(item.checked));
+      button.classList.add('switch');
+    }
     button.textContent = item.label;
     // Close first: the menu must never stay open behind the action's own dialog or popover.
     button.addEventListener('click', () => {

@@ -1,0 +1,76 @@
+// Study mode on a generated board of 5,000 nodes and 7,500 edges, timed in the page:
+//   enter  script time of starting a walk over the whole board (order worked out, every face
+//          covered, the first node centred), with the order and the covering alone beside it,
+//          against opening the same board;
+//   step   script time of one reveal and of one grade (stored, the next node centred and outlined).
+// Nothing passes or fails on a time; the figures are printed side by side.
+import { board, median, ms, openInPage, p95, startBench, stopBench, writeProjects } from './boards.js';
+
+const ROUNDS = 5;
+const STEPS = 60;
+
+const { app, root } = await startBench('study');
+try {
+  const file = board(5000, 7500, 11);
+  writeProjects(root, [file]);
+  const t0 = Date.now();
+  await openInPage(app, file.project.id);
+  const openMs = Date.now() - t0;
+
+  const r = await app.run(
+    async (rounds, steps) => {
+      const study = await window.__mod('main/study.js');
+      const review = await window.__mod('review.js');
+      const nodeView = await window.__mod('canvas/node.js');
+      const edgeView = await window.__mod('canvas/edge.js');
+      const records = nodeView.allRecords();
+      const ids = records.map((n) => n.id);
+      const enter = [];
+      const order = [];
+      const cover = [];
+      for (let i = 0; i < rounds; i++) {
+        let t = performance.now();
+        review.walkOrder({ nodes: records, edges: edgeView.allRecords(), groups: [] });
+        order.push(performance.now() - t);
+        t = performance.now();
+        nodeView.markClass('covered', ids);
+        cover.push(performance.now() - t);
+        nodeView.markClass('covered', []);
+        await window.__frame();
+        t = performance.now();
+        study.startReview(records);
+        enter.push(performance.now() - t);
+        await window.__frame();
+        study.leaveReview();
+        await window.__frame();
+      }
+      study.startReview(records);
+      const reveal = [];
+      const grade = [];
+      for (let i = 0; i < steps; i++) {
+        let t = performance.now();
+        study.reveal();
+        reveal.push(performance.now() - t);
+        t = performance.now();
+        study.gradeCurrent(i % 3 !== 0);
+        grade.push(performance.now() - t);
+        await window.__frame();
+      }
+      study.leaveReview();
+      return { enter, order, cover, reveal, grade };
+    },
+    ROUNDS,
+    STEPS,
+  );
+  console.log(`study mode, 5,000 nodes / 7,500 edges (opening the board: ${ms(openMs)} wall)`);
+  console.log(
+    `  enter   median ${ms(median(r.enter))}, worst ${ms(Math.max(...r.enter))}  ` +
+      `(order ${ms(median(r.order))}, covering ${ms(median(r.cover))}); enter / open ${(median(r.enter) / openMs).toFixed(3)}`,
+  );
+  console.log(`  reveal  median ${ms(median(r.reveal), 2)}, p95 ${ms(p95(r.reveal), 2)}`);
+  console.log(
+    `  grade   median ${ms(median(r.grade), 2)}, p95 ${ms(p95(r.grade), 2)}, worst ${ms(Math.max(...r.grade), 2)}`,
+  );
+} finally {
+  await stopBench(app, root);
+}
