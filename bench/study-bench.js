@@ -2,6 +2,8 @@
 //   enter  script time of starting a walk over the whole board (order worked out, every face
 //          covered, the first node centred), with the order and the covering alone beside it,
 //          against opening the same board;
+//   floor  the least any walk must do, timed beside it: the records put in a map by id and sorted
+//          by position (the figures on a busy machine move with it; the ratio much less);
 //   step   script time of one reveal and of one grade (stored, the next node centred and outlined).
 // Nothing passes or fails on a time; the figures are printed side by side.
 import { board, median, ms, openInPage, p95, startBench, stopBench, writeProjects } from './boards.js';
@@ -28,8 +30,13 @@ try {
       const enter = [];
       const order = [];
       const cover = [];
+      const floor = [];
       for (let i = 0; i < rounds; i++) {
         let t = performance.now();
+        new Map(records.map((n) => [n.id, n]));
+        [...records].sort((a, b) => a.y - b.y || a.x - b.x);
+        floor.push(performance.now() - t);
+        t = performance.now();
         review.walkOrder({ nodes: records, edges: edgeView.allRecords(), groups: [] });
         order.push(performance.now() - t);
         t = performance.now();
@@ -57,7 +64,7 @@ try {
         await window.__frame();
       }
       study.leaveReview();
-      return { enter, order, cover, reveal, grade };
+      return { enter, order, cover, floor, reveal, grade };
     },
     ROUNDS,
     STEPS,
@@ -66,6 +73,9 @@ try {
   console.log(
     `  enter   median ${ms(median(r.enter))}, worst ${ms(Math.max(...r.enter))}  ` +
       `(order ${ms(median(r.order))}, covering ${ms(median(r.cover))}); enter / open ${(median(r.enter) / openMs).toFixed(3)}`,
+  );
+  console.log(
+    `  floor   median ${ms(median(r.floor))}; enter / floor ${(median(r.enter) / median(r.floor)).toFixed(1)}`,
   );
   console.log(`  reveal  median ${ms(median(r.reveal), 2)}, p95 ${ms(p95(r.reveal), 2)}`);
   console.log(

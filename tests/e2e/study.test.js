@@ -222,7 +222,8 @@ describe('study mode', () => {
     await press(Key.ENTER);
     b = await waitFor((b) => b.current.length === 1, 'the walk of the due nodes');
     assert.deepEqual(b.covered.sort(), ['a2', 'b1']);
-    assert.deepEqual(b.current, ['a2']);
+    // No edge joins them: by position, b1 (higher up) first.
+    assert.deepEqual(b.current, ['b1']);
     assert.equal(b.label, '1 / 2 · 0 sapute');
     await press(Key.ESCAPE);
     await waitFor((b) => b.label === null, 'left');
@@ -263,11 +264,17 @@ describe('study mode', () => {
     await app.driver.findElement(By.id('btn-review')).click();
     await popover();
     await press(Key.ENTER);
-    await waitFor((b) => b.current.length === 1, 'the walk');
+    await waitFor((b) => b.current[0] === 'm1', 'the walk');
+    // A node taken off the board meanwhile (another window, say) is skipped.
+    await app.run(async () => (await window.__mod('canvas/node.js')).removeNode('m2'));
+    await press(Key.SPACE);
+    await press('1');
+    await waitFor((b) => b.current[0] === 'm3' && b.label === '3 / 4 · 1 sapute', 'm2 skipped');
     await app.driver.findElement(By.id('logo-home')).click();
     await waitUntil(() => app.exec(() => !document.getElementById('home').hidden), { message: 'home' });
     assert.equal(await app.exec(() => document.querySelectorAll('.node.covered, .review-grade').length), 0);
     await kit.openProject(app, id, { nodes: 4 });
+    await kit.onDisk(dir, (d) => d.nodes.find((n) => n.id === 'm1').review.box === 2, 'm1 graded');
     const b = await board();
     assert.deepEqual(b.covered, []);
     assert.equal(b.label, null);

@@ -12,6 +12,7 @@ import { closeMenu } from '../ui/contextmenu.js';
 import { reportFailure, toast } from '../ui/toast.js';
 import { stopConnecting } from './connectmode.js';
 import { refreshReviewMarks } from './reviewmarks.js';
+import { updateHistoryButtons } from './undo.js';
 import { guardBoard } from './studyinput.js';
 import { pickScope } from './studypick.js';
 import { now } from './clock.js';
@@ -207,7 +208,8 @@ function updateProgress() {
   const bar = $('board').querySelector('.review-grade');
   bar?.classList.toggle('waiting', !w.revealed);
   for (const b of bar?.querySelectorAll('button') ?? []) {
-    /** @type {HTMLButtonElement} */ (b).disabled = b.dataset.step === 'reveal' ? w.revealed : !w.revealed;
+    const step = b.dataset.step;
+    if (step !== 'leave') /** @type {HTMLButtonElement} */ (b).disabled = step === 'reveal' ? w.revealed : !w.revealed;
   }
 }
 
@@ -261,6 +263,7 @@ export function leaveReview({ restore = true } = {}) {
   label.hidden = true;
   label.textContent = '';
   lockButtons(false);
+  updateHistoryButtons();
   if (restore) {
     nodeView.setSelection(w.selection.filter((id) => nodeView.getRecord(id)));
     viewport.setViewport(w.view);
