@@ -195,6 +195,15 @@ describe('import', () => {
     assert.equal(file.nodes[0].style.bold, false);
   });
 
+  it('keeps members it does not know, such as a review, usable or not', () => {
+    const file = sourceProject();
+    const reviews = [{ box: 3, due: 1, last: 0 }, 'box 9'];
+    file.nodes[0].review = reviews[0];
+    file.nodes[1].review = reviews[1];
+    const [n1, n2, n3] = importRecords(file, 'imp', { newId: counter() }).nodes;
+    assert.deepEqual([n1.review, n2.review, 'review' in n3], [...reviews, false]);
+  });
+
   it('names the new project and waits for the exported documents', () => {
     const docs = [
       { id: 'd1', name: 'Dispensa', pageCount: 4, addedAt: 1 },
