@@ -122,6 +122,7 @@ describe('study mode', () => {
 
     await press(Key.CONTROL, 'a');
     const start = await waitFor((b) => b.selected.length === 6, 'all selected');
+    await press(Key.CONTROL, 'c'); // for a paste that must not land during the walk
     await press(Key.CONTROL, 'r');
     assert.deepEqual(await popover(), [
       { label: 'Tutto', count: '6', enabled: true, focused: true },
@@ -144,9 +145,11 @@ describe('study mode', () => {
     assert.ok(centred < 2, `current node ${centred}px off the centre`);
     await shots('study-walk');
 
-    // Read-only: a drag on a node moves nothing, Delete deletes nothing, 1 before revealing grades nothing.
+    // Read-only: a drag on a node moves nothing, Delete deletes and Ctrl+V pastes nothing, 1 before
+    // revealing grades nothing.
     await kit.drag(app, await kit.centre(app, 'a2'), 80, 40);
     await press(Key.DELETE);
+    await press(Key.CONTROL, 'v');
     await press('1');
     b = await board();
     assert.deepEqual(b.xs, moved.xs);

@@ -19,7 +19,8 @@ import { state, $ } from './state.js';
  * @param {object|null} target
  */
 export function dropPassage(ref, x, y, target) {
-  if (!state.current) return;
+  // A review walk keeps the board read-only: the passage lands nowhere.
+  if (!state.current || state.studying) return;
   run(() => (target ? createPassageNodeBeside(target, ref) : createPassageNodeAt(x, y, ref)));
 }
 
@@ -32,7 +33,7 @@ export function initDrop(signal) {
     getSelectionRef,
     isPointInSelection,
     clearSelection,
-    onDwellChange: (node) => nodeView.setDwell(node),
+    onDwellChange: (node) => nodeView.setDwell(state.studying ? null : node),
     onDrop: dropPassage,
     signal,
   });

@@ -93,6 +93,16 @@ export function guardBoard(board, input) {
       opts,
     );
   }
+  // A paste would put nodes on the board: not while it is read-only.
+  window.addEventListener(
+    'paste',
+    (e) => {
+      if (isTyping(e.target)) return;
+      e.stopPropagation();
+      e.preventDefault();
+    },
+    opts,
+  );
   window.addEventListener(
     'keydown',
     (e) => {
