@@ -4,7 +4,8 @@
 //          against opening the same board;
 //   floor  the least any walk must do, timed beside it: the records put in a map by id and sorted
 //          by position (the figures on a busy machine move with it; the ratio much less);
-//   step   script time of one reveal and of one grade (stored, the next node centred and outlined).
+//   step   script time of one reveal and of one grade (stored, the next node centred and outlined),
+//          against one pan step of the same board (which every centring includes).
 // Nothing passes or fails on a time; the figures are printed side by side.
 import { board, median, ms, openInPage, p95, startBench, stopBench, writeProjects } from './boards.js';
 
@@ -25,6 +26,7 @@ try {
       const review = await window.__mod('review.js');
       const nodeView = await window.__mod('canvas/node.js');
       const edgeView = await window.__mod('canvas/edge.js');
+      const viewport = await window.__mod('canvas/board.js');
       const records = nodeView.allRecords();
       const ids = records.map((n) => n.id);
       const enter = [];
@@ -54,7 +56,14 @@ try {
       study.startReview(records);
       const reveal = [];
       const grade = [];
+      const pan = [];
       for (let i = 0; i < steps; i++) {
+        const v = viewport.getViewport();
+        let p = performance.now();
+        viewport.setViewport({ panX: v.panX - 200, panY: v.panY - 100 });
+        pan.push(performance.now() - p);
+        viewport.setViewport(v);
+        await window.__frame();
         let t = performance.now();
         study.reveal();
         reveal.push(performance.now() - t);
@@ -64,7 +73,7 @@ try {
         await window.__frame();
       }
       study.leaveReview();
-      return { enter, order, cover, floor, reveal, grade };
+      return { enter, order, cover, floor, reveal, grade, pan };
     },
     ROUNDS,
     STEPS,
@@ -77,6 +86,7 @@ try {
   console.log(
     `  floor   median ${ms(median(r.floor))}; enter / floor ${(median(r.enter) / median(r.floor)).toFixed(1)}`,
   );
+  console.log(`  pan     median ${ms(median(r.pan), 2)} (one pan step of the same board, the floor of a step)`);
   console.log(`  reveal  median ${ms(median(r.reveal), 2)}, p95 ${ms(p95(r.reveal), 2)}`);
   console.log(
     `  grade   median ${ms(median(r.grade), 2)}, p95 ${ms(p95(r.grade), 2)}, worst ${ms(Math.max(...r.grade), 2)}`,

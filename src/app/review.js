@@ -83,49 +83,55 @@ const byPosition = (a, b) => finite(a.y) - finite(b.y) || finite(a.x) - finite(b
  * @returns {string[]} node ids
  */
 export function walkOrder({ nodes, edges = [], groups = [] }) {
-  const inScope = new Map(nodes.map((n) => [n.id, n]));
-  const out = new Map();
-  const into = new Set();
-  const linked = new Set();
+  // Node ids are turned into places once; the walk itself runs on numbers, as a 5,000-node board
+  // with its edges would otherwise cost tens of thousands of lookups by text.
+  /** @type {Map<unknown, number>} id → place of its record in `nodes` (the last one of an id) */
+  const place = new Map();
+  for (let i = 0; i < nodes.length; i++) place.set(nodes[i].id, i);
+  const n = nodes.length;
+  /** @type {(number[]|undefined)[]} */
+  const out = new Array(n);
+  const into = new Uint8Array(n);
+  const linked = new Uint8Array(n);
   for (const e of edges) {
-    if (!inScope.has(e.from) || !inScope.has(e.to) || e.from === e.to) continue;
-    if (!out.has(e.from)) out.set(e.from, []);
-    out.get(e.from).push(e.to);
-    into.add(e.to);
-    linked.add(e.from).add(e.to);
+    const a = place.get(e.from);
+    const b = place.get(e.to);
+    if (a === undefined || b === undefined || a === b) continue;
+    (out[a] ??= []).push(b);
+    into[b] = 1;
+    linked[a] = linked[b] = 1;
   }
   const order = [];
-  const seen = new Set();
+  const seen = new Uint8Array(n);
   const walkFrom = (head) => {
     const queue = [head];
-    seen.add(head);
+    seen[head] = 1;
     for (let i = 0; i < queue.length; i++) {
-      order.push(queue[i]);
-      for (const next of out.get(queue[i]) ?? []) {
-        if (seen.has(next)) continue;
-        seen.add(next);
+      order.push(nodes[queue[i]].id);
+      for (const next of out[queue[i]] ?? []) {
+        if (seen[next]) continue;
+        seen[next] = 1;
         queue.push(next);
       }
     }
   };
-  const chained = nodes.filter((n) => linked.has(n.id)).sort(byPosition);
-  for (const n of chained) if (!into.has(n.id) && !seen.has(n.id)) walkFrom(n.id);
-  for (const n of chained) if (!seen.has(n.id)) walkFrom(n.id);
+  const byPlace = (a, b) => byPosition(nodes[a], nodes[b]);
+  const all = [];
+  for (const i of place.values()) all.push(i);
+  const chained = all.filter((i) => linked[i]).sort(byPlace);
+  for (const i of chained) if (!into[i] && !seen[i]) walkFrom(i);
+  for (const i of chained) if (!seen[i]) walkFrom(i);
+  const take = (i) => {
+    seen[i] = 1;
+    order.push(nodes[i].id);
+  };
   for (const group of groups) {
     const members = (Array.isArray(group.nodeIds) ? group.nodeIds : [])
-      .map((id) => inScope.get(id))
-      .filter((n) => n && !seen.has(n.id))
-      .sort(byPosition);
-    for (const n of members) {
-      seen.add(n.id);
-      order.push(n.id);
-    }
+      .map((id) => place.get(id))
+      .filter((i) => i !== undefined && !seen[i]);
+    for (const i of [...new Set(members)].sort(byPlace)) take(i);
   }
-  for (const n of [...nodes].sort(byPosition)) {
-    if (seen.has(n.id)) continue;
-    seen.add(n.id);
-    order.push(n.id);
-  }
+  for (const i of all.sort(byPlace)) if (!seen[i]) take(i);
   return order;
 }
 

@@ -137,12 +137,17 @@ describe('study mode', () => {
     assert.deepEqual(b.selected, []);
     assert.equal(b.label, '1 / 6 · 0 sapute');
     // Centred on the current node.
-    const centred = await app.exec(() => {
-      const n = document.querySelector('.node.study-current').getBoundingClientRect();
-      const v = document.getElementById('board').getBoundingClientRect();
-      return Math.hypot(n.left + n.width / 2 - (v.left + v.width / 2), n.top + n.height / 2 - (v.top + v.height / 2));
-    });
-    assert.ok(centred < 2, `current node ${centred}px off the centre`);
+    const centred = () =>
+      app.exec(() => {
+        const n = document.querySelector('.node.study-current').getBoundingClientRect();
+        const v = document.getElementById('board').getBoundingClientRect();
+        const d = Math.hypot(
+          n.left + n.width / 2 - (v.left + v.width / 2),
+          n.top + n.height / 2 - (v.top + v.height / 2),
+        );
+        return d < 2 ? true : null;
+      });
+    await waitUntil(centred, { message: 'the current node centred' });
     await shots('study-walk');
 
     // Read-only: a drag on a node moves nothing, Delete deletes and Ctrl+V pastes nothing, 1 before

@@ -152,8 +152,13 @@ function showCurrent(at, dir) {
   const id = w.order[place];
   nodeView.toggleClass('covered', id, true);
   nodeView.markClass('study-current', [id]);
-  const box = nodeView.displayedBox(id);
-  if (box) viewport.centerOn(box.x + box.w / 2, box.y + box.h / 2);
+  // Measured in the next frame, where the page is laid out anyway: measuring now would lay it
+  // out once more, and that is most of a step's time on a large board.
+  requestAnimationFrame(() => {
+    if (walk !== w || w.order[w.at] !== id) return;
+    const box = nodeView.displayedBox(id);
+    if (box) viewport.centerOn(box.x + box.w / 2, box.y + box.h / 2);
+  });
   updateProgress();
 }
 
