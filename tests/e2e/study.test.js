@@ -293,4 +293,26 @@ describe('study mode', () => {
     await kit.menuEntry(app, await kit.boardSpot(app, 0.8, 0.85), 'Mostra ripasso');
     assert.equal(await app.exec(() => localStorage.getItem('tramelot.reviewMarks')), 'false');
   });
+  test('a window closed during a walk keeps the grades given and the view the walk started from', async () => {
+    const viewport = { panX: 10, panY: 20, zoom: 1.1 };
+    const far = [
+      kit.nodeRecord('f1', 2000, 1500, { text: 'Lontano' }),
+      kit.nodeRecord('f2', 2600, 1500, { text: 'Più lontano' }),
+    ];
+    const { dir } = await kit.openBoard(app, root, { nodes: far, viewport });
+    await press(Key.CONTROL, 'r');
+    await popover();
+    await press(Key.ENTER);
+    await waitFor((b) => b.current[0] === 'f1', 'the walk');
+    await press(Key.SPACE);
+    await press('1');
+    await waitFor((b) => b.current[0] === 'f2', 'on f2');
+    await app.close();
+    const data = kit.readProject(dir);
+    assert.deepEqual(data.project.viewport, viewport);
+    assert.equal(data.nodes.find((n) => n.id === 'f1').review.box, 2);
+    assert.equal(data.nodes.find((n) => n.id === 'f2').review, undefined);
+    app = await startApp();
+    await kit.prepare(app, root);
+  });
 });
