@@ -7,6 +7,8 @@ packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver bubblewrap
   libbrotli-dev libsimdjson-dev
+  # text recognition of scanned pages, with the Italian and English trained data
+  libtesseract-dev libleptonica-dev tesseract-ocr-ita tesseract-ocr-eng
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   # fuzzing (libFuzzer under ASan/UBSan) and crash tests

@@ -10,6 +10,7 @@
 #include "app/opener.h"
 #include "app_rules/command_pool.h"
 #include "app_rules/message.h"
+#include "app_rules/recognition.h"
 #include "app_rules/rules.h"
 #include "app_rules/settings.h"
 #include "json/writer.h"
@@ -67,6 +68,14 @@ std::string bytes_as_json(const std::vector<std::uint8_t>& bytes) {
 // too.
 void invoke_command(BridgeMessage message, std::shared_ptr<Reply> reply) {
   std::string command = message.cmd;
+  if (is_recognition_command(command)) {
+    // Pixels come on the byte route; here only cancelling and the status, answered as JSON.
+    return invoke_recognition(std::move(message.cmd), std::move(message.args_json), {},
+                              [reply](projects::Outcome outcome) {
+                                if (outcome.ok) return reply->resolve(outcome.json);
+                                reply->reject(outcome.error);
+                              });
+  }
   run_command(
       [cmd = std::move(message.cmd), args = std::move(message.args_json)] {
         projects::Outcome outcome = projects::invoke(cmd, args);
@@ -201,7 +210,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   return TRUE;
 }
 
-void on_window_destroyed(GtkWidget*, gpointer) { finish_commands(); }
+void on_window_destroyed(GtkWidget*, gpointer) {
+  cancel_all_recognitions();
+  finish_commands();
+}
 
 }  // namespace
 

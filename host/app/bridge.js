@@ -22,6 +22,7 @@
   const { parse, stringify } = JSON;
   const fetchBridge = window.fetch.bind(window);
   const decoder = new TextDecoder();
+  const encoder = new TextEncoder();
   const TOKEN = '@BRIDGE_TOKEN@';
 
   const BRIDGE_URL = 'tramelot://app/__bridge/';
@@ -34,7 +35,7 @@
   }
 
   // Answers of the byte route: 200 with the result, or an error status with the message as text.
-  async function sendBytes(command, args, body) {
+  async function request(command, args, body) {
     const response = await fetchBridge(BRIDGE_URL + encodeURIComponent(command), {
       method: 'POST',
       headers: { 'X-Tramelot-Args': encodeURIComponent(stringify(args)), 'X-Tramelot-Token': TOKEN },
@@ -42,7 +43,11 @@
       cache: 'no-store',
     });
     if (!response.ok) throw new Error(await response.text());
-    return response.arrayBuffer();
+    return response;
+  }
+
+  async function sendBytes(command, args, body) {
+    return (await request(command, args, body)).arrayBuffer();
   }
 
   function isPlainObject(value) {
@@ -84,6 +89,30 @@
     if (command === 'write_project' && (args.json instanceof Uint8Array || args.json instanceof ArrayBuffer)) {
       const { json, ...rest } = args;
       return parse(decoder.decode(await sendBytes(command, rest, json)));
+    }
+    // A PDF's recognised text, stored as it is: a text, or null when there is none (answered as
+    // JSON). Written as its UTF-8 bytes, however long.
+    if (command === 'read_ocr') {
+      const response = await request(command, args, null);
+      const text = decoder.decode(await response.arrayBuffer());
+      const json = response.headers.get('Content-Type')?.startsWith('application/json');
+      return json ? parse(text) : text;
+    }
+    if (command === 'write_ocr' && args.json !== undefined) {
+      const { json, ...rest } = args;
+      const body = typeof json === 'string' ? encoder.encode(json) : json;
+      return parse(decoder.decode(await sendBytes(command, rest, body)));
+    }
+    // A page image for recognition: `pixels` (a Uint8Array, Uint8ClampedArray such as
+    // ImageData.data, or ArrayBuffer) travels as the body, its description as the arguments.
+    if (command === 'recognize_page') {
+      const { pixels, ...rest } = args;
+      if (!(pixels instanceof ArrayBuffer || ArrayBuffer.isView(pixels))) {
+        throw new Error(
+          `${command}: l'argomento pixels deve essere un Uint8Array, un Uint8ClampedArray o un ArrayBuffer`,
+        );
+      }
+      return parse(decoder.decode(await sendBytes(command, rest, pixels)));
     }
     // Everything else, and write_pdf without bytes (the host names the missing argument).
     return send({ op: 'invoke', cmd: command, args });

@@ -14,6 +14,7 @@
 #include "app/scheme.h"
 #include "app_rules/command_pool.h"
 #include "app_rules/message.h"
+#include "app_rules/recognition.h"
 #include "app_rules/rules.h"
 #include "projects/dispatch.h"
 
@@ -21,29 +22,29 @@ namespace tramelot::app {
 
 namespace {
 
-// Reads the whole request body. False when the stream fails.
-bool read_body(WebKitURISchemeRequest* request, std::vector<std::uint8_t>& body) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return true;  // an empty body comes as no stream
+// Reads `stream` to its end, or until more than `limit` bytes are in `body`. False when the
+// stream fails.
+bool read_stream(GInputStream* stream, std::vector<std::uint8_t>& body, std::size_t limit) {
   constexpr std::size_t kChunk = 1 << 20;
-  bool ok = true;
-  try {
-    for (;;) {
-      const std::size_t old = body.size();
-      body.resize(old + kChunk);
-      gsize got = 0;
-      if (!g_input_stream_read_all(stream, body.data() + old, kChunk, &got, nullptr, nullptr)) {
-        ok = false;
-      }
-      body.resize(old + got);
-      if (!ok || got < kChunk) break;
-    }
-  } catch (...) {
-    g_object_unref(stream);
-    throw;
+  for (;;) {
+    const std::size_t old = body.size();
+    body.resize(old + kChunk);
+    gsize got = 0;
+    const bool ok =
+        g_input_stream_read_all(stream, body.data() + old, kChunk, &got, nullptr, nullptr);
+    body.resize(old + got);
+    if (!ok) return false;
+    if (got < kChunk || body.size() > limit) return true;
   }
-  g_object_unref(stream);
-  return ok;
+}
+
+using Stream = std::shared_ptr<GInputStream>;
+
+// The request body's stream; null for an empty body.
+Stream body_stream(WebKitURISchemeRequest* request) {
+  return Stream(webkit_uri_scheme_request_get_http_body(request), [](GInputStream* s) {
+    if (s) g_object_unref(s);
+  });
 }
 
 template <class Owner>
@@ -88,17 +89,42 @@ void handle(const App& app, WebKitURISchemeRequest* request, std::string_view co
     }
     args = std::move(*parsed.value);
   }
-  std::vector<std::uint8_t> body;
-  if (!read_body(request, body)) {
-    respond_text(request, 400, std::string(command) + ": dati della richiesta non leggibili");
-    return;
-  }
-
   // Held until the answer, and let go with the answer's closure whatever happens to it.
   std::shared_ptr<WebKitURISchemeRequest> held(
       WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
       [](WebKitURISchemeRequest* r) { g_object_unref(r); });
   std::string name(command);
+  auto done = [held, name](projects::Outcome outcome) {
+    if (!outcome.ok && outcome.error.empty()) outcome.error = name + ": errore imprevisto";
+    answer(held.get(), std::move(outcome));
+  };
+
+  if (is_recognition_command(command)) {
+    // A page image is megabytes, which the stream gives slowly: it is checked against its
+    // description first, then read by the worker that recognises it, never here.
+    auto most = recognition_body_limit(command, args);
+    if (!most.ok()) {
+      respond_text(request, 400, most.error());
+      return;
+    }
+    // The answer holds the stream too, so that it is let go on this thread, as WebKit's
+    // objects expect; the worker only reads it.
+    Stream stream = body_stream(request);
+    BodyReader reader = [stream, limit = most.value()](std::vector<std::uint8_t>& body) {
+      return !stream || read_stream(stream.get(), body, limit);
+    };
+    invoke_recognition(
+        std::move(name), std::move(args), std::move(reader),
+        [stream, done = std::move(done)](projects::Outcome outcome) { done(std::move(outcome)); });
+    return;
+  }
+
+  std::vector<std::uint8_t> body;
+  if (Stream stream = body_stream(request); stream && !read_stream(stream.get(), body, SIZE_MAX)) {
+    respond_text(request, 400, std::string(command) + ": dati della richiesta non leggibili");
+    return;
+  }
+
   run_command(
       [name, args = std::move(args), body = std::move(body)] {
         // write_pdf's bytes and write_project's text always travel as the body on this route,
@@ -108,10 +134,7 @@ void handle(const App& app, WebKitURISchemeRequest* request, std::string_view co
           bytes = std::span<const std::uint8_t>(body.data(), body.size());
         return projects::invoke(name, args, bytes);
       },
-      [held, name](projects::Outcome outcome) {
-        if (!outcome.ok && outcome.error.empty()) outcome.error = name + ": errore imprevisto";
-        answer(held.get(), std::move(outcome));
-      });
+      std::move(done));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The bridge's byte route: POST tramelot://app/__bridge/<command>, arguments as URI-encoded JSON
 // in the X-Tramelot-Args header (at most kMaxArgsHeader long), the run's token in
-// X-Tramelot-Token, raw bytes in the body (write_pdf's bytes, write_project's UTF-8 text). The answer is 200 with the result (raw
-// bytes for read_pdf, JSON text otherwise), or an error status with the message as plain text.
+// X-Tramelot-Token, raw bytes in the body (write_pdf's bytes, write_project's and write_ocr's
+// UTF-8 text, recognize_page's pixels). The answer is 200 with the result (raw bytes for
+// read_pdf and read_ocr, JSON text otherwise), or an error status with the message as plain text.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -20,6 +20,7 @@ struct Task {
 };
 
 GThreadPool* pool = nullptr;
+GThreadPool* recognition_pool = nullptr;
 
 void set_failure(projects::Outcome& outcome, const char* message) {
   outcome = projects::Outcome{};
@@ -61,10 +62,22 @@ void run_command(CommandJob job, CommandDone done) {
   g_thread_pool_push(pool, task.release(), nullptr);
 }
 
+void run_recognition(CommandJob job, CommandDone done) {
+  if (!recognition_pool) {
+    // Exclusive: the threads stay with this pool, so an engine is never made twice.
+    const auto cores = static_cast<int>(g_get_num_processors());
+    recognition_pool = g_thread_pool_new(work, nullptr, cores > 0 ? cores : 1, TRUE, nullptr);
+  }
+  auto task = std::make_unique<Task>(Task{std::move(job), std::move(done), {}});
+  g_thread_pool_push(recognition_pool, task.release(), nullptr);
+}
+
 void finish_commands() {
-  if (!pool) return;
-  g_thread_pool_free(pool, FALSE, TRUE);
-  pool = nullptr;
+  for (GThreadPool** p : {&recognition_pool, &pool}) {
+    if (!*p) continue;
+    g_thread_pool_free(*p, FALSE, TRUE);
+    *p = nullptr;
+  }
 }
 
 }  // namespace tramelot::app

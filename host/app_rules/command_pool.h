@@ -18,6 +18,11 @@ using CommandDone = std::function<void(projects::Outcome)>;
 // with a message: nothing thrown reaches the bridge. Call from the main thread.
 void run_command(CommandJob job, CommandDone done);
 
+// Runs a text recognition like run_command, on workers of its own, one per core, that live for
+// the whole run: each keeps its recognition engine from one page to the next, and pages waiting
+// for recognition never hold up the project commands.
+void run_recognition(CommandJob job, CommandDone done);
+
 // Waits for every command already given to finish its work (their answers are no longer
 // delivered). For the end of the run, so that no write is cut off halfway.
 void finish_commands();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,5 +53,24 @@ Result<std::vector<std::uint8_t>> read_pdf(std::string_view root, std::string_vi
 // Stores a PDF under a new file name made from `name`; gives the file name used.
 Result<std::string> write_pdf(std::string_view root, std::string_view slug, std::string_view name,
                               std::span<const std::uint8_t> bytes);
+
+// The recognised text of a PDF stored by write_pdf, kept as pdf/<file>.ocr.json. `file` must
+// end in ".pdf". The text is the page's own format; it is at most kMaxOcrFileBytes long.
+
+// Its text, or nothing when there is none.
+Result<std::optional<std::string>> read_ocr(std::string_view root, std::string_view slug,
+                                            std::string_view file);
+
+// Replaces it in one step; refused when the PDF is not (or no longer) there.
+Result<Done> write_ocr(std::string_view root, std::string_view slug, std::string_view file,
+                       std::string_view json);
+
+// Removes it (with a temporary file left by a failed write); nothing there is not an error.
+Result<Done> delete_ocr(std::string_view root, std::string_view slug, std::string_view file);
+
+// Copies it to the PDF `to_file` of the project `to_slug`, for a duplicated project; false when
+// there was nothing to copy.
+Result<bool> copy_ocr(std::string_view root, std::string_view slug, std::string_view file,
+                      std::string_view to_slug, std::string_view to_file);
 
 }  // namespace tramelot::projects

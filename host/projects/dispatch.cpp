@@ -22,12 +22,12 @@ namespace {
 struct Signature {
   std::string_view name;
   // The named arguments, in the order they are read and checked.
-  std::array<std::string_view, 4> args;
+  std::array<std::string_view, 5> args;
   // The argument a request body carries instead of the arguments' text, if any.
   std::string_view body = {};
 };
 
-constexpr std::array<Signature, 8> kCommands = {{
+constexpr std::array<Signature, 12> kCommands = {{
     {"list_projects", {"root"}},
     {"create_project", {"root", "name"}},
     {"read_project", {"root", "slug"}},
@@ -36,6 +36,11 @@ constexpr std::array<Signature, 8> kCommands = {{
     {"rename_project", {"root", "slug", "name"}},
     {"read_pdf", {"root", "slug", "file"}},
     {"write_pdf", {"root", "slug", "name", "bytes"}, "bytes"},
+    // The recognised text kept beside a PDF.
+    {"read_ocr", {"root", "slug", "file"}},
+    {"write_ocr", {"root", "slug", "file", "json"}, "json"},
+    {"delete_ocr", {"root", "slug", "file"}},
+    {"copy_ocr", {"root", "slug", "file", "toSlug", "toFile"}},
 }};
 
 const Signature* find_command(std::string_view name) {
@@ -66,6 +71,7 @@ Outcome as_outcome(Result<T> result, std::string (*to_json)(const T&)) {
 
 std::string string_json(const std::string& text) { return json::quote(text); }
 std::string null_json(const Done&) { return "null"; }
+std::string bool_json(const bool& value) { return value ? "true" : "false"; }
 
 std::string summaries_json(const std::vector<ProjectSummary>& summaries) {
   json::Writer w;
@@ -124,7 +130,7 @@ Result<Call> check(std::string_view command, std::string_view args_json,
   }
 
   // One pass over the members: an argument given twice is ambiguous, so it is refused.
-  std::array<std::optional<simdjson::dom::element>, 4> given;
+  std::array<std::optional<simdjson::dom::element>, 5> given;
   for (auto field : object) {
     for (std::size_t i = 0; i < signature->args.size() && !signature->args[i].empty(); ++i) {
       if (field.key != signature->args[i]) continue;
@@ -138,7 +144,7 @@ Result<Call> check(std::string_view command, std::string_view args_json,
   Call call;
   call.command = signature->name;
   std::size_t next_text = 0;
-  std::string_view slug, file;
+  std::string_view slug, file, to_slug, to_file;
   for (std::size_t i = 0; i < signature->args.size() && !signature->args[i].empty(); ++i) {
     const std::string_view name = signature->args[i];
     if (body && name == signature->body) {
@@ -172,9 +178,11 @@ Result<Call> check(std::string_view command, std::string_view args_json,
     call.text[next_text++] = *text;
     if (name == "slug") slug = *text;
     if (name == "file") file = *text;
+    if (name == "toSlug") to_slug = *text;
+    if (name == "toFile") to_file = *text;
   }
   // The commands check their paths too; this refuses before any of them runs.
-  if (auto paths = checked_root(call.text[0], {slug, file}); !paths.ok()) {
+  if (auto paths = checked_root(call.text[0], {slug, file, to_slug, to_file}); !paths.ok()) {
     return Failure{paths.error()};
   }
   call.storage = std::move(storage);
@@ -204,6 +212,24 @@ Outcome run(const Call& a) {
   }
   if (c == "write_pdf") {
     return as_outcome(write_pdf(a.text[0], a.text[1], a.text[2], a.bytes), string_json);
+  }
+  if (c == "read_ocr") {
+    auto result = read_ocr(a.text[0], a.text[1], a.text[2]);
+    if (!result.ok()) return failed(result.error());
+    if (!result.value()) return with_json("null");
+    // Megabytes of text go back as they are, not quoted into JSON.
+    Outcome outcome;
+    outcome.ok = true;
+    outcome.binary = true;
+    outcome.bytes.assign(result.value()->begin(), result.value()->end());
+    return outcome;
+  }
+  if (c == "write_ocr") {
+    return as_outcome(write_ocr(a.text[0], a.text[1], a.text[2], a.text[3]), null_json);
+  }
+  if (c == "delete_ocr") return as_outcome(delete_ocr(a.text[0], a.text[1], a.text[2]), null_json);
+  if (c == "copy_ocr") {
+    return as_outcome(copy_ocr(a.text[0], a.text[1], a.text[2], a.text[3], a.text[4]), bool_json);
   }
   return failed("Comando sconosciuto: " + std::string(c));
 }

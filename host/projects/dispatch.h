@@ -20,18 +20,18 @@ struct Outcome {
   bool ok = false;
   // ok and !binary: the command's result as JSON text ("null" for commands without a result).
   std::string json;
-  // ok and binary: the raw bytes of the result (read_pdf).
+  // ok and binary: the raw bytes of the result (read_pdf, read_ocr).
   bool binary = false;
   std::vector<std::uint8_t> bytes;
   // !ok: the message for the page, Italian for the commands' own failures.
   std::string error;
 };
 
-// True for the eight command names.
+// True for the names of the project-folder commands.
 bool is_command(std::string_view command);
 
-// True for the commands one of whose arguments a request body can carry: write_pdf's `bytes`
-// and write_project's `json`.
+// True for the commands one of whose arguments a request body can carry: write_pdf's `bytes`,
+// write_project's and write_ocr's `json`.
 bool takes_body(std::string_view command);
 
 struct CallStorage;
@@ -41,7 +41,7 @@ struct Call {
   std::string_view command;
   // The text arguments in the command's order, `root` first (write_project's `json` may point
   // into the caller's body).
-  std::array<std::string_view, 3> text{};
+  std::array<std::string_view, 5> text{};
   // write_pdf's bytes, from the body or from the arguments.
   std::span<const std::uint8_t> bytes;
   // What the views above point into (the parsed arguments), when not into the caller's body.

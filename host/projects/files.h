@@ -18,6 +18,8 @@ namespace tramelot::projects {
 // The largest files the commands read: a PDF, and a project file (listing included).
 inline constexpr std::size_t kMaxPdfBytes = std::size_t{2} << 30;
 inline constexpr std::size_t kMaxProjectFileBytes = std::size_t{512} << 20;
+// A PDF's recognised text (pdf/<file>.ocr.json): a few hundred kilobytes even for a long scan.
+inline constexpr std::size_t kMaxOcrFileBytes = std::size_t{32} << 20;
 
 // Owns a file descriptor.
 class Fd {

@@ -144,6 +144,8 @@ Result<std::string> write_pdf(std::string_view root, std::string_view slug, std:
     const int e = tmp.name_as(candidate);
     if (e == EEXIST) continue;
     if (e != 0) return Failure{"PDF non scritto: " + os_detail(e)};
+    // Recognised text left by an earlier PDF of this name belongs to other bytes.
+    ::unlinkat(pdf_folder.get(), (candidate + ".ocr.json").c_str(), 0);
     // Best effort: the file exists and is complete either way.
     sync_folder(pdf_folder.get());
     return candidate;

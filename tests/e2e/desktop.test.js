@@ -121,10 +121,13 @@ describe('desktop integration', () => {
     const entry = fs.readFileSync(path.join(share, `applications/${APP_ID}.desktop`), 'utf8');
     assert.match(entry, /^Icon=app\.tramelot\.Tramelot$/m);
     assert.match(entry, /^StartupWMClass=Tramelot$/m);
-    // Dependencies are read off the binary, not listed by hand.
+    // Libraries are read off the binary; the recognition's trained data is listed by hand.
     const depends = execFileSync('dpkg-deb', ['-f', deb, 'Depends'], { encoding: 'utf8' });
     assert.match(depends, /libwebkit2gtk-4\.1-0/);
     assert.match(depends, /libgtk-3-0/);
+    assert.match(depends, /libtesseract5/);
+    assert.match(depends, /tesseract-ocr-ita/);
+    assert.match(depends, /tesseract-ocr-eng/);
     // Every dependency resolves on this Debian (a dry run of apt).
     execFileSync('apt-get', ['install', '-s', '-q', deb], { stdio: 'pipe' });
   });
