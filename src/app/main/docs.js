@@ -10,6 +10,8 @@ import { showImportProgress } from '../ui/importprogress.js';
 import { pdfjs, readPageCount } from '../pdf/pdfjs.js';
 import * as viewer from '../pdf/viewer.js';
 import { clearHighlights } from '../pdf/highlight.js';
+import { dropAllText, dropText } from '../pdf/find.js';
+import { refreshCoverage } from './coverage.js';
 import { state, stillOpen, $ } from './state.js';
 
 /**
@@ -18,6 +20,8 @@ import { state, stillOpen, $ } from './state.js';
  * @type {{id: string, done: Promise<void>}|null}
  */
 let opening = null;
+/** The project whose documents' text the find keeps. @type {string|null} */
+let textsOf = null;
 
 /** @returns {string|null} the document the pane shows or is opening */
 const paneDocId = () => opening?.id ?? viewer.currentDocId();
@@ -55,12 +59,16 @@ export async function renderDocs() {
   // The engine takes seconds to load its worker: start now, while the user looks at the project,
   // not when a PDF is first imported or opened.
   if (id) pdfjs().catch((err) => console.error(err));
+  // Document ids may come back in another project with other bytes: its text is read again.
+  if (id !== textsOf) dropAllText();
+  textsOf = id;
   const list = id ? await documents.listByProject(id) : [];
   if ((state.current?.id ?? null) !== id) return; // another project opened meanwhile
   const sorted = [...list].sort((a, b) => a.addedAt - b.addedAt);
   $('doc-list').replaceChildren(...sorted.map((doc) => docItem(doc, { onOpen: openDoc, onRemove: removeDoc })));
   $('rail-empty').hidden = sorted.length > 0;
   markActive($('doc-list'), paneDocId());
+  refreshCoverage();
 }
 
 /**
@@ -166,6 +174,7 @@ export async function removeDoc(id, name) {
       showNoDoc();
     }
     await documents.remove(id, project.id);
+    dropText(id);
   } catch (err) {
     reportFailure(err);
   }

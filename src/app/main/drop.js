@@ -8,6 +8,7 @@ import * as nodeView from '../canvas/node.js';
 import { clearSelection, getSelectionRef, isPointInSelection } from '../pdf/select.js';
 import { createPassageNodeAt, createPassageNodeBeside } from './edit.js';
 import { run } from './project.js';
+import { resultRefAt } from './pdfall.js';
 import { state, $ } from './state.js';
 
 /**
@@ -29,10 +30,18 @@ export function dropPassage(ref, x, y, target) {
  * @param {AbortSignal} [signal]
  */
 export function initDrop(signal) {
-  initDragDrop($('pdf-scroll'), {
-    getSelectionRef,
-    isPointInSelection,
-    clearSelection,
+  // A result of the search across PDFs is dragged as a selected passage is: the press on it is
+  // taken as a press in the selection, and its SourceRef is the one dropped.
+  let result = null;
+  initDragDrop($('pdf-pane'), {
+    getSelectionRef: () => result ?? getSelectionRef(),
+    isPointInSelection: (x, y, pad) => {
+      result = resultRefAt(x, y);
+      return result !== null || isPointInSelection(x, y, pad);
+    },
+    clearSelection: () => {
+      if (!result) clearSelection();
+    },
     onDwellChange: (node) => nodeView.setDwell(state.studying ? null : node),
     onDrop: dropPassage,
     signal,

@@ -12,6 +12,7 @@ export const HELP_SECTIONS = [
       ['Ctrl+V', 'Incolla immagine dagli appunti'],
       ['Ctrl+Z / Ctrl+Shift+Z', 'Annulla / Ripeti', ['undo', 'redo']],
       ['Ctrl+F', 'Cerca nella lavagna', ['search']],
+      ['Ctrl+Shift+F', 'Cerca nel PDF', ['searchPdf']],
       ['Ctrl+K', 'Scorciatoie personalizzate', ['keys']],
       ['V', 'Passa alla modalità Selezione'],
       ['E', 'Passa alla modalità Modifica/Pan'],

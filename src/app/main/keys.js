@@ -12,6 +12,8 @@ import { stopConnecting } from './connectmode.js';
 import { createNoteAtCenter, deleteNodes, duplicateNode, fitToView, selectedRecords } from './edit.js';
 import { run } from './project.js';
 import { focusSearch } from './search.js';
+import { focusPdfFind } from './pdffind.js';
+import { currentDocId } from '../pdf/viewer.js';
 import { copyNodes } from './clipboard.js';
 import { createGroupFromSelection, ungroup } from './groups.js';
 import { exitFocus } from './groupview.js';
@@ -26,6 +28,7 @@ export const COMMANDS = [
   { id: 'redo', label: 'Ripeti', default: 'ctrl+shift+z' },
   { id: 'redoAlt', label: 'Ripeti (alternativa)', default: 'ctrl+y' },
   { id: 'search', label: 'Cerca nella lavagna', default: 'ctrl+f' },
+  { id: 'searchPdf', label: 'Cerca nel PDF', default: 'ctrl+shift+f' },
   { id: 'newNote', label: 'Nuova nota', default: 'ctrl+shift+n' },
   { id: 'copy', label: 'Copia casella/selezione', default: 'ctrl+c' },
   { id: 'duplicate', label: 'Duplica la casella selezionata', default: 'ctrl+d' },
@@ -66,6 +69,7 @@ function bindAll() {
   bind('redo', redo, () => open() && canRedo());
   bind('redoAlt', redo, () => open() && canRedo());
   bind('search', focusSearch, open);
+  bind('searchPdf', focusPdfFind, () => open() && currentDocId() !== null);
   bind('newNote', () => run(createNoteAtCenter), open);
   bind(
     'copy',

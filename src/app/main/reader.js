@@ -6,28 +6,46 @@ import * as viewer from '../pdf/viewer.js';
 import { isPointInSelection } from '../pdf/select.js';
 import { initImport } from './docs.js';
 import { initDrop } from './drop.js';
+import { initPdfFind, pdfPageShown } from './pdffind.js';
+import { initAllPdfs } from './pdfall.js';
+import { initCoverage, refreshCoverage } from './coverage.js';
 import { $ } from './state.js';
 
-/** The viewer on the pane's scroll area, with the zoom value and buttons of the pane's head. */
+/**
+ * The viewer on the pane's scroll area, with the zoom value and buttons of the pane's head; the
+ * find hits and the board's marks join each page of a document shown.
+ */
 function wireViewer(signal) {
   const value = $('pdf-zoom-value');
+  const fit = $('pdf-fit');
   viewer.initViewer($('pdf-scroll'), {
-    onZoom: (scale) => (value.textContent = `${Math.round(scale * 100)}%`),
+    onZoom: (scale) => {
+      value.textContent = `${Math.round(scale * 100)}%`;
+      fit.setAttribute('aria-pressed', String(viewer.isFitting()));
+    },
     isPointInSelection: (x, y) => isPointInSelection(x, y),
+    onPage: (page) => {
+      pdfPageShown(page.num);
+      if (page.num === 1) refreshCoverage();
+    },
     signal,
   });
   value.textContent = `${Math.round(viewer.zoom() * 100)}%`;
   $('pdf-zoom-in').addEventListener('click', () => viewer.zoomIn(), { signal });
   $('pdf-zoom-out').addEventListener('click', () => viewer.zoomOut(), { signal });
+  fit.addEventListener('click', () => viewer.fitWidth(), { signal });
 }
 
 /**
  * Wires the PDF side once at start-up, in this order: the viewer (its press on the page column
- * is seen before the drag's), the "+ PDF" import, the drag of passages onto the board.
+ * is seen before the drag's), the find field, the board's marks, the "+ PDF" import, the drag of passages onto the board.
  * @param {AbortSignal} [signal]
  */
 export function initReader(signal) {
   wireViewer(signal);
+  initPdfFind(signal);
+  initAllPdfs(signal);
+  initCoverage(signal);
   initImport(signal);
   initDrop(signal);
 }

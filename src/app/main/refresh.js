@@ -5,17 +5,19 @@ import { projects } from '../store.js';
 import { refreshOverview } from './overview.js';
 import { rerunSearch } from './search.js';
 import { refreshReviewMarks, reviewMarksShown } from './reviewmarks.js';
+import { refreshCoverage } from './coverage.js';
 import { state } from './state.js';
 
 /**
- * Refreshes what is derived from the board: the overview labels (batched to the next frame)
- * and, when the search field holds text, the search, without moving the view. Cheap: call it
+ * Refreshes what is derived from the board: the overview labels and the PDF's marks (batched
+ * to the next frame) and, when the search field holds text, the search, without moving the view. Cheap: call it
  * after every change; a derived view that lies costs more.
  */
 export function boardChanged() {
   refreshOverview();
   rerunSearch();
   if (reviewMarksShown()) refreshReviewMarks();
+  refreshCoverage();
 }
 
 /**

@@ -15,6 +15,7 @@ import { clearSearch } from './search.js';
 import { refreshOverview } from './overview.js';
 import { leaveReview } from './study.js';
 import { refreshReviewMarks } from './reviewmarks.js';
+import { refreshCoverage } from './coverage.js';
 import { state, stillOpen } from './state.js';
 
 /** The newest loading of the board: an older one that finishes later draws nothing. */
@@ -94,6 +95,7 @@ export async function renderBoard() {
   clearSearch();
   refreshOverview();
   refreshReviewMarks();
+  refreshCoverage();
 }
 
 /**
@@ -106,5 +108,6 @@ export function clearBoard() {
   state.projectGroups = [];
   clearSearch();
   refreshOverview();
+  refreshCoverage();
   updateHistoryButtons();
 }

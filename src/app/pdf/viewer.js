@@ -57,6 +57,10 @@ const v = {
   sizing: false,
   /** Whether the pane had a size at the last resize: a pane shown again is measured again. */
   shown: false,
+  /** Fit to width is on: a resized pane fits again; a zoom asked by hand ends it. */
+  fitting: false,
+  /** @type {(page: Page) => void} called with every page entry made for the open document */
+  onPage: () => {},
 };
 
 /**
@@ -88,11 +92,14 @@ const SIZE_AHEAD = 10;
  * @param {(scale: number) => void} [options.onZoom] after every effective zoom change
  * @param {(x: number, y: number) => boolean} [options.isPointInSelection] a press there starts
  *   no pan: it belongs to the drag of the selection
+ * @param {(page: {num: number, el: HTMLElement, w: number, h: number}) => void} [options.onPage]
+ *   with each page of a document shown, once its entry exists (overlays join it there)
  * @param {AbortSignal} [options.signal] removes every listener
  */
-export function initViewer(scroll, { onZoom, isPointInSelection, signal } = {}) {
+export function initViewer(scroll, { onZoom, isPointInSelection, onPage, signal } = {}) {
   v.scroll = scroll;
   v.onZoom = onZoom ?? (() => {});
+  v.onPage = onPage ?? (() => {});
   // During a pinch the bitmaps are only stretched: pages are drawn once, when it ends.
   scroll.addEventListener(
     'scroll',
@@ -127,6 +134,7 @@ export function initViewer(scroll, { onZoom, isPointInSelection, signal } = {}) 
     const shown = hasSize();
     if (shown && !v.shown) v.layout = null;
     v.shown = shown;
+    if (v.fitting && shown) fitNow();
     updateVisible();
   });
   resize.observe(scroll);
@@ -183,6 +191,15 @@ export async function openDoc(record) {
     doc = await loadDocument(record.blob, { signal });
     first = entry(await doc.getPage(1), 1);
     if (signal.aborted) throw abortError();
+    // A page wider than the pane at 100 % opens fitted to the pane's width.
+    if (v.fitting || first.w > fitRoom()) {
+      v.fitting = fitRoom() > 0;
+      if (v.fitting) {
+        v.scale = space.clampScale(fitRoom() / first.w);
+        sizePage(first, v.scale);
+        v.onZoom(v.scale);
+      }
+    }
     column = document.createElement('div');
     column.className = 'pdf-column';
     column.append(first.el);
@@ -224,6 +241,8 @@ export async function openDoc(record) {
   for (let i = 1; i < v.pages.length; i++) rest.append(v.pages[i].el);
   column.append(rest);
   v.layout = null;
+  for (const page of v.pages) v.onPage(page);
+  if (v.fitting) fitNow();
   updateVisible();
   return true;
 }
@@ -452,6 +471,7 @@ function cleanUp() {
  */
 export function setZoom(next, anchorY, skipRender = false) {
   if (!v.doc) return;
+  v.fitting = false;
   const scale = space.clampScale(next);
   if (scale === v.scale) return;
   const anchor = anchorY ?? v.scroll.clientHeight / 2;
@@ -472,10 +492,47 @@ export function zoomOut() {
   setZoom(v.scale / space.ZOOM_STEP);
 }
 
-/** Fits the first page's width to the pane. */
+/** The width a fitted page may take: the pane's less its margins; 0 while it has no size. */
+function fitRoom() {
+  const width = v.scroll?.clientWidth ?? 0;
+  return width > space.FIT_MARGIN ? width - space.FIT_MARGIN : 0;
+}
+
+/** Sets the zoom so that the widest page fills the pane's width, keeping the fit on. */
+function fitNow() {
+  const widest = v.pages.reduce((w, p) => Math.max(w, p.w), 0);
+  const room = fitRoom();
+  if (!v.doc || !(widest > 0) || room <= 0) return;
+  setZoom(room / widest);
+  v.fitting = true;
+  v.onZoom(v.scale);
+}
+
+/** Fits the widest page to the pane's width, and keeps fitting while the pane is resized. */
 export function fitWidth() {
-  const first = pageOf(1);
-  if (first) setZoom((v.scroll.clientWidth - space.FIT_MARGIN) / first.w);
+  v.fitting = true;
+  fitNow();
+}
+
+/** @returns {boolean} whether fit to width is on */
+export function isFitting() {
+  return v.fitting;
+}
+
+/** @returns {any} the open engine document, for reading its text; null when none */
+export function engineDoc() {
+  return v.doc;
+}
+
+/** @returns {boolean} whether a page near the view is being drawn or its text layer built */
+export function isBusy() {
+  return v.near.some((p) => p.task || p.textTask) || v.cleaning !== null;
+}
+
+/** @returns {number} the first page in view; 0 when no document is open */
+export function firstVisiblePage() {
+  if (!v.doc || !v.pages.length) return 0;
+  return space.visibleRange(layout(), v.scroll.scrollTop, v.scroll.clientHeight).first;
 }
 
 /** Brings a page's top just below the top of the pane. @param {number} num */

@@ -1,0 +1,81 @@
+// The kept text of PDFs: each page read once per document, a page that fails counts as empty, a
+// cancelled reading stops, and a document removed while it is read keeps nothing.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { dropAllText, dropText, keptTexts, pageHits, readAll } from '../../src/app/pdf/find.js';
+import { foldQuery } from '../../src/app/pdf/findtext.js';
+
+/** An engine document whose pages hold the given strings; `fail` pages reject. */
+function fakeDoc(pages, { fail = [] } = {}) {
+  const reads = [];
+  return {
+    reads,
+    numPages: pages.length,
+    async getPage(num) {
+      return {
+        getViewport: () => ({ transform: [1, 0, 0, -1, 0, 400] }),
+        async getTextContent() {
+          reads.push(num);
+          if (fail.includes(num)) throw new Error('broken page');
+          return { items: [{ str: pages[num - 1], hasEOL: false, transform: [12, 0, 0, 12, 10, 300], width: 100 }] };
+        },
+      };
+    },
+  };
+}
+
+describe('kept PDF text', () => {
+  test('each page is read once; a second reading serves every page from what is kept', async () => {
+    dropAllText();
+    const doc = fakeDoc(['alfa beta', 'gamma', 'beta delta']);
+    const seen = [];
+    const texts = await readAll(doc, 'd1', { onPage: (n) => seen.push(n) });
+    assert.deepEqual(doc.reads, [1, 2, 3]);
+    assert.deepEqual(seen, [1, 2, 3]);
+    assert.equal(texts.length, 3);
+    await readAll(doc, 'd1');
+    assert.deepEqual(doc.reads, [1, 2, 3], 'nothing read again');
+    const hits = texts.flatMap((t, i) => pageHits(t, i + 1, foldQuery('BETA')));
+    assert.deepEqual(
+      hits.map((h) => [h.page, h.start]),
+      [
+        [1, 5],
+        [3, 0],
+      ],
+    );
+    assert.equal(hits[0].rects.length, 1);
+  });
+
+  test('a page that cannot be read counts as empty and the reading goes on', async () => {
+    dropAllText();
+    const doc = fakeDoc(['uno', 'due', 'tre'], { fail: [2] });
+    const orig = console.error;
+    console.error = () => {};
+    try {
+      const texts = await readAll(doc, 'd2');
+      assert.deepEqual(
+        texts.map((t) => t.text),
+        ['uno', '', 'tre'],
+      );
+    } finally {
+      console.error = orig;
+    }
+  });
+
+  test('a cancelled reading stops; a document dropped while it is read keeps nothing', async () => {
+    dropAllText();
+    let stop = false;
+    const doc = fakeDoc(['a', 'b', 'c', 'd']);
+    const cancelled = await readAll(doc, 'd3', {
+      onPage: (n) => (stop = n === 2),
+      isCancelled: () => stop,
+    });
+    assert.equal(cancelled, null);
+    assert.deepEqual(doc.reads, [1, 2]);
+
+    const other = fakeDoc(['x', 'y', 'z']);
+    const reading = readAll(other, 'd4', { onPage: (n) => n === 1 && dropText('d4') });
+    assert.equal(await reading, null);
+    assert.deepEqual(keptTexts('d4'), [], 'the removed document has no text kept');
+  });
+});
