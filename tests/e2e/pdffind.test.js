@@ -14,6 +14,7 @@ import { makePdf, proseLines } from './pdf.js';
 const { By, Key, Origin } = webdriver;
 
 const WORD_LINE = 'la Fotosintesi clorofilliana avviene nei cloroplasti';
+const PROSE_3 = 'Pagina 1 riga 3: il testo scorre sulla pagina';
 
 /** 60 pages of prose; the word is on pages 1 and 40 (in capitals and accented there). */
 function studyPdf() {
@@ -76,7 +77,7 @@ describe('find in the PDF, passages marked, fit to width', () => {
   });
 
   test('Ctrl+Shift+F, a word on pages 1 and 40: full count once read, Enter brings page 40 into view', async () => {
-    await app.driver.findElement(By.css('#board-viewport')).click();
+    await app.driver.findElement(By.css('#board-pane .section-label')).click();
     await actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys('f').keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
     assert.equal(await app.exec(() => document.activeElement?.id), 'pdf-find-field');
     await actions().sendKeys('fotosìntesi').perform();
@@ -98,8 +99,9 @@ describe('find in the PDF, passages marked, fit to width', () => {
     // Shift+Enter wraps back; blanks find nothing; a word absent says so.
     await actions().keyDown(Key.SHIFT).sendKeys(Key.ENTER).keyUp(Key.SHIFT).perform();
     assert.equal(await count(), '1 / 2');
-    await app.driver.findElement(By.css('#pdf-find-field')).clear();
-    await actions().sendKeys('   ').perform();
+    await app.driver.findElement(By.css('#pdf-find-field')).click();
+    await actions().keyDown(Key.CONTROL).sendKeys('a').keyUp(Key.CONTROL).sendKeys(Key.BACK_SPACE, '   ').perform();
+    assert.equal(await app.exec(() => document.getElementById('pdf-find-field').value), '   ');
     assert.equal(await count(), '');
     assert.equal(await app.exec(() => document.querySelectorAll('.pdf-find-box').length), 0);
     await actions().sendKeys('(.*)').perform();
@@ -119,17 +121,18 @@ describe('find in the PDF, passages marked, fit to width', () => {
     );
     const line = await app.exec(() => {
       const span = [...document.querySelectorAll('.pdf-page[data-page="1"] .pdf-text span')].find((s) =>
-        s.textContent.includes('Fotosintesi'),
+        s.textContent.startsWith('Pagina 1 riga 3:'),
       );
       const r = span.getBoundingClientRect();
       return { left: r.left, right: r.right, y: Math.round((r.top + r.bottom) / 2) };
     });
     await actions()
-      .move({ x: Math.round(line.left + 1), y: line.y, origin: Origin.VIEWPORT })
+      .move({ x: Math.round(line.left + 2), y: line.y, origin: Origin.VIEWPORT })
       .press()
       .move({ x: Math.round(line.right - 1), y: line.y, origin: Origin.VIEWPORT, duration: 150 })
       .release()
       .perform();
+    assert.equal((await app.exec(() => document.getSelection().toString())).trim(), PROSE_3);
     const from = { x: Math.round((line.left + line.right) / 2), y: line.y };
     const to = await kit.boardSpot(app, 0.8, 0.8);
     let chain = actions().move({ x: from.x, y: from.y, origin: Origin.VIEWPORT }).press();
@@ -146,7 +149,7 @@ describe('find in the PDF, passages marked, fit to width', () => {
       const list = await boardNodes();
       return list.length === 1 && list;
     });
-    await waitUntil(async () => (await marks(1)) === 1, { message: 'the mark on page 1' });
+    await waitUntil(async () => (await marks(1)) === 1, { message: `the mark on page 1 of ${JSON.stringify(node)}` });
     assert.match(await app.exec(() => document.querySelector('.doc-item .doc-notes')?.textContent), /^· 1 nota$/);
 
     // Move the board away, then click the mark: the node is selected and centred.
@@ -162,12 +165,12 @@ describe('find in the PDF, passages marked, fit to width', () => {
     );
     const off = await app.exec((id) => {
       const n = document.querySelector(`.node[data-id="${id}"]`).getBoundingClientRect();
-      const b = document.getElementById('board-viewport').getBoundingClientRect();
+      const b = document.getElementById('board').getBoundingClientRect();
       return Math.hypot(n.left + n.width / 2 - (b.left + b.width / 2), n.top + n.height / 2 - (b.top + b.height / 2));
     }, node.id);
     assert.ok(off < 4, `node ${off} px off the board's centre`);
 
-    await app.driver.findElement(By.css('#board-viewport')).click();
+    await app.driver.findElement(By.css('#board-pane .section-label')).click();
     await actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
     await waitUntil(async () => (await boardNodes()).length === 0, { message: 'the node undone' });
     await waitUntil(async () => (await marks(1)) === 0, { message: 'the mark gone' });
@@ -187,7 +190,7 @@ describe('find in the PDF, passages marked, fit to width', () => {
   });
 
   test('Alt+Enter lists the hits of every PDF; a result dragged onto the board is a passage whose double click shows it', async () => {
-    await app.driver.findElement(By.css('#board-viewport')).click();
+    await app.driver.findElement(By.css('#board-pane .section-label')).click();
     await actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys('f').keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
     await actions().sendKeys('fotosintesi').perform();
     await actions().keyDown(Key.ALT).sendKeys(Key.ENTER).keyUp(Key.ALT).perform();
