@@ -191,14 +191,11 @@ export async function openDoc(record) {
     doc = await loadDocument(record.blob, { signal });
     first = entry(await doc.getPage(1), 1);
     if (signal.aborted) throw abortError();
-    // A page wider than the pane at 100 % opens fitted to the pane's width.
-    if (v.fitting || first.w > fitRoom()) {
-      v.fitting = fitRoom() > 0;
-      if (v.fitting) {
-        v.scale = space.clampScale(fitRoom() / first.w);
-        sizePage(first, v.scale);
-        v.onZoom(v.scale);
-      }
+    // With fit to width on, the next document opens fitted too.
+    if (v.fitting && fitRoom() > 0) {
+      v.scale = space.clampScale(fitRoom() / first.w);
+      sizePage(first, v.scale);
+      v.onZoom(v.scale);
     }
     column = document.createElement('div');
     column.className = 'pdf-column';
