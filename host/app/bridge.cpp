@@ -125,12 +125,18 @@ void open_save_dialog(App& app, const BridgeMessage& message, std::shared_ptr<Re
   if (app.folder_dialog_open)
     return reply->reject("dialog.save: una finestra di scelta è già aperta");
   app.folder_dialog_open = true;
-  ask_save_file(app, *options.value, [&app, reply](std::optional<std::string> handle) {
-    app.folder_dialog_open = false;
-    if (!handle) return reply->resolve("null");
-    if (handle->empty()) return reply->reject("dialog.save: impossibile ricordare il file scelto");
-    reply->resolve(json::quote(*handle));
-  });
+  ask_save_file(app, *options.value,
+                [&app, reply](std::optional<std::string> handle, const std::string& type) {
+                  app.folder_dialog_open = false;
+                  if (!handle) return reply->resolve("null");
+                  if (handle->empty())
+                    return reply->reject("dialog.save: impossibile ricordare il file scelto");
+                  // An image's answer says which type the user chose.
+                  if (!type.empty())
+                    return reply->resolve("{\"handle\":" + json::quote(*handle) +
+                                          ",\"type\":" + json::quote(type) + "}");
+                  reply->resolve(json::quote(*handle));
+                });
 }
 
 // Writes on a worker: an export of a large board is megabytes.

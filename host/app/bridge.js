@@ -131,20 +131,26 @@
   }
 
   // The save dialog of an export: resolves with an opaque handle for the chosen file, or null
-  // when the user cancelled. Only files chosen this way can be written, by their handle.
+  // when the user cancelled. Only files chosen this way can be written, by their handle. `kind`
+  // ("project", "canvas", "image") sets the file types offered; an image's answer is
+  // {handle, type: "png" | "svg"}.
   function save(options = {}) {
     const o = isPlainObject(options) ? options : {};
-    return send({
-      op: 'dialog.save',
-      args: {
-        suggestedName: typeof o.suggestedName === 'string' ? o.suggestedName : '',
-        title: typeof o.title === 'string' ? o.title : null,
-      },
-    });
+    const args = {
+      suggestedName: typeof o.suggestedName === 'string' ? o.suggestedName : '',
+      title: typeof o.title === 'string' ? o.title : null,
+    };
+    if (typeof o.kind === 'string') args.kind = o.kind;
+    return send({ op: 'dialog.save', args });
   }
 
-  async function write(handle, text) {
-    await send({ op: 'file.write', args: { handle: String(handle), text: String(text) } });
+  // A text, or binary bytes given as {base64}.
+  async function write(handle, data) {
+    const args =
+      isPlainObject(data) && typeof data.base64 === 'string'
+        ? { handle: String(handle), base64: data.base64 }
+        : { handle: String(handle), text: String(data) };
+    await send({ op: 'file.write', args });
   }
 
   // Printing, in two steps through the host's print handler, with the token as every call:

@@ -80,13 +80,31 @@ void handle_downloads(App& app) {
 }
 
 void ask_save_file(App& app, const SaveOptions& options,
-                   std::function<void(std::optional<std::string> handle)> done) {
+                   std::function<void(std::optional<std::string> handle, std::string type)> done) {
   const char* title = options.title ? options.title->c_str() : nullptr;
   static const FileKind kProject{"Progetto TRAMELOT", "application/json", "*.json"};
-  ask_path(app, GTK_FILE_CHOOSER_ACTION_SAVE, title, options.suggested_name.c_str(), kProject,
+  static const FileKind kCanvas{"JSON Canvas", nullptr, "*.canvas"};
+  static const std::vector<FileKind> kImages{{"Immagine PNG", "image/png", "*.png"},
+                                             {"Immagine SVG", "image/svg+xml", "*.svg"}};
+  if (options.kind == SaveKind::image) {
+    // The type follows the name's extension; a name without one takes the selected filter's.
+    ask_save_path(app, title, options.suggested_name.c_str(), kImages,
+                  [done = std::move(done)](std::optional<std::string> path, std::size_t kind) {
+                    if (!path) return done(std::nullopt, "");
+                    auto type = image_type_of(*path);
+                    if (!type) {
+                      type = kind == 1 ? "svg" : "png";
+                      *path += "." + *type;
+                    }
+                    done(handles().remember(std::move(*path)), *type);
+                  });
+    return;
+  }
+  ask_path(app, GTK_FILE_CHOOSER_ACTION_SAVE, title, options.suggested_name.c_str(),
+           options.kind == SaveKind::canvas ? kCanvas : kProject,
            [done = std::move(done)](std::optional<std::string> path) {
-             if (!path) return done(std::nullopt);
-             done(handles().remember(std::move(*path)));
+             if (!path) return done(std::nullopt, "");
+             done(handles().remember(std::move(*path)), "");
            });
 }
 

@@ -14,9 +14,10 @@ namespace tramelot::app {
 void handle_downloads(App& app);
 
 // Shows the save dialog and calls `done` once with a handle for the chosen file (empty when no
-// handle could be made), or nothing when the user cancels.
+// handle could be made), or nothing when the user cancels; for an image, also its type ("png"
+// or "svg").
 void ask_save_file(App& app, const SaveOptions& options,
-                   std::function<void(std::optional<std::string> handle)> done);
+                   std::function<void(std::optional<std::string> handle, std::string type)> done);
 
 // The file chosen in this run's save dialog under `handle`, if any.
 std::optional<std::string> saved_file(std::string_view handle);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 
@@ -26,5 +27,11 @@ struct FileKind {
 // ask_path offering one kind of file.
 void ask_path(App& app, GtkFileChooserAction action, const char* title, const char* suggested_name,
               const FileKind& kind, std::function<void(std::optional<std::string>)> done);
+
+// A save chooser offering several kinds of file: `done` also gets the index of the kind whose
+// filter was selected (0 under a test-dialog file).
+void ask_save_path(App& app, const char* title, const char* suggested_name,
+                   const std::vector<FileKind>& kinds,
+                   std::function<void(std::optional<std::string>, std::size_t)> done);
 
 }  // namespace tramelot::app

@@ -21,12 +21,70 @@ namespace tramelot::app {
 
 namespace od = simdjson::ondemand;
 
+namespace {
+
+// Standard base64 with its padding: glib's decoder skips anything else, which would turn a
+// damaged message into a damaged file.
+bool is_base64(std::string_view text) {
+  if (text.size() % 4 != 0) return false;
+  std::size_t padding = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '=') {
+      if (i + 2 < text.size() || ++padding > 2) return false;
+      continue;
+    }
+    if (padding > 0) return false;
+    if (!g_ascii_isalnum(c) && c != '+' && c != '/') return false;
+  }
+  return true;
+}
+
+std::string decode_base64(std::string_view text) {
+  std::string bytes((text.size() / 4) * 3, '\0');
+  gint state = 0;
+  guint save = 0;
+  const gsize n = g_base64_decode_step(text.data(), text.size(),
+                                       reinterpret_cast<guchar*>(bytes.data()), &state, &save);
+  bytes.resize(n);
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> image_type_of(std::string_view path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string_view ext = path.substr(dot + 1);
+  const auto is = [&](std::string_view name) {
+    return ext.size() == name.size() &&
+           g_ascii_strncasecmp(ext.data(), name.data(), ext.size()) == 0;
+  };
+  if (is("png")) return "png";
+  if (is("svg")) return "svg";
+  return std::nullopt;
+}
+
 Parsed<SaveOptions> parse_save_options(std::string_view args_json) {
   SaveOptions options;
   std::optional<std::string> suggested;
   auto error =
       read_members(args_json, "dialog.save: le opzioni devono essere un oggetto",
                    [&](std::string_view key, od::value value) -> std::optional<std::string> {
+                     if (key == "kind") {
+                       std::string_view kind;
+                       if (value.get_string().get(kind))
+                         return "dialog.save: kind deve essere un testo";
+                       if (kind == "project")
+                         options.kind = SaveKind::project;
+                       else if (kind == "canvas")
+                         options.kind = SaveKind::canvas;
+                       else if (kind == "image")
+                         options.kind = SaveKind::image;
+                       else
+                         return "dialog.save: kind sconosciuto";
+                       return std::nullopt;
+                     }
                      if (key != "suggestedName" && key != "title") return std::nullopt;
                      if (!text_or_null(value, key == "title" ? options.title : suggested)) {
                        return "dialog.save: " + std::string(key) + " deve essere un testo";
@@ -44,21 +102,27 @@ Parsed<SaveOptions> parse_save_options(std::string_view args_json) {
 
 Parsed<SaveWrite> parse_save_write(std::string_view args_json) {
   SaveWrite write;
-  bool has_handle = false, has_text = false;
+  bool has_handle = false, has_text = false, has_bytes = false;
   auto error =
       read_members(args_json, "file.write: gli argomenti devono essere un oggetto",
                    [&](std::string_view key, od::value value) -> std::optional<std::string> {
-                     if (key != "handle" && key != "text") return std::nullopt;
+                     if (key != "handle" && key != "text" && key != "base64") return std::nullopt;
                      std::string_view text;
                      if (value.get_string().get(text))
                        return "file.write: " + std::string(key) + " deve essere un testo";
+                     if (key == "base64") {
+                       if (!is_base64(text)) return "file.write: base64 non valido";
+                       write.text = decode_base64(text);
+                       has_bytes = true;
+                       return std::nullopt;
+                     }
                      (key == "handle" ? write.handle : write.text) = std::string(text);
                      (key == "handle" ? has_handle : has_text) = true;
                      return std::nullopt;
                    });
   if (error) return fail<SaveWrite>(std::move(*error));
   if (!has_handle) return fail<SaveWrite>("file.write: manca handle");
-  if (!has_text) return fail<SaveWrite>("file.write: manca text");
+  if (has_text == has_bytes) return fail<SaveWrite>("file.write: serve text oppure base64");
   return {std::move(write), {}};
 }
 

@@ -12,13 +12,17 @@
 
 namespace tramelot::app {
 
+// What a save dialog offers: an exported project, a JSON Canvas file, or an image (PNG or SVG).
+enum class SaveKind { project, canvas, image };
+
 struct SaveOptions {
   std::string suggested_name;  // may be empty
   std::optional<std::string> title;
+  SaveKind kind = SaveKind::project;
 };
 
-// dialog.save: {"suggestedName": text, "title": text or null}. A suggested name is a file name,
-// not a path.
+// dialog.save: {"suggestedName": text, "title": text or null, "kind": "project" | "canvas" |
+// "image"}. A suggested name is a file name, not a path.
 Parsed<SaveOptions> parse_save_options(std::string_view args_json);
 
 struct SaveWrite {
@@ -26,7 +30,8 @@ struct SaveWrite {
   std::string text;
 };
 
-// file.write: {"handle": text, "text": text}.
+// file.write: {"handle": text, "text": text} or {"handle": text, "base64": text}, the bytes of a
+// binary file (an image) in base64.
 Parsed<SaveWrite> parse_save_write(std::string_view args_json);
 
 // The files chosen in save dialogs during this run, by handle. Kept in memory only: after a
@@ -47,5 +52,8 @@ class SaveHandles {
 // replaced, as the platform's own saving does. Gives the failure as an Italian sentence naming
 // the file.
 std::optional<std::string> write_text_file(const std::string& path, std::string_view text);
+
+// The image type of a chosen file name by its extension ("png" or "svg", any case), or nothing.
+std::optional<std::string> image_type_of(std::string_view path);
 
 }  // namespace tramelot::app

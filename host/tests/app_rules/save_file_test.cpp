@@ -63,14 +63,47 @@ TEST(SaveWrite, NeedsAHandleAndATextBothText) {
   EXPECT_EQ(ok.value->text, "{\n  \"format\": \"tramelot\"\n}");
   const std::pair<const char*, const char*> refused[] = {
       {R"({"text":"x"})", "file.write: manca handle"},
-      {R"({"handle":"ab"})", "file.write: manca text"},
+      {R"({"handle":"ab"})", "file.write: serve text oppure base64"},
+      {R"({"handle":"ab","text":"x","base64":"eA=="})", "file.write: serve text oppure base64"},
       {R"({"handle":"ab","text":null})", "file.write: text deve essere un testo"},
+      {R"({"handle":"ab","base64":"eA="})", "file.write: base64 non valido"},
+      {R"({"handle":"ab","base64":"e A="})", "file.write: base64 non valido"},
+      {R"({"handle":"ab","base64":"e=A="})", "file.write: base64 non valido"},
   };
   for (const auto& [args, error] : refused) {
     const auto parsed = parse_save_write(args);
     EXPECT_FALSE(parsed.value) << args;
     EXPECT_EQ(parsed.error, error) << args;
   }
+}
+
+TEST(SaveWrite, TakesTheBytesOfAnImageAsBase64) {
+  // The PNG signature, with a zero byte and bytes above 127 that no text could carry.
+  const auto ok = parse_save_write(R"({"handle":"ab","base64":"iVBORw0KGgoA/w=="})");
+  ASSERT_TRUE(ok.value) << ok.error;
+  EXPECT_EQ(ok.value->text, std::string("\x89PNG\r\n\x1a\n\0\xff", 10));
+  const auto empty = parse_save_write(R"({"handle":"ab","base64":""})");
+  ASSERT_TRUE(empty.value) << empty.error;
+  EXPECT_EQ(empty.value->text, "");
+}
+
+TEST(SaveOptions, KnowsTheKindsOfFileItOffers) {
+  using tramelot::app::SaveKind;
+  const std::pair<const char*, SaveKind> kinds[] = {
+      {R"({"suggestedName":"a.json"})", SaveKind::project},
+      {R"({"kind":"canvas"})", SaveKind::canvas},
+      {R"({"kind":"image"})", SaveKind::image},
+  };
+  for (const auto& [args, kind] : kinds) {
+    const auto parsed = parse_save_options(args);
+    ASSERT_TRUE(parsed.value) << args;
+    EXPECT_EQ(parsed.value->kind, kind) << args;
+  }
+  EXPECT_EQ(parse_save_options(R"({"kind":"exe"})").error, "dialog.save: kind sconosciuto");
+  EXPECT_EQ(tramelot::app::image_type_of("/a/Lavagna.PNG"), "png");
+  EXPECT_EQ(tramelot::app::image_type_of("b.svg"), "svg");
+  EXPECT_FALSE(tramelot::app::image_type_of("c.png.txt"));
+  EXPECT_FALSE(tramelot::app::image_type_of("png"));
 }
 
 TEST(SaveHandles, OnlyHandedOutHandlesNameAFile) {
