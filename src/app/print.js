@@ -3,6 +3,8 @@
 // print dialog, and the clean-up afterwards.
 
 import { buildPrintSvg, nodeContent, pageFrame, printedParts, toMarkup } from './printsvg.js';
+import { pagesMarkup } from './printpages.js';
+import { A4_AREA, tilePlan } from './printtiles.js';
 
 export { buildPrintSvg };
 
@@ -54,6 +56,12 @@ export function withDrawnHeights(board) {
   return { ...board, nodes };
 }
 
+/**
+ * The image's box as the tile plan reads it.
+ * @param {{box: import('./geometry.js').Box}} image
+ */
+export const imageBox = ({ box }) => ({ x: box.x, y: box.y, width: box.w, height: box.h });
+
 /** The print container and page rule of the print under way, and how its clean-up is armed. */
 let current = null;
 /** Whether the platform is drawing the page now: its container must stay until it is done. */
@@ -81,28 +89,43 @@ export const pageRatio = ({ width, height }) => `${width} / ${(height * 0.995).t
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
 
 /**
- * Prints the board (or its selection) on one portrait page through the platform's print dialog.
+ * Prints the board (or its selection) on one portrait page through the platform's print dialog,
+ * or on several: `choosePages`, given the image, answers 'one', 'many' or null (no print).
  * The print material is removed when the platform reports the end of printing (or that the
  * dialog was cancelled), or 60 s after the page was handed over, whichever comes first; and in
  * any case before the next print adds its own, since the end of printing is not always reported
  * and two page rules at once can leave the print stuck on the first one. While the platform is
  * drawing the page a new request is the same print, and is ignored.
  * @param {import('./printsvg.js').PrintBoard} board
+ * @param {{name?: string, choosePages?: (image: NonNullable<ReturnType<typeof buildPrintSvg>>) =>
+ *   Promise<'one'|'many'|null>}} [how] `name`: the board's, on each of several sheets
  * @returns {Promise<boolean>} false when there is nothing to print; rejects with an Italian
  *   message when the platform reports that printing failed
  */
-export async function printFlowchart(board) {
+export async function printFlowchart(board, { name = '', choosePages } = {}) {
   if (!board || board.nodes.length === 0) return false;
   if (drawing) return true; // one sheet at a time; this request is the same print
   const image = buildPrintSvg(withDrawnHeights(board));
   if (!image) return false;
+  const pages = choosePages ? await choosePages(image) : 'one';
+  if (pages === null) return true; // the user chose not to print after all
+  if (drawing) return true;
   cleanUpPrint();
 
   const container = document.createElement('div');
   container.id = CONTAINER_ID;
   container.setAttribute('aria-hidden', 'true');
-  container.innerHTML = printMarkup(image);
-  container.classList.toggle('rotated', pageFrame(image.width, image.height).rotated);
+  const lay = (area) => {
+    if (pages === 'many') {
+      container.innerHTML = pagesMarkup(image, tilePlan(imageBox(image), image.smallest, area), name);
+      container.classList.add('pages');
+    } else {
+      container.innerHTML = printMarkup(image);
+      container.classList.toggle('rotated', pageFrame(image.width, image.height).rotated);
+    }
+  };
+  // Several sheets are cut for the printable area the dialog gives; until then, for A4.
+  lay(A4_AREA);
   document.body.append(container);
 
   const sheet = new CSSStyleSheet();
@@ -137,6 +160,10 @@ export async function printFlowchart(board) {
     const page = await host.setup();
     if (page && current?.sheet === sheet) {
       container.style.setProperty('--page-ratio', pageRatio(page));
+      if (pages === 'many') {
+        lay(page);
+        await Promise.all([...container.querySelectorAll('img')].map((img) => img.decode().catch(() => {})));
+      }
       await nextFrame();
       drawing = true;
       armFallback();

@@ -19,9 +19,9 @@ export const MARGIN = 28;
 export const SANS = "'DM Sans', system-ui, -apple-system, sans-serif";
 
 /**
- * @typedef {{tag: string, attrs?: Record<string, string|number>, children?: Tree[], text?: string}} Tree
+ * @typedef {{tag: string, attrs?: Record<string, string|number>, children?: Tree[], text?: string, box?: Box}} Tree
  * An element: its name, attributes, children, or the text it holds. Children of a
- * foreignObject are HTML elements.
+ * foreignObject are HTML elements. `box`, not drawn, is where a node or an edge lies.
  * @typedef {import('./geometry.js').Box} Box
  * @typedef {{record: object, box: Box, drawn?: boolean}} PrintNode a node record and its box; `drawn`:
  *   its height is the one drawn on the board (else the record's, a minimum)
@@ -80,6 +80,7 @@ function groupTree({ record, box }) {
         stroke: `rgba(${rgb},0.6)`,
         'stroke-width': 1.5,
       },
+      box,
     },
   ];
   // The name cleaned as groups keep it (one line); a record without one prints no label.
@@ -96,14 +97,42 @@ function groupTree({ record, box }) {
         fill: `rgb(${rgb})`,
       },
       text: name,
+      box,
     });
   }
   return out;
 }
 
-/** @param {PrintEdge} edge @returns {Tree[]} */
-function edgeTree(edge) {
-  const color = printColor(edge.color, '#555b6b');
+/**
+ * The box a path's points span: its ends and control points, which hold the whole curve. Only
+ * absolute commands with coordinate pairs are read, as the board's edge paths are.
+ * @param {string} d
+ * @returns {Box|null}
+ */
+export function pathBox(d) {
+  const numbers =
+    String(d)
+      .match(/-?\d*\.?\d+(?:e[-+]?\d+)?/gi)
+      ?.map(Number) ?? [];
+  const xs = numbers.filter((_, i) => i % 2 === 0);
+  const ys = numbers.filter((_, i) => i % 2 === 1);
+  if (ys.length === 0) return null;
+  const x = Math.min(...xs);
+  const y = Math.min(...ys);
+  return { x, y, w: Math.max(...xs) - x, h: Math.max(...ys) - y };
+}
+
+/**
+ * @typedef {{color: (value: unknown, fallback: string) => string, background: (value: unknown) => string,
+ *   page: string}} Palette how stored colours are drawn, and the page's colour
+ */
+
+/** The paper's colours: the theme's defaults turned into ink on white. */
+export const PAPER = Object.freeze({ color: printColor, background: printBackground, page: '#ffffff' });
+
+/** @param {PrintEdge} edge @param {Palette} palette @returns {Tree[]} */
+function edgeTree(edge, palette) {
+  const color = palette.color(edge.color, '#555b6b');
   const line = {
     tag: 'path',
     attrs: {
@@ -116,20 +145,24 @@ function edgeTree(edge) {
     },
   };
   if (edge.dashArray) line.attrs['stroke-dasharray'] = edge.dashArray;
+  // Where the edge lies, caps and stroke included, for a print that draws only part of the image.
+  const span = pathBox(edge.d);
+  const box = span ? growBox(span, 16 + 4 * (Number(edge.width) || 0)) : undefined;
+  line.box = box;
   // The caps are filled shapes in the line's colour, as on the board.
-  return edge.caps ? [line, { tag: 'path', attrs: { d: edge.caps, fill: color } }] : [line];
+  return edge.caps ? [line, { tag: 'path', attrs: { d: edge.caps, fill: color }, box }] : [line];
 }
 
 // The board's look of a node, except its colours: these are the paper ones.
 const SCREEN_COLORS = new Set(['background-color', 'color', 'border-color']);
 
-/** @param {object} style @returns {string} the node's inline style on paper */
-function nodeStyle(style) {
+/** @param {object} style @param {Palette} palette @returns {string} the node's inline style */
+function nodeStyle(style, palette) {
   const s = style && typeof style === 'object' ? style : {};
   let css =
-    `background-color:${printBackground(s.bg ?? NODE_STYLE.bg)};` +
-    `color:${printColor(s.fg ?? NODE_STYLE.fg, '#1a1e27')};` +
-    `border-color:${printColor(s.borderColor ?? NODE_STYLE.borderColor, '#c4c9d4')}`;
+    `background-color:${palette.background(s.bg ?? NODE_STYLE.bg)};` +
+    `color:${palette.color(s.fg ?? NODE_STYLE.fg, '#1a1e27')};` +
+    `border-color:${palette.color(s.borderColor ?? NODE_STYLE.borderColor, '#c4c9d4')}`;
   const decl = styleDeclarations(s);
   for (const prop of Object.keys(decl)) if (!SCREEN_COLORS.has(prop)) css += `;${prop}:${decl[prop]}`;
   return css;
@@ -141,9 +174,10 @@ const MAYBE_LIST = /(?:^|\n)[^\S\n]*[•‣▪\-0-9]/;
 /**
  * A node's box on paper with its content, as HTML; it fills the box it is put in.
  * @param {object} record
+ * @param {Palette} [palette]
  * @returns {Tree}
  */
-export function nodeContent(record) {
+export function nodeContent(record, palette = PAPER) {
   const text = textOf(record.text);
   const isImage = !!record.image && typeof record.image === 'object';
   const list = MAYBE_LIST.test(text) && hasListItems(text);
@@ -162,32 +196,52 @@ export function nodeContent(record) {
     children.push({ tag: 'div', attrs: { class: 'print-text' }, text });
   }
   const cls = `print-node${isImage ? ' print-image' : ''}${list ? ' print-list' : ''}`;
-  return { tag: 'div', attrs: { class: cls, style: nodeStyle(record.style) }, children };
+  return { tag: 'div', attrs: { class: cls, style: nodeStyle(record.style, palette) }, children };
 }
 
-/** @param {PrintNode} node @returns {Tree} */
-function nodeTree({ record, box }) {
+/** @param {PrintNode} node @param {Palette} palette @returns {Tree} */
+function nodeTree({ record, box }, palette) {
   return {
     tag: 'foreignObject',
     attrs: { x: box.x, y: box.y, width: box.w, height: box.h },
-    children: [nodeContent(record)],
+    children: [nodeContent(record, palette)],
+    box,
   };
+}
+
+/**
+ * The size of the smallest text of the printed nodes, in world units: each node's font size
+ * (13 when unset), 12 for a picture's caption.
+ * @param {PrintNode[]} nodes
+ * @returns {number} 0 when there is no node
+ */
+export function smallestText(nodes) {
+  let smallest = Infinity;
+  for (const { record } of nodes) {
+    const size = record.style?.fontSize;
+    const own = typeof size === 'number' && Number.isFinite(size) && size > 0 ? size : NODE_STYLE.fontSize;
+    const caption = record.image && typeof record.image === 'object' && textOf(record.text).trim() !== '';
+    smallest = Math.min(smallest, caption ? Math.min(own, 12) : own);
+  }
+  return Number.isFinite(smallest) ? smallest : 0;
 }
 
 /**
  * The image of the board, or null when the board has no node. Drawn bottom to top: a white
  * page, the groups, the edges, the nodes. Its view box is the bounds, in world units.
  * @param {PrintBoard} board
- * @returns {{svg: Tree, width: number, height: number, box: Box}|null}
+ * @param {Palette} [palette] paper colours unless another is given (an image of the screen)
+ * @returns {{svg: Tree, width: number, height: number, box: Box, smallest: number}|null} `smallest`: the
+ *   size of the smallest node text, world units
  */
-export function buildPrintSvg(board) {
+export function buildPrintSvg(board, palette = PAPER) {
   if (!board || board.nodes.length === 0) return null;
   const parts = printedParts(board);
   const box = printBounds([...parts.nodes.map((n) => n.box), ...parts.groups.map((g) => g.box)]);
-  const children = [{ tag: 'rect', attrs: { x: box.x, y: box.y, width: box.w, height: box.h, fill: '#ffffff' } }];
+  const children = [{ tag: 'rect', attrs: { x: box.x, y: box.y, width: box.w, height: box.h, fill: palette.page } }];
   for (const g of parts.groups) children.push(...groupTree(g));
-  for (const e of parts.edges) children.push(...edgeTree(e));
-  for (const n of parts.nodes) children.push(nodeTree(n));
+  for (const e of parts.edges) children.push(...edgeTree(e, palette));
+  for (const n of parts.nodes) children.push(nodeTree(n, palette));
   const svg = {
     tag: 'svg',
     attrs: {
@@ -198,7 +252,7 @@ export function buildPrintSvg(board) {
     },
     children,
   };
-  return { svg, width: box.w, height: box.h, box };
+  return { svg, width: box.w, height: box.h, box, smallest: smallestText(parts.nodes) };
 }
 
 const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };

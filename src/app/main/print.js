@@ -5,7 +5,9 @@
 import * as nodeView from '../canvas/node.js';
 import { edgeDrawings } from '../canvas/edge.js';
 import { nodeGeometry } from '../canvas/nodestyle.js';
-import { printFlowchart } from '../print.js';
+import { imageBox, printFlowchart } from '../print.js';
+import { legibilityQuestion, tilePlan } from '../printtiles.js';
+import { askChoice } from '../ui/modal.js';
 import { reportFailure, toast } from '../ui/toast.js';
 import { state } from './state.js';
 
@@ -34,6 +36,57 @@ export function boardForPrint() {
   };
 }
 
+/** Whether the legibility question is open. */
+let asking = false;
+
+/** Where the last answer to "one sheet or several" is kept. */
+export const PAGES_KEY = 'tramelot.printPages';
+
+/** @returns {'one'|'many'} the remembered choice; one sheet until several were chosen */
+export function rememberedPages() {
+  try {
+    return localStorage.getItem(PAGES_KEY) === 'many' ? 'many' : 'one';
+  } catch {
+    return 'one';
+  }
+}
+
+function remember(pages) {
+  try {
+    localStorage.setItem(PAGES_KEY, pages);
+  } catch {
+    // Without storage the choice lasts for this print only.
+  }
+}
+
+/**
+ * One sheet or several for an image. Text that would print below 6 pt on one sheet asks, and
+ * the answer is remembered; otherwise the remembered choice holds, several sheets only when the
+ * plan needs more than one tile.
+ * @param {{box: import('../geometry.js').Box, smallest: number}} image
+ * @returns {Promise<'one'|'many'|null>} null when the question was dismissed
+ */
+export async function choosePages(image) {
+  const question = legibilityQuestion(imageBox(image), image.smallest);
+  if (question) {
+    // A second print asked while the question is open is the same print.
+    if (asking) return null;
+    asking = true;
+    let answer;
+    try {
+      answer = await askChoice('Stampa', question, 'Più pagine', 'Una pagina');
+    } finally {
+      asking = false;
+    }
+    if (answer === null) return null;
+    const pages = answer === 'first' ? 'many' : 'one';
+    remember(pages);
+    return pages;
+  }
+  if (rememberedPages() === 'one') return 'one';
+  return tilePlan(imageBox(image), image.smallest).tiles.length > 1 ? 'many' : 'one';
+}
+
 /** Prints the open project's flowchart; an empty board says there is nothing to print. */
 export function printBoard() {
   if (!state.current) return;
@@ -43,7 +96,7 @@ export function printBoard() {
   }
   // Text being typed into a node is part of the board the user sees.
   nodeView.commitEdit();
-  printFlowchart(boardForPrint())
+  printFlowchart(boardForPrint(), { name: state.current.name ?? '', choosePages })
     .then((printed) => {
       if (!printed) toast(EMPTY);
     })

@@ -13,8 +13,10 @@
  * @param {boolean} o.destructive
  * @param {(input: HTMLInputElement|null) => any} o.onConfirm
  * @param {any} o.cancelValue
+ * @param {{label: string, value: any}} [o.other] a second answer in the place of "Annulla";
+ *   Escape still cancels
  */
-function openPrompt({ title, message, initial, confirmLabel, destructive, onConfirm, cancelValue }) {
+function openPrompt({ title, message, initial, confirmLabel, destructive, onConfirm, cancelValue, other }) {
   return new Promise((resolve) => {
     const dialog = document.createElement('dialog');
     dialog.className = 'prompt';
@@ -52,7 +54,7 @@ function openPrompt({ title, message, initial, confirmLabel, destructive, onConf
     const cancel = document.createElement('button');
     cancel.type = 'button'; // not a submit: Enter in the field always confirms
     cancel.className = 'btn ghost';
-    cancel.textContent = 'Annulla';
+    cancel.textContent = other ? other.label : 'Annulla';
     const confirm = document.createElement('button');
     confirm.type = 'submit';
     confirm.className = destructive ? 'btn danger' : 'btn primary';
@@ -73,7 +75,7 @@ function openPrompt({ title, message, initial, confirmLabel, destructive, onConf
       e.preventDefault();
       finish(onConfirm(input));
     });
-    cancel.addEventListener('click', () => finish(cancelValue));
+    cancel.addEventListener('click', () => finish(other ? other.value : cancelValue));
     dialog.addEventListener('cancel', () => finish(cancelValue));
     dialog.addEventListener('close', () => finish(cancelValue));
 
@@ -82,6 +84,8 @@ function openPrompt({ title, message, initial, confirmLabel, destructive, onConf
     if (input) {
       input.focus();
       input.select();
+    } else if (other) {
+      confirm.focus(); // a choice between two safe answers starts on the default one
     } else {
       // On a destructive question an Enter pressed without thinking must not confirm.
       cancel.focus();
@@ -122,5 +126,25 @@ export function askConfirm(title, message, confirmLabel = 'Elimina') {
     destructive: true,
     onConfirm: () => true,
     cancelValue: false,
+  });
+}
+
+/**
+ * Asks to choose between two answers, the first the default (a primary button, focused).
+ * @param {string} title
+ * @param {string} message
+ * @param {string} firstLabel
+ * @param {string} secondLabel
+ * @returns {Promise<'first'|'second'|null>} null when dismissed with Escape
+ */
+export function askChoice(title, message, firstLabel, secondLabel) {
+  return openPrompt({
+    title,
+    message,
+    confirmLabel: firstLabel,
+    destructive: false,
+    onConfirm: () => 'first',
+    cancelValue: null,
+    other: { label: secondLabel, value: 'second' },
   });
 }
