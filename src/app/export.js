@@ -8,6 +8,7 @@ import {
   nestingDepth,
   wellFormedEscapes,
 } from './serialize.js';
+import { CANVAS_EXTENSION, checkCanvas } from './jsoncanvas.js';
 
 export { toJSONText, EXPORT_FORMAT, EXPORT_VERSION };
 
@@ -93,16 +94,19 @@ export const MAX_NOTE_TEXT = 100000;
 // Written by hand: the Italian grouping must not depend on the web view's locale data.
 const thousands = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '.');
 
+/** @param {{name: string}} file @returns {boolean} whether a picked file is a JSON Canvas file, by its name */
+export const isCanvasFile = (file) =>
+  String(file?.name ?? '')
+    .toLowerCase()
+    .endsWith(CANVAS_EXTENSION);
+
 /**
- * Reads and checks a file picked for import. Fails with an Error whose message is
- * meant for the user. The checks run in a fixed order; the first that fails decides.
- * A file over MAX_IMPORT_BYTES, nested deeper than MAX_NESTING or with a note longer than
- * MAX_NOTE_TEXT is refused whole: one of them froze the window at every start, and a note is
- * never cut short behind the user's back.
+ * Reads a file picked for import as JSON text, under the same limits as a project file (size
+ * before reading, nesting before parsing). Fails with an Error whose message is meant for the user.
  * @param {{name: string, size?: number, text: () => Promise<string>}} file
- * @returns {Promise<object>} the parsed object, `documents` an empty list when missing
+ * @returns {Promise<unknown>}
  */
-export async function parseImport(file) {
+async function readImportJSON(file) {
   const quoted = `"${file.name}"`;
   if (typeof file.size === 'number' && file.size > MAX_IMPORT_BYTES) {
     throw new Error(`${quoted} è troppo grande per essere importato: il limite è ${MAX_IMPORT_BYTES / 1048576} MB`);
@@ -117,14 +121,50 @@ export async function parseImport(file) {
   if (typeof text === 'string' && nestingDepth(text, MAX_NESTING) > MAX_NESTING) {
     throw new Error(`${quoted} ha dati annidati oltre ${MAX_NESTING} livelli: non è un progetto TRAMELOT`);
   }
-  let data;
   try {
     if (typeof text !== 'string') throw new TypeError('unreadable');
-    data = JSON.parse(wellFormedEscapes(text));
+    return JSON.parse(wellFormedEscapes(text));
   } catch {
     // A file that cannot even be read gets the same answer as one that is not JSON.
     throw new Error(`${quoted} non è un file JSON leggibile`);
   }
+}
+
+/**
+ * Reads and checks a JSON Canvas file picked for import: the limits of a project file, then the
+ * shape of a canvas, and no note longer than MAX_NOTE_TEXT. Fails with an Error whose message is
+ * meant for the user.
+ * @param {{name: string, size?: number, text: () => Promise<string>}} file
+ * @returns {Promise<{nodes?: unknown[], edges?: unknown[]}>}
+ */
+export async function parseCanvasImport(file) {
+  const data = await readImportJSON(file);
+  checkCanvas(data, file.name);
+  const canvas = /** @type {{nodes?: unknown[], edges?: unknown[]}} */ (data);
+  for (const node of canvas.nodes ?? []) {
+    const n = /** @type {any} */ (node);
+    const length = Math.max(...['text', 'file', 'url'].map((k) => (typeof n?.[k] === 'string' ? n[k].length : 0)));
+    if (length > MAX_NOTE_TEXT) {
+      throw new Error(
+        `"${file.name}" ha una nota di ${thousands(length)} caratteri: il limite è ${thousands(MAX_NOTE_TEXT)}`,
+      );
+    }
+  }
+  return canvas;
+}
+
+/**
+ * Reads and checks a file picked for import. Fails with an Error whose message is
+ * meant for the user. The checks run in a fixed order; the first that fails decides.
+ * A file over MAX_IMPORT_BYTES, nested deeper than MAX_NESTING or with a note longer than
+ * MAX_NOTE_TEXT is refused whole: one of them froze the window at every start, and a note is
+ * never cut short behind the user's back.
+ * @param {{name: string, size?: number, text: () => Promise<string>}} file
+ * @returns {Promise<object>} the parsed object, `documents` an empty list when missing
+ */
+export async function parseImport(file) {
+  const quoted = `"${file.name}"`;
+  const data = /** @type {any} */ (await readImportJSON(file));
   if (data === null || typeof data !== 'object' || data.format !== EXPORT_FORMAT) {
     throw new Error(`${quoted} non è un progetto TRAMELOT`);
   }

@@ -4,12 +4,13 @@
 
 import { projects, documents, nodes, edges, groups } from './store.js';
 import { isDesktop, projectsDir, chooseProjectsDir } from './fsapi.js';
-import { newProject } from './model.js';
-import { parseImport } from './export.js';
+import { newEdge, newGroup, newNode, newProject } from './model.js';
+import { isCanvasFile, parseCanvasImport, parseImport } from './export.js';
+import { fromCanvas } from './jsoncanvas.js';
 import { showMenu } from './ui/contextmenu.js';
 import { askText, askConfirm } from './ui/modal.js';
 import { toast, reportFailure } from './ui/toast.js';
-import { formatDate, cardDetails, importedMessage } from './home/format.js';
+import { formatDate, cardDetails, canvasImportedMessage, importedMessage } from './home/format.js';
 import { duplicateRecords, importedProject, importRecords } from './home/records.js';
 
 /** @type {(id: string) => unknown} */
@@ -203,8 +204,39 @@ async function duplicate(summary) {
   redraw();
 }
 
+/**
+ * A JSON Canvas file made into a new project named after the file: its text nodes, the other
+ * kinds turned into text, its groups and edges.
+ * @param {File} file
+ */
+async function importCanvas(file) {
+  let data;
+  try {
+    data = await parseCanvasImport(file);
+  } catch (err) {
+    reportFailure(err);
+    return;
+  }
+  if (!(await assicuraCartella())) return;
+  const name = file.name.replace(/\.canvas$/i, '') || 'Progetto importato';
+  const project = newProject(`${name} (importato)`);
+  const made = fromCanvas(data, { projectId: project.id, newNode, newEdge, newGroup });
+  project.pendingDocs = made.pendingDocs;
+  try {
+    await projects.add(project);
+    await putRecords(made);
+  } catch (err) {
+    reportFailure(err);
+    redraw();
+    return;
+  }
+  toast(canvasImportedMessage(made.counts, project.pendingDocs.length));
+  open(project.id);
+}
+
 /** @param {File} file */
 async function importProject(file) {
+  if (isCanvasFile(file)) return importCanvas(file);
   let data;
   try {
     data = await parseImport(file);

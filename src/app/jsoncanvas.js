@@ -215,7 +215,8 @@ const hasGeometry = (n) =>
 
 /**
  * Checks that a parsed value is a JSON Canvas object: an object whose `nodes` and `edges`, when
- * present, are lists. Fails with an Error whose message is meant for the user.
+ * present, are lists, with at least one of them there (any other JSON object would otherwise
+ * make an empty project). Fails with an Error whose message is meant for the user.
  * @param {unknown} data
  * @param {string} fileName
  */
@@ -224,7 +225,8 @@ export function checkCanvas(data, fileName) {
     data !== null &&
     typeof data === 'object' &&
     !Array.isArray(data) &&
-    ['nodes', 'edges'].every((k) => !Object.hasOwn(data, k) || Array.isArray(data[k]));
+    ['nodes', 'edges'].every((k) => !Object.hasOwn(data, k) || Array.isArray(data[k])) &&
+    ['nodes', 'edges'].some((k) => Object.hasOwn(data, k));
   if (!ok) throw new Error(`"${fileName}" non è un file JSON Canvas`);
 }
 

@@ -195,10 +195,10 @@ describe('board to canvas and back', () => {
   });
 
   it('should refuse what is not a canvas, with a message for the student', () => {
-    for (const data of [null, 3, 'x', [], { nodes: {} }, { nodes: [], edges: 'no' }]) {
+    for (const data of [null, 3, 'x', [], {}, { format: 'tramelot' }, { nodes: {} }, { nodes: [], edges: 'no' }]) {
       assert.throws(() => checkCanvas(data, 'a.canvas'), /"a\.canvas" non è un file JSON Canvas/, JSON.stringify(data));
     }
-    checkCanvas({}, 'vuoto.canvas');
+    checkCanvas({ nodes: [] }, 'vuoto.canvas');
     checkCanvas({ nodes: [], edges: [] }, 'a.canvas');
   });
 
@@ -221,5 +221,50 @@ describe('board to canvas and back', () => {
     assert.equal(out.nodes[0].text, 'x\n\nFonte: A, p. 1');
     assert.equal(out.nodes[0].source, null);
     assert.deepEqual(out.pendingDocs, []);
+  });
+});
+
+describe('canvas import file', () => {
+  it('should refuse a file over the import limit before reading it', async () => {
+    const { parseCanvasImport, MAX_IMPORT_BYTES } = await import('../../src/app/export.js');
+    let read = false;
+    const huge = {
+      name: 'enorme.canvas',
+      size: 200 * 1024 * 1024,
+      text: async () => {
+        read = true;
+        return '{}';
+      },
+    };
+    await assert.rejects(parseCanvasImport(huge), /"enorme\.canvas" è troppo grande per essere importato/);
+    assert.equal(read, false);
+    assert.ok(MAX_IMPORT_BYTES < huge.size);
+  });
+
+  it('should refuse text that is not JSON, not a canvas, or a note over the text limit', async () => {
+    const { parseCanvasImport, MAX_NOTE_TEXT } = await import('../../src/app/export.js');
+    const file = (text) => ({ name: 'a.canvas', size: text.length, text: async () => text });
+    const long = JSON.stringify({ nodes: [{ type: 'link', url: 'x'.repeat(MAX_NOTE_TEXT + 1) }] });
+    for (const [text, message] of [
+      ['{"nodes": [', /non è un file JSON leggibile/],
+      ['[]', /non è un file JSON Canvas/],
+      [long, /ha una nota di 100\.001 caratteri/],
+    ])
+      await assert.rejects(parseCanvasImport(file(text)), message, text.slice(0, 20));
+    assert.deepEqual(await parseCanvasImport(file('{"nodes": [], "edges": []}')), { nodes: [], edges: [] });
+  });
+
+  it('should say in the import notice what was turned into text, skipped and dropped', async () => {
+    const { canvasImportedMessage } = await import('../../src/app/home/format.js');
+    const none = { converted: 0, skippedNodes: 0, droppedEdges: 0 };
+    assert.equal(canvasImportedMessage(none, 0), 'Progetto importato');
+    assert.equal(
+      canvasImportedMessage({ converted: 1, skippedNodes: 2, droppedEdges: 1 }, 0),
+      'Progetto importato (1 elemento trasformato in testo, 2 nodi saltati, 1 freccia scartata)',
+    );
+    assert.equal(
+      canvasImportedMessage({ ...none, converted: 3 }, 0),
+      'Progetto importato (3 elementi trasformati in testo)',
+    );
   });
 });

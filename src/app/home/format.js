@@ -32,3 +32,21 @@ export function importedMessage(missing) {
   if (missing === 1) return 'Progetto importato — manca 1 PDF: riaggiungilo per riattivare le fonti';
   return `Progetto importato — mancano ${missing} PDF: riaggiungili per riattivare le fonti`;
 }
+
+/**
+ * The notice after a JSON Canvas import: what was turned into text, what was left out.
+ * @param {{converted: number, skippedNodes: number, droppedEdges: number}} counts
+ * @param {number} missing how many PDFs the imported project waits for
+ * @returns {string}
+ */
+export function canvasImportedMessage({ converted, skippedNodes, droppedEdges }, missing) {
+  const parts = [];
+  if (converted > 0)
+    parts.push(`${converted} ${converted === 1 ? 'elemento trasformato' : 'elementi trasformati'} in testo`);
+  if (skippedNodes > 0) parts.push(`${skippedNodes} ${skippedNodes === 1 ? 'nodo saltato' : 'nodi saltati'}`);
+  if (droppedEdges > 0) {
+    parts.push(`${droppedEdges} ${droppedEdges === 1 ? 'freccia scartata' : 'frecce scartate'}`);
+  }
+  const base = importedMessage(missing);
+  return parts.length === 0 ? base : `${base} (${parts.join(', ')})`;
+}

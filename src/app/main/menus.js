@@ -37,6 +37,8 @@ import { createGroupFromSelection, renameGroup, showGroupMenu, ungroup } from '.
 import { enterFocus, exitFocus, insideFocused } from './groupview.js';
 import { exportProject } from './exportfile.js';
 import { reviewMarksShown, toggleReviewMarks } from './reviewmarks.js';
+import { exportCanvas } from './exportcanvas.js';
+import { exportImage } from './exportimage.js';
 import { state } from './state.js';
 
 /** The bulk commands need this many selected nodes; distribution needs three. */
@@ -74,6 +76,8 @@ function boardMenuItems(world) {
     'sep',
     { label: 'Esporta progetto (JSON)', action: () => run(() => exportProject(false)) },
     { label: 'Esporta con nome…', action: () => run(() => exportProject(true)) },
+    { label: 'Esporta immagine…', action: () => run(() => exportImage(false)) },
+    { label: 'Esporta JSON Canvas…', action: () => run(exportCanvas) },
     { label: 'Scorciatoie da tastiera…', action: openKeysDialog },
   ];
 }
@@ -156,6 +160,7 @@ function bulkActions(record, n) {
   const actions = [
     { label: `Raggruppa ${n} note`, action: () => run(createGroupFromSelection) },
     { label: `Copia ${n} caselle`, action: () => copyNodes(selectedRecords()) },
+    { label: 'Esporta immagine…', action: () => run(() => exportImage(true)) },
   ];
   if (hasCopiedNodes()) actions.push({ label: 'Incolla', action: () => run(pasteNodes) });
   if (hasCopiedStyle()) {

@@ -1,0 +1,84 @@
+// The board as an image file: a standalone SVG document of the print's drawing (fonts embedded,
+// every text escaped for XML), and the size of its PNG rendering. Pure.
+
+/** Longest side of an exported PNG, in pixels. */
+export const MAX_PNG_SIDE = 16384;
+/** The PNG scales offered; the first is the default. */
+export const PNG_SCALES = Object.freeze([2, 1, 4]);
+
+const XHTML = 'http://www.w3.org/1999/xhtml';
+const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+// Characters XML 1.0 does not allow, lone surrogates included: a file holding one does not parse.
+const NOT_XML =
+  /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+/** @param {unknown} v @returns {string} the value as XML character data */
+export const xmlText = (v) =>
+  String(v)
+    .replace(NOT_XML, '')
+    .replace(/[&<>"]/g, (c) => ESCAPES[c]);
+
+// HTML elements without content, closed in place.
+const EMPTY = new Set(['img']);
+
+/**
+ * An image tree as XML: the first element inside a foreignObject carries the XHTML namespace.
+ * @param {import('./printsvg.js').Tree} tree
+ * @param {boolean} [html] whether the parent is a foreignObject
+ * @returns {string}
+ */
+export function toXml(tree, html = false) {
+  let out = `<${tree.tag}`;
+  if (html) out += ` xmlns="${XHTML}"`;
+  if (tree.attrs) for (const k of Object.keys(tree.attrs)) out += ` ${k}="${xmlText(tree.attrs[k])}"`;
+  const inner = tree.tag === 'foreignObject';
+  if (EMPTY.has(tree.tag) || (tree.text === undefined && !tree.children?.length)) return `${out}/>`;
+  out += '>';
+  if (tree.text !== undefined) out += xmlText(tree.text);
+  if (tree.children) for (const child of tree.children) out += toXml(child, inner);
+  return `${out}</${tree.tag}>`;
+}
+
+/**
+ * The standalone SVG file of an image: its own style sheet (the faces as data, the node rules)
+ * and the drawing, at one pixel per world unit.
+ * @param {{svg: import('./printsvg.js').Tree, box: {x: number, y: number, w: number, h: number}}} image
+ * @param {{css: string, fonts: {family: string, weight: number, base64: string}[]}} style
+ * @returns {string}
+ */
+export function svgDocument(image, { css, fonts }) {
+  const faces = fonts
+    .map(
+      (f) =>
+        `@font-face{font-family:'${f.family}';font-style:normal;font-weight:${f.weight};` +
+        `src:url(data:font/woff2;base64,${f.base64}) format('woff2')}`,
+    )
+    .join('\n');
+  const { box } = image;
+  const root = { ...image.svg, attrs: { ...image.svg.attrs, width: box.w, height: box.h } };
+  // The style sheet goes first inside the root; CDATA keeps the rules as written.
+  const body = toXml(root);
+  const open = body.indexOf('>') + 1;
+  const sheet = `<style><![CDATA[\n${faces}\nsvg{--sans:'DM Sans',system-ui,sans-serif}\n${css.replaceAll(']]>', '')}\n]]></style>`;
+  return `<?xml version="1.0" encoding="UTF-8"?>\n${body.slice(0, open)}${sheet}${body.slice(open)}\n`;
+}
+
+/**
+ * The pixel size of a PNG of an image: the scale asked, lowered when the longer side would pass
+ * MAX_PNG_SIDE.
+ * @param {number} width world units
+ * @param {number} height world units
+ * @param {number} scale pixels per world unit asked
+ * @returns {{scale: number, width: number, height: number, lowered: boolean}}
+ */
+export function pngSize(width, height, scale) {
+  const longest = Math.max(width, height);
+  const lowered = longest * scale > MAX_PNG_SIDE;
+  const s = lowered ? MAX_PNG_SIDE / longest : scale;
+  return {
+    scale: s,
+    width: Math.max(1, Math.min(MAX_PNG_SIDE, Math.round(width * s))),
+    height: Math.max(1, Math.min(MAX_PNG_SIDE, Math.round(height * s))),
+    lowered,
+  };
+}

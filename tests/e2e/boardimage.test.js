@@ -1,0 +1,128 @@
+// "Esporta immagine…" in the real application: the board menu and the bulk menu opened with real
+// secondary clicks, the host's save dialog answered by the test's dialog file, the files on disk.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { BINARY, startApp, tempDir, waitUntil } from './harness.js';
+import * as kit from './boardkit.js';
+
+const { sleep, uuid, nodeRecord, edgeRecord } = kit;
+const SHOTS = path.join(path.dirname(BINARY), 'e2e-screens');
+
+/** Width and height of a PNG file, from its header. */
+const pngSize = (file) => {
+  const bytes = fs.readFileSync(file);
+  assert.equal(bytes.subarray(1, 4).toString(), 'PNG');
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+};
+
+describe('board images', () => {
+  let app;
+  let root;
+  let out;
+
+  const toasts = () => kit.toasts(app);
+  const waitToast = (text) =>
+    waitUntil(async () => (await toasts()).find((t) => t.text.startsWith(text)), {
+      timeout: 30000,
+      message: `the toast "${text}"`,
+    });
+  const boardMenu = async (label) =>
+    kit.menuEntry(app, await kit.boardSpot(app, 0.9, 0.9), label, "contains(@class,'menu')");
+  const clickButton = async (label) => {
+    await waitUntil(() => app.exec(() => document.querySelector('dialog.prompt[open]') !== null), {
+      message: 'the question',
+    });
+    await (await app.driver.findElement({ xpath: `//dialog[@open]//button[normalize-space()='${label}']` })).click();
+  };
+
+  // Texts that must stay text, in a file that must stay XML.
+  const HOSTILE = 'A <script>alert(1)</script> & "B" \u0001 fine';
+  const BOARD = {
+    nodes: [
+      nodeRecord(uuid(1), 0, 0, { w: 220, h: 90, text: HOSTILE }),
+      nodeRecord(uuid(2), 400, 0, { w: 220, h: 90, text: 'Mitocondrio', style: { bg: 'rgba(91,141,217,.16)' } }),
+      nodeRecord(uuid(3), 400, 200, { w: 220, h: 90, text: 'Ribosoma' }),
+    ],
+    edges: [edgeRecord(uuid(10), uuid(1), uuid(2))],
+    groups: [{ id: uuid(20), name: 'Gruppo <i>', nodeIds: [uuid(2), uuid(3)], color: '91,141,217', createdAt: 1 }],
+  };
+
+  before(async () => {
+    root = tempDir('tramelot-e2e-image-');
+    out = tempDir('tramelot-e2e-image-out-');
+    app = await startApp();
+    await kit.prepare(app, root);
+    fs.mkdirSync(SHOTS, { recursive: true });
+  });
+
+  after(async () => {
+    await app?.close();
+    for (const d of [root, out]) if (d) fs.rmSync(d, { recursive: true, force: true });
+  });
+
+  test('as SVG: an XML file with the fonts inside, the texts as text, the screen’s colours', async () => {
+    await kit.openBoard(app, root, { name: 'Cellula', ...BOARD, splitRatio: 0.2 });
+    await app.exec(() => document.documentElement.setAttribute('data-theme', 'dark'));
+    const file = path.join(out, 'cellula.svg');
+    app.setDialogAnswer(file);
+    await boardMenu('Esporta immagine…');
+    await waitToast('Immagine esportata');
+    const text = fs.readFileSync(file, 'utf8');
+    // The page's own XML parser: any fault of escaping makes it report a parser error.
+    const parsed = await app.exec((text) => {
+      const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
+      if (doc.querySelector('parsererror')) return { error: doc.querySelector('parsererror').textContent };
+      return {
+        root: doc.documentElement.localName,
+        texts: [...doc.querySelectorAll('div, text')].map((e) => e.textContent),
+        scripts: doc.getElementsByTagName('script').length,
+        images: [...doc.querySelectorAll('img, image')].map((e) => e.getAttribute('src') ?? e.getAttribute('href')),
+        background: doc.querySelector('rect').getAttribute('fill'),
+      };
+    }, text);
+    assert.equal(parsed.error, undefined, parsed.error);
+    assert.equal(parsed.root, 'svg');
+    assert.equal(parsed.scripts, 0, 'no element made of a text');
+    for (const t of ['A <script>alert(1)</script> & "B"  fine', 'Mitocondrio', 'Ribosoma', 'Gruppo <i>'])
+      assert.ok(parsed.texts.includes(t), `"${t}" in ${JSON.stringify(parsed.texts)}`);
+    assert.equal((text.match(/@font-face/g) ?? []).length, 4);
+    assert.match(text, /src:url\(data:font\/woff2;base64,d09GMg/, 'the faces as data');
+    assert.ok(!/url\((?!data:)/.test(text), 'nothing fetched from elsewhere');
+    const dark = await app.exec(() => getComputedStyle(document.documentElement).getPropertyValue('--bg').trim());
+    assert.equal(parsed.background, dark, 'the dark theme’s board colour');
+  });
+
+  test('as PNG at 2×, the selection from the bulk menu: a PNG twice the image’s size; a cancelled dialog writes nothing', async () => {
+    await kit.openBoard(app, root, { name: 'Selezione', ...BOARD, splitRatio: 0.2 });
+    for (const theme of ['light', 'dark']) {
+      await app.exec((t) => document.documentElement.setAttribute('data-theme', t), theme);
+      await kit.clearToasts(app);
+      const file = path.join(out, `selezione-${theme}.png`);
+      app.setDialogAnswer(file);
+      await app.run(async () => (await window.__mod('canvas/node.js')).selectAll());
+      await kit.nodeMenu(app, uuid(2), 'Esporta immagine…');
+      await clickButton('2×');
+      await waitToast('Immagine esportata');
+      // Two nodes and their group: the group's frame grown by the margin on each side.
+      const expected = await app.run(async () => {
+        const { boardForPrint } = await window.__mod('main/print.js');
+        const { buildPrintSvg } = await window.__mod('printsvg.js');
+        const board = boardForPrint();
+        const image = buildPrintSvg(board);
+        return { width: Math.round(image.width * 2), height: Math.round(image.height * 2) };
+      });
+      assert.deepEqual(pngSize(file), expected);
+      execFileSync('cp', [file, path.join(SHOTS, `image-${theme}.png`)]);
+    }
+
+    await kit.clearToasts(app);
+    app.setDialogAnswer(null);
+    await boardMenu('Esporta immagine…');
+    await sleep(1500);
+    assert.deepEqual(await kit.toastTexts(app), []);
+    assert.deepEqual(fs.readdirSync(out).sort(), ['cellula.svg', 'selezione-dark.png', 'selezione-light.png']);
+  });
+});

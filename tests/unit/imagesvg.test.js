@@ -1,0 +1,57 @@
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { MAX_PNG_SIDE, pngSize, svgDocument, toXml, xmlText } from '../../src/app/imagesvg.js';
+
+describe('image files', () => {
+  it('should write texts as XML character data, dropping what XML cannot hold', () => {
+    for (const [text, xml] of [
+      ['a < b & "c" > d', 'a &lt; b &amp; "c" &gt; d'.replace('"c"', '&quot;c&quot;')],
+      ['bell\u0007 tab\t nul\u0000', 'bell tab\t nul'],
+      ['lone \uD800 pair \uD83D\uDE00', 'lone  pair \uD83D\uDE00'],
+      [']]> in a note', ']]&gt; in a note'],
+    ])
+      assert.equal(xmlText(text), xml, JSON.stringify(text));
+  });
+
+  it('should close HTML elements and give the first one inside a foreignObject its namespace', () => {
+    const tree = {
+      tag: 'foreignObject',
+      attrs: { x: 1 },
+      children: [
+        { tag: 'div', attrs: { class: 'n' }, children: [{ tag: 'img', attrs: { src: 'data:image/png;base64,AA' } }] },
+      ],
+    };
+    assert.equal(
+      toXml(tree),
+      '<foreignObject x="1"><div xmlns="http://www.w3.org/1999/xhtml" class="n"><img src="data:image/png;base64,AA"/></div></foreignObject>',
+    );
+  });
+
+  it('should put the faces and rules first in the root, at one pixel per unit', () => {
+    const image = {
+      svg: {
+        tag: 'svg',
+        attrs: { xmlns: 'http://www.w3.org/2000/svg', viewBox: '0 0 10 20' },
+        children: [{ tag: 'rect' }],
+      },
+      box: { x: 0, y: 0, w: 10, h: 20 },
+    };
+    const doc = svgDocument(image, {
+      css: '.print-node{color:red}',
+      fonts: [{ family: 'DM Sans', weight: 400, base64: 'AAAA' }],
+    });
+    assert.match(doc, /^<\?xml version="1.0" encoding="UTF-8"\?>\n<svg [^>]*width="10" height="20"><style><!\[CDATA\[/);
+    assert.ok(doc.includes("font-weight:400;src:url(data:font/woff2;base64,AAAA) format('woff2')"));
+    assert.ok(doc.includes('.print-node{color:red}'));
+  });
+
+  it('should size the PNG at the scale asked, lowering it to keep the longer side within the cap', () => {
+    for (const [w, h, scale, expected] of [
+      [1000, 500, 2, { scale: 2, width: 2000, height: 1000, lowered: false }],
+      [1000.4, 500.6, 1, { scale: 1, width: 1000, height: 501, lowered: false }],
+      [10000, 2500, 4, { scale: MAX_PNG_SIDE / 10000, width: MAX_PNG_SIDE, height: 4096, lowered: true }],
+      [0.1, 0.1, 1, { scale: 1, width: 1, height: 1, lowered: false }],
+    ])
+      assert.deepEqual(pngSize(w, h, scale), expected, `${w}×${h} at ${scale}`);
+  });
+});
