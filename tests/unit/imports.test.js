@@ -48,6 +48,8 @@ const PURE = new Set([
   'printcolor.js',
   'printsvg.js',
   'printtiles.js',
+  'printpages.js',
+  'imagesvg.js',
   'main/pasterules.js',
 ]);
 

@@ -1,0 +1,135 @@
+// The board leaving the app, timed side by side in one run:
+//   print    at 1,000 nodes, preparing the several-sheet print (the one-page image, the tile
+//            plan, the sheets' markup parsed into elements) against preparing the one-page print
+//            (the image, its markup parsed), in the real application;
+//   PNG      at 1,000 nodes, the SVG of the screen's drawing with its faces, drawn onto a canvas
+//            at 2× and encoded, against encoding a plain canvas of the same pixel size;
+//   canvas   at 5,000 nodes, JSON Canvas export (records → object → text) and import (text →
+//            checked object → records) against writing and reading the project file of the
+//            same records, in Node.
+// Nothing passes or fails on a time.
+import { board, median, ms, openInPage, startBench, stopBench, writeProjects } from './boards.js';
+import { checkCanvas, fromCanvas, toCanvas } from '../src/app/jsoncanvas.js';
+import { newEdge, newGroup, newNode } from '../src/app/model.js';
+
+const ROUNDS = 5;
+
+/** Runs fn `rounds` times and gives the median time in ms. */
+function timed(fn, rounds = ROUNDS) {
+  const times = [];
+  for (let i = 0; i < rounds; i++) {
+    const t = performance.now();
+    fn();
+    times.push(performance.now() - t);
+  }
+  return median(times);
+}
+
+function canvasBench() {
+  const data = board(5000, 7500, 31);
+  const groups = Array.from({ length: 250 }, (_, k) => ({
+    ...newGroup(data.project.id, [data.nodes[k * 20].id, data.nodes[k * 20 + 1].id], `Gruppo ${k}`),
+    id: `g${k}`,
+  }));
+  const records = { nodes: data.nodes, edges: data.edges, groups };
+  const make = { projectId: 'p', newNode, newEdge, newGroup };
+  let text = '';
+  const exportMs = timed(() => (text = JSON.stringify(toCanvas(records), null, '\t')));
+  const importMs = timed(() => {
+    const parsed = JSON.parse(text);
+    checkCanvas(parsed, 'bench.canvas');
+    fromCanvas(parsed, make);
+  });
+  let project = '';
+  const writeMs = timed(() => (project = JSON.stringify({ ...data, groups }, null, 2)));
+  const readMs = timed(() => JSON.parse(project));
+  console.log('JSON Canvas, 5,000 nodes, 7,500 edges, 250 groups (Node, median of 5)');
+  console.log(
+    `  export ${ms(exportMs)} (${(text.length / 1e6).toFixed(1)} MB) = ${(exportMs / writeMs).toFixed(2)}× writing the project file (${ms(writeMs)})`,
+  );
+  console.log(`  import ${ms(importMs)} = ${(importMs / readMs).toFixed(2)}× parsing the project file (${ms(readMs)})`);
+}
+
+async function pageBench() {
+  const { app, root } = await startBench('boardout');
+  try {
+    const data = board(1000, 1500, 17);
+    writeProjects(root, [data]);
+    await openInPage(app, data.project.id);
+    const r = await app.run(async (rounds) => {
+      const mod = window.__mod;
+      const { boardForPrint } = await mod('main/print.js');
+      const { buildPrintSvg, printMarkup, withDrawnHeights, imageBox } = await mod('print.js');
+      const { pagesMarkup } = await mod('printpages.js');
+      const { tilePlan } = await mod('printtiles.js');
+      const out = { one: [], many: [] };
+      let tiles = 0;
+      const parse = (markup) => {
+        const el = document.createElement('div');
+        el.innerHTML = markup;
+        return el.getElementsByTagName('*').length;
+      };
+      for (let i = 0; i < rounds; i++) {
+        let t = performance.now();
+        parse(printMarkup(buildPrintSvg(withDrawnHeights(boardForPrint()))));
+        out.one.push(performance.now() - t);
+        t = performance.now();
+        const image = buildPrintSvg(withDrawnHeights(boardForPrint()));
+        const plan = tilePlan(imageBox(image), image.smallest);
+        parse(pagesMarkup(image, plan, 'Bench'));
+        out.many.push(performance.now() - t);
+        tiles = plan.tiles.length;
+      }
+      return { ...out, tiles };
+    }, ROUNDS);
+    // The PNG once per call: a drawing of this size takes seconds.
+    const shots = [];
+    for (let i = 0; i < 2; i++) {
+      shots.push(
+        await app.run(async () => {
+          const { boardSvg, rasterise } = await window.__mod('main/exportimage.js');
+          let t = performance.now();
+          const svg = await boardSvg();
+          const svgMs = performance.now() - t;
+          t = performance.now();
+          const png = await rasterise(svg, 2);
+          const pngMs = performance.now() - t;
+          t = performance.now();
+          const c = document.createElement('canvas');
+          c.width = png.width;
+          c.height = png.height;
+          const ctx = c.getContext('2d');
+          ctx.fillStyle = '#101217';
+          ctx.fillRect(0, 0, c.width, c.height);
+          await new Promise((resolve) => c.toBlob(resolve, 'image/png'));
+          const floorMs = performance.now() - t;
+          return {
+            svgMs,
+            pngMs,
+            floorMs,
+            px: { width: png.width, height: png.height, lowered: png.lowered, bytes: png.bytes.length },
+          };
+        }),
+      );
+    }
+    r.svg = shots.map((s) => s.svgMs);
+    r.png = shots.map((s) => s.pngMs);
+    r.floor = shots.map((s) => s.floorMs);
+    r.px = shots[0].px;
+    const [one, many, svg, png, floor] = [r.one, r.many, r.svg, r.png, r.floor].map(median);
+    console.log('Print and PNG, 1,000 nodes, 1,500 edges (real application, Xvfb, median)');
+    console.log(
+      `  several sheets (${r.tiles} tiles + overview) ${ms(many)} = ${(many / one).toFixed(2)}× the one-page print's preparation (${ms(one)})`,
+    );
+    console.log(
+      `  PNG at 2×: ${r.px.width} × ${r.px.height} px${r.px.lowered ? ' (lowered to the 16,384 px cap)' : ''}, ${(r.px.bytes / 1e6).toFixed(1)} MB:` +
+        ` SVG ${ms(svg)} + drawing and encoding ${ms(png)} = ${ms(svg + png)};` +
+        ` ${((svg + png) / floor).toFixed(2)}× encoding a plain canvas of that size (${ms(floor)})`,
+    );
+  } finally {
+    await stopBench(app, root);
+  }
+}
+
+if (!process.env.SKIP_CANVAS) canvasBench();
+await pageBench();
