@@ -16,6 +16,7 @@ const PURE = new Set([
   'constants.js',
   'model.js',
   'geometry.js',
+  'plaindata.js',
   'serialize.js',
   'jsoncanvas.js',
   'history.js',

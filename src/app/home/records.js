@@ -3,8 +3,8 @@
 // Pure: ids and the clock are passed in.
 
 import { newProject } from '../model.js';
+import { isRecord } from '../plaindata.js';
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const list = (v) => (Array.isArray(v) ? v.filter(isRecord) : []);
 const copyAnchor = (a) => (isRecord(a) ? { ...a } : a);
 const defaultNewId = () => crypto.randomUUID();

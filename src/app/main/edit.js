@@ -10,6 +10,7 @@ import { spotBeside, widthForText } from '../canvas/layout.js';
 import { afterLeaving } from '../canvas/groupbox.js';
 import { textWidth } from '../canvas/measure.js';
 import { TEXT_NODE_H, TEXT_NODE_W, newNode } from '../model.js';
+import { deepCopy } from '../plaindata.js';
 import { nodes, edges, groups } from '../store.js';
 import { boardChanged, saveProject } from './project.js';
 import { connect } from './connect.js';
@@ -115,7 +116,7 @@ export async function createImageNodeAt(x, y, image) {
 export async function duplicateNode(record) {
   if (!state.current) return null;
   const spot = spotBeside(record, record.w, record.h, null, nodeView.allRecords());
-  const copy = { ...JSON.parse(JSON.stringify(record)), id: crypto.randomUUID(), x: spot.x, y: spot.y };
+  const copy = { ...deepCopy(record), id: crypto.randomUUID(), x: spot.x, y: spot.y };
   await nodes.put(copy);
   nodeView.addNode(copy);
   await adottaSeInFocus(copy);

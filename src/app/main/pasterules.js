@@ -2,6 +2,7 @@
 // style keys that travel, and the sizes of a pasted image (on the board and in the file).
 
 import { NODE_STYLE } from '../model.js';
+import { deepCopy } from '../plaindata.js';
 
 /** A paste lands this far right and down of what was copied. */
 export const PASTE_OFFSET = 20;
@@ -21,9 +22,6 @@ export const STORED_MAX_SIDE = 1600;
 export const COPY_STYLE_KEYS = Object.freeze(['bg', 'fg', 'fontSize', 'bold', 'italic', 'underline', 'strike']);
 
 const finite = (v) => typeof v === 'number' && Number.isFinite(v);
-
-/** @param {unknown} value @returns {unknown} a copy sharing nothing with `value` */
-const deepCopy = (value) => JSON.parse(JSON.stringify(value));
 
 /**
  * A pasted copy of a node record: every field copied deeply, a new id, the open project's id,

@@ -6,6 +6,7 @@ import * as nodeView from '../canvas/node.js';
 import * as edgeView from '../canvas/edge.js';
 import * as groupView from '../canvas/group.js';
 import { applyListToText } from '../canvas/lists.js';
+import { isRecord } from '../plaindata.js';
 import { nodes, edges, groups } from '../store.js';
 import { reportFailure } from '../ui/toast.js';
 import { stopConnecting } from './connectmode.js';
@@ -20,8 +21,6 @@ import { state, stillOpen } from './state.js';
 
 /** The newest loading of the board: an older one that finishes later draws nothing. */
 let rendering = 0;
-
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 /**
  * Nodes saved when the list kind was a style key have no markers in their text, and their lists

@@ -3,6 +3,7 @@
 // queue, `carica` load, `esigi` strict load.
 
 import * as fsapi from '../fsapi.js';
+import { isRecord } from '../plaindata.js';
 import { withNewIds } from './copies.js';
 
 /**
@@ -103,8 +104,6 @@ export async function ensureIndice() {
 export function currentIndice() {
   return indice;
 }
-
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 /**
  * The records of one list of a project file, keyed by id, in the file's order. A file written by

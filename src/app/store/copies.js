@@ -3,7 +3,8 @@
 // theirs, so the copy would be opened, saved and deleted as the original. The copy gets ids of
 // its own the first time it is listed; its content stays as it is. Pure: ids are passed in.
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+import { isRecord } from '../plaindata.js';
+
 // A list written as an object keyed by id still holds records (the store reads it so).
 const recordsIn = (list) => (Array.isArray(list) ? list : isRecord(list) ? Object.values(list) : []).filter(isRecord);
 
