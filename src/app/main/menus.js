@@ -34,7 +34,7 @@ import {
 } from './style.js';
 import { copyNodeStyle, copyNodes, hasCopiedNodes, hasCopiedStyle, pasteNodeStyle, pasteNodes } from './clipboard.js';
 import { createGroupFromSelection, renameGroup, showGroupMenu, ungroup } from './groups.js';
-import { enterFocus, exitFocus, insideFocused } from './groupview.js';
+import { enterFocus, exitFocus, groupOf, insideFocused } from './groupview.js';
 import { exportProject } from './exportfile.js';
 import { reviewMarksShown, toggleReviewMarks } from './reviewmarks.js';
 import { exportCanvas } from './exportcanvas.js';
@@ -119,11 +119,6 @@ export function backgroundDoubleClick(x, y) {
     return;
   }
   run(() => createNodeAt(x, y));
-}
-
-/** @param {string} id @returns {object|null} the group that has the node as member */
-function groupOf(id) {
-  return state.projectGroups.find((g) => Array.isArray(g.nodeIds) && g.nodeIds.includes(id)) ?? null;
 }
 
 /** Actions of the single form, in their order. */
