@@ -11,6 +11,7 @@ import { afterLeaving } from '../canvas/groupbox.js';
 import { textWidth } from '../canvas/measure.js';
 import { TEXT_NODE_H, TEXT_NODE_W, newNode } from '../model.js';
 import { deepCopy } from '../plaindata.js';
+import { unionBox } from '../geometry.js';
 import { nodes, edges, groups } from '../store.js';
 import { boardChanged, saveProject } from './project.js';
 import { connect } from './connect.js';
@@ -195,19 +196,8 @@ export async function deleteEdge(record) {
 
 /** Frames every node (with a margin); nothing on an empty board. */
 export function fitToView() {
-  let minX = Infinity;
-  let minY = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
-  for (const n of nodeView.allRecords()) {
-    if (![n.x, n.y, n.w, n.h].every(isFiniteNumber)) continue;
-    minX = Math.min(minX, n.x);
-    minY = Math.min(minY, n.y);
-    maxX = Math.max(maxX, n.x + n.w);
-    maxY = Math.max(maxY, n.y + n.h);
-  }
-  if (minX === Infinity) return;
-  viewport.fitTo({ x: minX, y: minY, w: maxX - minX, h: maxY - minY });
+  const box = unionBox(nodeView.allRecords().filter((n) => [n.x, n.y, n.w, n.h].every(isFiniteNumber)));
+  if (box) viewport.fitTo(box);
 }
 
 /** @returns {object[]} the records of the selected nodes still on the board */
