@@ -183,6 +183,13 @@ describe('board', () => {
     await app.driver.findElement(By.id('mode-select')).click();
     const cb = await centre(app, b);
     await actions().move({ x: cb.x, y: cb.y, origin: 'viewport' }).click().perform();
+    // A click selects once the double-click wait is over; a right click before then is another gesture.
+    await waitUntil(
+      () => app.exec((id) => document.querySelector(`.node[data-id="${id}"]`)?.classList.contains('selected'), b),
+      {
+        message: 'B selected',
+      },
+    );
     await connectFrom(b);
     await actions().sendKeys(Key.DELETE).perform();
     await waitUntil(async () => !(await ids()).includes(b), { message: 'B deleted' });

@@ -97,7 +97,19 @@ describe('keys', () => {
     assert.deepEqual(
       await app.exec(() => [...document.querySelectorAll('.keys-dialog .keys-row')].map((r) => r.dataset.command)),
       [
-        ...['undo', 'redo', 'redoAlt', 'search', 'newNote', 'copy', 'duplicate', 'deleteSel', 'group', 'ungroup'],
+        ...[
+          'undo',
+          'redo',
+          'redoAlt',
+          'search',
+          'searchPdf',
+          'newNote',
+          'copy',
+          'duplicate',
+          'deleteSel',
+          'group',
+          'ungroup',
+        ],
         ...['selectAll', 'fit', 'exportJson', 'print', 'review', 'closeFocus', 'keys'],
       ],
     );
