@@ -201,6 +201,9 @@ describe('board', () => {
     const copy = await waitUntil(async () => (await ids()).find((id) => id !== c), { message: 'the copy' });
     await sleep(400); // the copy's undo point
     await connectFrom(copy);
+    // Undo is offered once the copy's undo point is written.
+    await waitUntil(() => app.exec(() => !document.getElementById('btn-undo').disabled), { message: 'undo offered' });
+    await sleep(300);
     await actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
     await waitUntil(async () => (await ids()).length === 1, { message: 'the copy undone' });
     assert.deepEqual(await look(), usual, 'undone');
