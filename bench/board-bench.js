@@ -156,6 +156,7 @@ try {
     const drag = await app.run(
       async (hubId, steps) => {
         const nodes = await window.__mod('canvas/node.js');
+        const marks = await window.__mod('canvas/nodemarks.js');
         const vp = await window.__mod('canvas/board.js');
         const hub = nodes.getRecord(hubId);
         vp.setViewport({ panX: 40 - hub.x, panY: 40 - hub.y, zoom: 1 });
@@ -187,7 +188,7 @@ try {
           window.__plainMoves([...document.querySelectorAll('#board-nodes .node')].slice(0, count), steps);
         const med = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-        nodes.clearSelected();
+        marks.clearSelected();
         const one = await step(hubId);
         const oneFloor = await floorStep(1);
         await new Promise((r) => setTimeout(r, 600));
@@ -199,10 +200,10 @@ try {
           .sort((a, b) => a[1] - b[1])
           .slice(0, 200)
           .map(([id]) => id);
-        nodes.setSelection(around);
+        marks.setSelection(around);
         const many = await step(hubId);
         const manyFloor = await floorStep(200);
-        nodes.clearSelected();
+        marks.clearSelected();
         await new Promise((r) => setTimeout(r, 600));
         return {
           one: med(one.script),

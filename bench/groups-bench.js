@@ -67,6 +67,7 @@ try {
     const r = await app.run(
       async (groupId, steps) => {
         const nodes = await window.__mod('canvas/node.js');
+        const marks = await window.__mod('canvas/nodemarks.js');
         const vp = await window.__mod('canvas/board.js');
         const groupView = await window.__mod('canvas/group.js');
         const groups = await window.__mod('main/groups.js');
@@ -109,7 +110,7 @@ try {
             ),
           );
 
-        nodes.clearSelected();
+        marks.clearSelected();
         const closed = await drag(first.id);
         groups.enterFocus(group);
         const alone = await drag(first.id);

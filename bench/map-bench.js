@@ -130,13 +130,14 @@ try {
       await app.run(async (steps) => {
         const vp = await window.__mod('canvas/board.js');
         const nodes = await window.__mod('canvas/node.js');
+        const marks = await window.__mod('canvas/nodemarks.js');
         const layout = () => void document.body.offsetHeight;
         const out = {};
 
         // Marquee: a Shift press on the empty board, then steps that grow the box over it.
         vp.setViewport({ panX: 20, panY: 20, zoom: 0.25 });
         await window.__frame();
-        nodes.clearSelected();
+        marks.clearSelected();
         const board = document.getElementById('board');
         const r = board.getBoundingClientRect();
         const at = (x, y, extra = {}) => window.__pointer(x, y, { pointerId: 7, shiftKey: true, ...extra });
@@ -156,9 +157,9 @@ try {
           mScript.push(a);
           mTotal.push(b);
         }
-        out.taken = nodes.selectedIds().length;
+        out.taken = marks.selectedIds().length;
         board.dispatchEvent(new PointerEvent('pointerup', at(x0 + steps * dx, y0 + steps * dy, { buttons: 0 })));
-        nodes.clearSelected();
+        marks.clearSelected();
         out.marquee = { script: window.__stats(mScript), total: window.__stats(mTotal) };
         return out;
       }, STEPS),

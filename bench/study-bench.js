@@ -25,6 +25,7 @@ try {
       const study = await window.__mod('main/study.js');
       const review = await window.__mod('review.js');
       const nodeView = await window.__mod('canvas/node.js');
+      const marks = await window.__mod('canvas/nodemarks.js');
       const edgeView = await window.__mod('canvas/edge.js');
       const viewport = await window.__mod('canvas/board.js');
       const records = nodeView.allRecords();
@@ -42,9 +43,9 @@ try {
         review.walkOrder({ nodes: records, edges: edgeView.allRecords(), groups: [] });
         order.push(performance.now() - t);
         t = performance.now();
-        nodeView.markClass('covered', ids);
+        marks.markClass('covered', ids);
         cover.push(performance.now() - t);
-        nodeView.markClass('covered', []);
+        marks.markClass('covered', []);
         await window.__frame();
         t = performance.now();
         study.startReview(records);

@@ -286,7 +286,7 @@ describe('board', () => {
     await app.driver.findElement(By.id('mode-select')).click();
     const cb = await centre(app, b);
     await actions().move({ x: cb.x, y: cb.y, origin: 'viewport' }).click().perform();
-    await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 1), {
+    await waitUntil(() => app.run(async () => (await window.__mod('canvas/nodemarks.js')).selectedIds().length === 1), {
       message: 'B selected',
     });
     await actions().sendKeys(Key.DELETE).perform();
@@ -309,7 +309,7 @@ describe('board', () => {
     );
     assert.deepEqual(await groupIds(), [[a, b, c]]);
     assert.equal(
-      await app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length),
+      await app.run(async () => (await window.__mod('canvas/nodemarks.js')).selectedIds().length),
       0,
       'the selection is emptied',
     );
@@ -336,7 +336,7 @@ describe('board', () => {
       chain = chain.move({ x: c.x, y: c.y, origin: 'viewport' }).click();
     }
     await chain.keyUp(Key.SHIFT).perform();
-    await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 6), {
+    await waitUntil(() => app.run(async () => (await window.__mod('canvas/nodemarks.js')).selectedIds().length === 6), {
       message: 'six selected',
     });
 
@@ -419,7 +419,7 @@ describe('board', () => {
     const spot = await kit.boardSpot(app, 0.7, 0.75);
     await actions().move({ x: spot.x, y: spot.y, origin: 'viewport' }).click().perform();
     await actions().keyDown(Key.CONTROL).sendKeys('a').keyUp(Key.CONTROL).perform();
-    await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 3), {
+    await waitUntil(() => app.run(async () => (await window.__mod('canvas/nodemarks.js')).selectedIds().length === 3), {
       message: 'three selected',
     });
 

@@ -129,7 +129,7 @@ describe('clipboard', () => {
     app.run(async () =>
       (await window.__mod('canvas/edge.js')).allRecords().map((e) => ({ id: e.id, from: e.from, to: e.to })),
     );
-  const selected = () => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds());
+  const selected = () => app.run(async () => (await window.__mod('canvas/nodemarks.js')).selectedIds());
   const toasts = () => kit.toastTexts(app);
   const centre = (id) => kit.centre(app, id);
   const key = (combo) => xdotool(app, 'key', '--clearmodifiers', combo);

@@ -89,7 +89,7 @@ describe('a board larger than the view', () => {
   test('undoing the deletion of a node out of the page brings it back in its place, with its edges', async () => {
     await app.run(async () => {
       const nodes = await window.__mod('canvas/node.js');
-      nodes.clearSelected();
+      (await window.__mod('canvas/nodemarks.js')).clearSelected();
       (await window.__mod('canvas/board.js')).setViewport({ panX: 0, panY: 0, zoom: 1 });
       await (await window.__mod('main/edit.js')).deleteNode(nodes.getRecord('far'));
     });

@@ -99,7 +99,7 @@ describe('groups', () => {
     const board = await app.exec(() => document.getElementById('board').getBoundingClientRect().toJSON());
     // From the empty corner above Alfa to past Gamma's and Beta's far corners; Delta stays out.
     await shiftDrag({ x: board.left + 30, y: board.top + 50 }, { x: board.left + 580, y: board.top + 350 });
-    await waitUntil(() => app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length === 3), {
+    await waitUntil(() => app.run(async () => (await window.__mod('canvas/nodemarks.js')).selectedIds().length === 3), {
       message: 'three selected',
     });
     await menuEntry(app, await centre(app, c), 'Raggruppa 3 note');
@@ -113,7 +113,7 @@ describe('groups', () => {
     // Members span (60, 80)–(540, 320); 16 around and 24 more above, at zoom 1.
     assert.deepEqual([frame.x - board.left, frame.y - board.top, frame.w, frame.h].map(Math.round), [44, 40, 512, 296]);
     await onDisk(dir, (data) => data.groups.length === 1, 'the group stored');
-    assert.equal(await app.run(async () => (await window.__mod('canvas/node.js')).selectedIds().length), 0);
+    assert.equal(await app.run(async () => (await window.__mod('canvas/nodemarks.js')).selectedIds().length), 0);
 
     // Undo brings back the board as it was before grouping; redo groups again.
     await keys([Key.CONTROL, 'z']);

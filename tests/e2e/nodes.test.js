@@ -25,6 +25,7 @@ async function wireRecorder(app) {
   await app.run(async () => {
     const nodes = await import(new URL('app/canvas/node.js', location.href).href);
     window.__nodes = nodes;
+    window.__marks = await import(new URL('app/canvas/nodemarks.js', location.href).href);
     window.__calls = [];
     window.__siblings = {};
     window.__selectMode = false;
@@ -294,7 +295,7 @@ describe('nodes', () => {
     ]);
     const selected = () =>
       app.exec(() => [
-        window.__nodes.selectedIds(),
+        window.__marks.selectedIds(),
         [...document.querySelectorAll('.node.selected')].map((v) => v.dataset.id),
       ]);
     await shiftClick(app, await at('a'));
@@ -535,8 +536,8 @@ describe('nodes', () => {
 
     const marks = await app.exec(() => {
       const n = window.__nodes;
-      n.setMatches(['low', 'high', 'gone'], 'high');
-      n.setMatches(['low'], 'low');
+      window.__marks.setMatches(['low', 'high', 'gone'], 'high');
+      window.__marks.setMatches(['low'], 'low');
       n.setDwell(n.getRecord('high'));
       const cls = (id) =>
         ['match', 'match-current', 'dwell'].filter((c) =>
@@ -567,8 +568,8 @@ describe('nodes', () => {
       still.replaceSync('.node { transition: none !important; }');
       document.adoptedStyleSheets = [...document.adoptedStyleSheets, still];
       const n = window.__nodes;
-      n.setSelection(['selected', 'current']);
-      n.setMatches(['match', 'current', 'both'], 'current');
+      window.__marks.setSelection(['selected', 'current']);
+      window.__marks.setMatches(['match', 'current', 'both'], 'current');
       n.setDwell(n.getRecord('dwell'));
       document.querySelector('.node[data-id="both"]').classList.add('dwell');
       n.startEdit(n.getRecord('editing'));

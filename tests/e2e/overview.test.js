@@ -55,7 +55,7 @@ describe('marquee and overview labels', () => {
   let root;
 
   const mod = (name) => `import(new URL('app/${name}', location.href).href)`;
-  const selected = () => app.run(`async () => (await ${mod('canvas/node.js')}).selectedIds()`);
+  const selected = () => app.run(`async () => (await ${mod('canvas/nodemarks.js')}).selectedIds()`);
   const toScreen = (wx, wy) =>
     app.run(`async () => (await ${mod('canvas/board.js')}).toScreen(${wx}, ${wy})`).then((p) => ({
       x: Math.round(p.x),
@@ -243,7 +243,7 @@ describe('marquee and overview labels', () => {
 
   test('look: a search with its matches and the current one (screenshots only)', { skip: !SHOTS }, async () => {
     await app.run(`async () => {
-      (await ${mod('canvas/node.js')}).clearSelected();
+      (await ${mod('canvas/nodemarks.js')}).clearSelected();
       (await ${mod('canvas/board.js')}).setViewport({ panX: 0, panY: 0, zoom: 1 });
     }`);
     const field = await app.driver.findElement(By.id('search-field'));

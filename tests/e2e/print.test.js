@@ -183,7 +183,7 @@ describe('printing', () => {
   test('Ctrl+P prints only the selection, the same in the light theme', async () => {
     await openBoard(BOARD);
     await setTheme('light');
-    await app.run(async (ids) => (await window.__mod('canvas/node.js')).setSelection(ids), [uuid(1), uuid(3)]);
+    await app.run(async (ids) => (await window.__mod('canvas/nodemarks.js')).setSelection(ids), [uuid(1), uuid(3)]);
     fs.rmSync(pdf, { force: true });
     await ctrlP();
     await printed();

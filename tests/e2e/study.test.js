@@ -30,6 +30,7 @@ describe('study mode', () => {
   const board = () =>
     app.run(async () => {
       const nodeView = await window.__mod('canvas/node.js');
+      const nodeMarks = await window.__mod('canvas/nodemarks.js');
       const viewport = await window.__mod('canvas/board.js');
       const views = [...document.querySelectorAll('#board-nodes .node')];
       const label = document.getElementById('review-progress');
@@ -39,7 +40,7 @@ describe('study mode', () => {
           .filter((v) => getComputedStyle(v.querySelector('.node-text')).visibility === 'hidden')
           .map((v) => v.dataset.id),
         current: views.filter((v) => v.classList.contains('study-current')).map((v) => v.dataset.id),
-        selected: nodeView.selectedIds().sort(),
+        selected: nodeMarks.selectedIds().sort(),
         view: viewport.getViewport(),
         texts: nodeView.allRecords().map((r) => r.text),
         xs: nodeView.allRecords().map((r) => r.x),
@@ -221,7 +222,7 @@ describe('study mode', () => {
       const base = Date.now();
       window.tramelotTestClock = () => base + day;
     }, DAY);
-    await app.run(async () => (await window.__mod('canvas/node.js')).clearSelected());
+    await app.run(async () => (await window.__mod('canvas/nodemarks.js')).clearSelected());
     await press(Key.CONTROL, 'r');
     assert.deepEqual(await popover(), [
       { label: 'Tutto', count: '6', enabled: true, focused: false },

@@ -31,6 +31,7 @@ const PURE = new Set([
   'canvas/picturesize.js',
   'canvas/edgestyle.js',
   'canvas/cull.js',
+  'canvas/noderegistry.js',
   'canvas/dwell.js',
   'canvas/ghostplace.js',
   'canvas/edgepath.js',
@@ -171,8 +172,9 @@ describe('import rules', () => {
     const unnamed = modules().filter(
       (file) =>
         !PURE.has(file) &&
-        // The page in all its forms: elements, frames, workers, the network.
-        !/\b(document|window|self|localStorage|tramelotHost|navigator|Element|HTMLElement|requestAnimationFrame|Worker|fetch)\b/.test(
+        // The page in all its forms: elements (made, or handed over and marked), frames, workers,
+        // the network.
+        !/\b(document|window|self|localStorage|tramelotHost|navigator|Element|HTMLElement|classList|requestAnimationFrame|Worker|fetch)\b/.test(
           code(file),
         ) &&
         !/\bimport\s*\(/.test(code(file)) &&

@@ -1,7 +1,7 @@
-// Nodes on the board: the registry of live records and their views, the transient selection,
-// the search marks, the dwell highlight, and which node lies under a screen point. Gestures are
-// in nodegesture.js, in-place editing in nodeedit.js; this module stores nothing: gestures
-// change the live records and report through the hooks given to initNodes.
+// Nodes on the board: the registry of live records and their views, the dwell highlight, and
+// which node lies under a screen point. Gestures are in nodegesture.js, in-place editing in
+// nodeedit.js, the selection and the search marks in nodemarks.js; this module stores nothing:
+// gestures change the live records and report through the hooks given to initNodes.
 //
 // Only the views near the visible part of the board are in the page (keeper.js): a view is
 // built the first time it is needed and leaves the page when the board moves far from it. The
@@ -16,6 +16,8 @@ import { CULL_STEP, tallEstimate } from './cull.js';
 import { keepInPage } from './keeper.js';
 import { cancelGestures, initNodeGestures, isBusy } from './nodegesture.js';
 import { commitEdit, editingView, initNodeEdit, startEdit as openEditor } from './nodeedit.js';
+import { registry } from './noderegistry.js';
+import { addSelected, clearMarks, clearSelected, forgetMarks, markView, toggleSelected } from './nodemarks.js';
 
 export { commitEdit };
 
@@ -31,27 +33,10 @@ export { commitEdit };
  * @property {AbortSignal} [signal] removes every listener of the node layer
  */
 
-/**
- * @typedef {object} Entry
- * @property {object} record the live record
- * @property {HTMLElement|null} view built the first time it is needed
- * @property {boolean} shown whether the view is in the page
- * @property {number} tall the estimated drawn height (cull.js), for `tallOf`
- * @property {unknown[]} tallOf the record values the estimate was made from
- */
+/** @typedef {import('./noderegistry.js').Entry} Entry */
 
-/** @type {Map<string, Entry>} node id → entry */
-const registry = new Map();
-/** @type {Set<string>} selected ids, in the order they were added */
-const selection = new Set();
-/** @type {Set<string>} */
-let matches = new Set();
-/** @type {string|null} */
-let currentMatch = null;
 /** @type {HTMLElement|null} */
 let dwellView = null;
-/** @type {Map<string, Set<string>>} class → ids whose views carry it (the marks a mode sets) */
-const classMarks = new Map();
 /** @type {HTMLElement|null} */
 let layer = null;
 /** @type {AbortController|null} the listeners of the last initNodes */
@@ -89,11 +74,7 @@ function register(record) {
 function viewOf(entry) {
   if (entry.view) return entry.view;
   const view = buildView(entry.record);
-  const id = entry.record.id;
-  if (selection.has(id)) view.classList.add('selected');
-  if (matches.has(id)) view.classList.add('match');
-  if (currentMatch !== null && currentMatch === id) view.classList.add('match-current');
-  for (const [name, ids] of classMarks) if (ids.has(id)) view.classList.add(name);
+  markView(view, entry.record.id);
   entry.view = view;
   owners.set(view, entry);
   return view;
@@ -189,11 +170,8 @@ export function clearNodes() {
   else for (const entry of keep.order) keep.hide(entry);
   registry.clear();
   keep.clear();
-  selection.clear();
-  matches = new Set();
-  currentMatch = null;
+  clearMarks();
   dwellView = null;
-  classMarks.clear();
 }
 
 /**
@@ -232,9 +210,7 @@ export function removeNode(id) {
   if (entry.view && editingView() === entry.view) commitEdit();
   registry.delete(id);
   keep.remove(entry);
-  selection.delete(id);
-  matches.delete(id);
-  if (currentMatch === id) currentMatch = null;
+  forgetMarks(id);
   if (dwellView === entry.view) dwellView = null;
 }
 
@@ -370,110 +346,9 @@ export function nodeAt(clientX, clientY, exclude = null) {
   return top?.record ?? null;
 }
 
-// --- Selection -------------------------------------------------------------------------------
-
-function mark(id, on) {
-  registry.get(id)?.view?.classList.toggle('selected', on);
-}
-
-/** Empties the selection. */
-export function clearSelected() {
-  for (const id of selection) mark(id, false);
-  selection.clear();
-}
-
-/** Selects every node on the board. */
+/** Selects every node on the board, after the ones already selected, bottom to top. */
 export function selectAll() {
-  for (const { record } of keep.order) {
-    const id = record.id;
-    if (!selection.has(id)) {
-      selection.add(id);
-      mark(id, true);
-    }
-  }
-}
-
-/**
- * Replaces the selection; ids not on the board are dropped.
- * @param {Iterable<string>} ids
- */
-export function setSelection(ids) {
-  const next = new Set();
-  for (const id of ids ?? []) if (registry.has(id)) next.add(id);
-  for (const id of selection) if (!next.has(id)) mark(id, false);
-  for (const id of next) if (!selection.has(id)) mark(id, true);
-  selection.clear();
-  for (const id of next) selection.add(id);
-}
-
-/** Adds a node to the selection or takes it out. */
-export function toggleSelected(id) {
-  if (!registry.has(id)) return;
-  if (selection.delete(id)) mark(id, false);
-  else {
-    selection.add(id);
-    mark(id, true);
-  }
-}
-
-/** @returns {string[]} the selected ids still on the board, in selection order */
-export function selectedIds() {
-  return [...selection].filter((id) => registry.has(id));
-}
-
-/** @returns {boolean} */
-export function isSelected(id) {
-  return selection.has(id) && registry.has(id);
-}
-
-// --- Marks -----------------------------------------------------------------------------------
-
-/**
- * Marks the search results: `match` on exactly these ids, `match-current` on `currentId`.
- * Only the views whose marks change are touched.
- * @param {Iterable<string>} ids
- * @param {string|null} [currentId]
- */
-export function setMatches(ids, currentId = null) {
-  const next = new Set(ids ?? []);
-  for (const id of matches) if (!next.has(id)) registry.get(id)?.view?.classList.remove('match');
-  for (const id of next) if (!matches.has(id)) registry.get(id)?.view?.classList.add('match');
-  if (currentMatch !== currentId) {
-    if (currentMatch !== null) registry.get(currentMatch)?.view?.classList.remove('match-current');
-    if (currentId != null) registry.get(currentId)?.view?.classList.add('match-current');
-  }
-  matches = next;
-  currentMatch = currentId ?? null;
-}
-
-/**
- * Puts a class on exactly these nodes' views, also on views built later; an empty list takes it
- * away. Only the views whose mark changes are touched, so a mark on a large board costs its ids.
- * @param {string} name
- * @param {Iterable<string>} ids
- */
-export function markClass(name, ids) {
-  const before = classMarks.get(name) ?? new Set();
-  const next = new Set(ids);
-  for (const id of before) if (!next.has(id)) registry.get(id)?.view?.classList.remove(name);
-  for (const id of next) if (!before.has(id)) registry.get(id)?.view?.classList.add(name);
-  if (next.size === 0) classMarks.delete(name);
-  else classMarks.set(name, next);
-}
-
-/**
- * Puts a class on one node's view or takes it away, leaving the other marks of that class.
- * @param {string} name
- * @param {string} id
- * @param {boolean} on
- */
-export function toggleClass(name, id, on) {
-  let ids = classMarks.get(name);
-  if (on) {
-    if (!ids) classMarks.set(name, (ids = new Set()));
-    ids.add(id);
-  } else ids?.delete(id);
-  registry.get(id)?.view?.classList.toggle(name, on);
+  addSelected(Array.from(keep.order, (e) => e.record.id));
 }
 
 /**

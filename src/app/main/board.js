@@ -3,6 +3,7 @@
 
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import * as edgeView from '../canvas/edge.js';
 import * as groupView from '../canvas/group.js';
 import { zoomLabel } from '../canvas/space.js';
@@ -46,7 +47,7 @@ function wireViewport(signal) {
  * @param {string} id
  */
 function groupSiblings(id) {
-  const selected = nodeView.selectedIds();
+  const selected = nodeMarks.selectedIds();
   if (selected.length > 1 && selected.includes(id)) {
     return selected
       .filter((other) => other !== id)

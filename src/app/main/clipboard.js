@@ -5,6 +5,7 @@
 
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import { safeImageUrl } from '../canvas/nodestyle.js';
 import { decodable, MAX_PICTURE_PIXELS, PICTURE_HEAD_BYTES, pictureSize } from '../canvas/picturesize.js';
 import { nodes } from '../store.js';
@@ -70,7 +71,7 @@ export async function pasteNodes() {
     nodeView.addNode(record);
     await adottaSeInFocus(record);
   }
-  nodeView.setSelection(made.map((r) => r.id));
+  nodeMarks.setSelection(made.map((r) => r.id));
   await saveProject();
   toast(made.length === 1 ? 'Casella incollata' : `${made.length} caselle incollate`);
 }

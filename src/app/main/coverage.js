@@ -3,6 +3,7 @@
 // nothing is stored but the toggle. Every board change redraws them, once a frame.
 
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import * as viewport from '../canvas/board.js';
 import * as viewer from '../pdf/viewer.js';
 import { countByDocument, pageMarks } from '../pdf/marks.js';
@@ -143,7 +144,7 @@ function markAt(x, y) {
 function goToNode(id) {
   if (!nodeView.getRecord(id)) return;
   showPdfPanel();
-  nodeView.setSelection([id]);
+  nodeMarks.setSelection([id]);
   const box = nodeView.displayedBox(id);
   if (box) viewport.centerOn(box.x + box.w / 2, box.y + box.h / 2);
 }

@@ -4,6 +4,7 @@
 
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import * as edgeView from '../canvas/edge.js';
 import * as groupView from '../canvas/group.js';
 import { spotBeside, widthForText } from '../canvas/layout.js';
@@ -179,7 +180,7 @@ export async function deleteNode(record) {
  */
 export async function deleteNodes(records) {
   for (const record of records) await deleteNode(record);
-  nodeView.clearSelected();
+  nodeMarks.clearSelected();
 }
 
 /**
@@ -202,7 +203,7 @@ export function fitToView() {
 
 /** @returns {object[]} the records of the selected nodes still on the board */
 export function selectedRecords() {
-  return nodeView
+  return nodeMarks
     .selectedIds()
     .map((id) => nodeView.getRecord(id))
     .filter(Boolean);

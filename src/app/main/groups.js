@@ -3,6 +3,7 @@
 // view's (canvas/group.js); the records live in the store and in state.projectGroups.
 
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import * as groupView from '../canvas/group.js';
 import { MIN_MEMBERS, cleanGroupName, presentMembers } from '../canvas/groupbox.js';
 import { newGroup } from '../model.js';
@@ -22,14 +23,14 @@ import { state, $ } from './state.js';
 export async function createGroupFromSelection() {
   const project = state.current;
   if (!project) return;
-  const ids = nodeView.selectedIds().filter((id) => nodeView.getRecord(id));
+  const ids = nodeMarks.selectedIds().filter((id) => nodeView.getRecord(id));
   if (ids.length < MIN_MEMBERS) return;
   await detachFromGroups(ids);
   const group = newGroup(project.id, ids);
   state.projectGroups = [...state.projectGroups, group];
   await groups.put(group);
   groupView.addGroup(group);
-  nodeView.clearSelected();
+  nodeMarks.clearSelected();
   await saveProject();
 }
 
@@ -102,7 +103,7 @@ export function showGroupMenu(group, x, y, world) {
     open ? { label: 'Richiudi gruppo', action: exitFocus } : { label: 'Apri gruppo', action: () => enterFocus(target) },
     {
       label: 'Seleziona le caselle',
-      action: () => nodeView.setSelection(presentMembers(target.nodeIds, nodeView.getRecord).map((r) => r.id)),
+      action: () => nodeMarks.setSelection(presentMembers(target.nodeIds, nodeView.getRecord).map((r) => r.id)),
     },
     'sep',
     { label: 'Sciogli gruppo', danger: true, action: () => run(() => ungroup(target)) },

@@ -5,6 +5,7 @@
 
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import * as groupView from '../canvas/group.js';
 import { MIN_MEMBERS, centreOf, groupName, memberIds, presentMembers } from '../canvas/groupbox.js';
 import { groups } from '../store.js';
@@ -31,7 +32,7 @@ export function enterFocus(group) {
   if (!target || state.focusedGroupId === target.id) return;
   state.focusedGroupId = target.id;
   groupView.setFocused(target.id);
-  nodeView.clearSelected();
+  nodeMarks.clearSelected();
   toast(`Gruppo "${groupName(target.name)}" aperto — clic fuori per richiuderlo`);
 }
 

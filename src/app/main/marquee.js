@@ -2,6 +2,7 @@
 
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import { initMarquee } from '../canvas/marquee.js';
 import { $ } from './state.js';
 
@@ -13,8 +14,8 @@ export function initMarqueeSelection(signal) {
   initMarquee($('board'), {
     toWorld: viewport.toWorld,
     records: nodeView.allRecords,
-    baseSelection: nodeView.selectedIds,
-    onSelect: nodeView.setSelection,
+    baseSelection: nodeMarks.selectedIds,
+    onSelect: nodeMarks.setSelection,
     signal,
   });
 }

@@ -4,6 +4,7 @@
 
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import * as groupView from '../canvas/group.js';
 import { alignNodes, distributeNodes, matchSize } from '../canvas/layout.js';
 import { isPlaced } from '../canvas/edgepath.js';
@@ -62,7 +63,7 @@ export function backgroundPress(e) {
   if (onToolbar(e.target)) return;
   if (connectPress(e)) return;
   const onNode = nodeView.nodeAt(e.clientX, e.clientY) !== null;
-  if (!e.shiftKey && !onNode) nodeView.clearSelected();
+  if (!e.shiftKey && !onNode) nodeMarks.clearSelected();
   if (state.focusedGroupId && !insideFocused(e)) exitFocus();
 }
 
@@ -174,14 +175,14 @@ function bulkActions(record, n) {
  * @param {number} y
  */
 export function showNodeMenu(record, x, y) {
-  const ids = nodeView.selectedIds();
+  const ids = nodeMarks.selectedIds();
   const common = { onStyle: applyNodeStyle, onList: applyList, listType: listTypeOf };
   if (ids.length < BULK_MIN || !ids.includes(record.id)) {
     openNodeInspector(record, x, y, { ...common, actions: singleActions(record) });
     return;
   }
   const n = ids.length;
-  const onSelection = (change) => applyGeometry(nodeView.selectedIds(), change);
+  const onSelection = (change) => applyGeometry(nodeMarks.selectedIds(), change);
   openNodeInspector(record, x, y, {
     ...common,
     actions: bulkActions(record, n),

@@ -3,6 +3,7 @@
 // printer.
 
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import { edgeDrawings } from '../canvas/edge.js';
 import { nodeGeometry } from '../canvas/nodestyle.js';
 import { imageBox, printFlowchart } from '../print.js';
@@ -32,7 +33,7 @@ export function boardForPrint() {
     nodes,
     edges: edgeDrawings(),
     groups: Array.isArray(state.projectGroups) ? state.projectGroups : [],
-    selectedIds: nodeView.selectedIds(),
+    selectedIds: nodeMarks.selectedIds(),
   };
 }
 

@@ -2,6 +2,7 @@
 // Off by default; the choice is kept for every project.
 
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import { boxOf, MAX_BOX } from '../review.js';
 import { now } from './clock.js';
 import { state } from './state.js';
@@ -34,7 +35,7 @@ export function refreshReviewMarks() {
       if (box > 0) byBox[box - 1].push(record.id);
     }
   }
-  byBox.forEach((ids, i) => nodeView.markClass(`review-box-${i + 1}`, ids));
+  byBox.forEach((ids, i) => nodeMarks.markClass(`review-box-${i + 1}`, ids));
 }
 
 /** Shows or hides the marks and keeps the choice. */

@@ -4,6 +4,7 @@
 
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import { nodeGeometry } from '../canvas/nodestyle.js';
 import { countLabel, findMatches, keepPosition, stepIndex } from './searchtext.js';
 import { $ } from './state.js';
@@ -45,7 +46,7 @@ export function applyMatches(mode = 'fermo') {
   // the record says it is, the same place whatever its text makes it look.
   const record = mode === 'fermo' || currentId === null ? null : nodeView.getRecord(currentId);
   const box = record ? nodeGeometry(record) : null;
-  nodeView.setMatches(matches, currentId);
+  nodeMarks.setMatches(matches, currentId);
   const label = $('search-count');
   label.textContent = countLabel(field().value, matchIdx, matches.length);
   label.classList.toggle('empty', field().value.trim() !== '' && matches.length === 0);

@@ -5,6 +5,7 @@
 
 import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import * as edgeView from '../canvas/edge.js';
 import { grade, isDue, progressLabel, walkOrder } from '../review.js';
 import { nodes } from '../store.js';
@@ -48,7 +49,7 @@ export const studying = () => walk !== null;
  */
 export function scopeRecords() {
   const all = nodeView.allRecords();
-  const selected = new Set(nodeView.selectedIds());
+  const selected = new Set(nodeMarks.selectedIds());
   if (selected.size > 0) return all.filter((r) => selected.has(r.id));
   const group = state.focusedGroupId ? state.projectGroups.find((g) => g.id === state.focusedGroupId) : null;
   if (group && Array.isArray(group.nodeIds)) {
@@ -111,13 +112,13 @@ export function startReview(records) {
     revealed: false,
     grades: new Map(),
     view: viewport.getViewport(),
-    selection: nodeView.selectedIds(),
+    selection: nodeMarks.selectedIds(),
     wiring: new AbortController(),
   };
   state.studying = true;
-  nodeView.clearSelected();
+  nodeMarks.clearSelected();
   refreshReviewMarks();
-  nodeView.markClass('covered', order);
+  nodeMarks.markClass('covered', order);
   $('board').classList.add('studying');
   $('btn-review').classList.add('active');
   lockButtons(true);
@@ -150,8 +151,8 @@ function showCurrent(at, dir) {
   w.at = place;
   w.revealed = false;
   const id = w.order[place];
-  nodeView.toggleClass('covered', id, true);
-  nodeView.markClass('study-current', [id]);
+  nodeMarks.toggleClass('covered', id, true);
+  nodeMarks.markClass('study-current', [id]);
   // Measured in the next frame, where the page is laid out anyway: measuring now would lay it
   // out once more, and that is most of a step's time on a large board.
   requestAnimationFrame(() => {
@@ -166,7 +167,7 @@ function showCurrent(at, dir) {
 export function reveal() {
   if (!walk || walk.revealed) return;
   walk.revealed = true;
-  nodeView.toggleClass('covered', walk.order[walk.at], false);
+  nodeMarks.toggleClass('covered', walk.order[walk.at], false);
   updateProgress();
 }
 
@@ -195,7 +196,7 @@ export function back() {
   if (!walk) return;
   const place = liveFrom(walk.at - 1, -1);
   if (place < 0) return;
-  nodeView.toggleClass('covered', walk.order[walk.at], false);
+  nodeMarks.toggleClass('covered', walk.order[walk.at], false);
   showCurrent(place, -1);
 }
 
@@ -259,8 +260,8 @@ export function leaveReview({ restore = true } = {}) {
   walk = null;
   state.studying = false;
   w.wiring.abort();
-  nodeView.markClass('covered', []);
-  nodeView.markClass('study-current', []);
+  nodeMarks.markClass('covered', []);
+  nodeMarks.markClass('study-current', []);
   $('board').classList.remove('studying');
   $('board').querySelector('.review-grade')?.remove();
   $('btn-review').classList.remove('active');
@@ -270,7 +271,7 @@ export function leaveReview({ restore = true } = {}) {
   lockButtons(false);
   updateHistoryButtons();
   if (restore) {
-    nodeView.setSelection(w.selection.filter((id) => nodeView.getRecord(id)));
+    nodeMarks.setSelection(w.selection.filter((id) => nodeView.getRecord(id)));
     viewport.setViewport(w.view);
   }
   refreshReviewMarks();

@@ -2,6 +2,7 @@
 // lists, the layout tools, fitting a node to its content, edge styles and anchors.
 
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import * as edgeView from '../canvas/edge.js';
 import * as groupView from '../canvas/group.js';
 import { applyList as applyListToRecord } from '../canvas/lists.js';
@@ -21,7 +22,7 @@ const store = (collection, record) => collection.put(record).catch(reportFailure
  * @returns {object[]}
  */
 export function styleTargets(record) {
-  const ids = nodeView.selectedIds();
+  const ids = nodeMarks.selectedIds();
   if (ids.length < 2 || !ids.includes(record.id)) return [record];
   return ids.map((id) => nodeView.getRecord(id)).filter(Boolean);
 }

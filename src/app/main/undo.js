@@ -5,6 +5,7 @@
 
 import { createHistory } from '../history.js';
 import * as nodeView from '../canvas/node.js';
+import * as nodeMarks from '../canvas/nodemarks.js';
 import * as edgeView from '../canvas/edge.js';
 import * as groupView from '../canvas/group.js';
 import { nodes, edges, groups } from '../store.js';
@@ -103,7 +104,7 @@ async function restore(snapshot) {
   exitFocus();
   nodeView.commitEdit();
   if (plan.nodes.inPlace && plan.edges.inPlace) {
-    nodeView.clearSelected();
+    nodeMarks.clearSelected();
     for (const id of plan.edges.remove) edgeView.removeEdge(id);
     for (const id of plan.nodes.remove) nodeView.removeNode(id);
     for (const record of plan.nodes.changed) nodeView.refresh(record);
