@@ -155,3 +155,65 @@ export async function deleteProject(slug) {
 export function renameProject(slug, name) {
   return invoke('rename_project', { slug, name });
 }
+
+/**
+ * The recognised text kept beside a PDF of the project.
+ * @param {string} slug @param {string} file the PDF's file name
+ * @returns {Promise<string|null>} its content; null when there is none
+ */
+export function readOcr(slug, file) {
+  return invoke('read_ocr', { slug, file });
+}
+
+/**
+ * Replaces the recognised text kept beside a PDF, in one step; refused when the PDF is gone.
+ * @param {string} slug @param {string} file @param {string} json
+ * @returns {Promise<void>}
+ */
+export async function writeOcr(slug, file, json) {
+  await invoke('write_ocr', { slug, file, json });
+}
+
+/** Removes the recognised text kept beside a PDF; nothing when there is none. @returns {Promise<void>} */
+export async function deleteOcr(slug, file) {
+  await invoke('delete_ocr', { slug, file });
+}
+
+/**
+ * Copies the recognised text kept beside a PDF to the copy of that PDF in another project.
+ * @returns {Promise<boolean>} whether there was one to copy
+ */
+export function copyOcr(slug, file, toSlug, toFile) {
+  return invoke('copy_ocr', { slug, file, toSlug, toFile });
+}
+
+/**
+ * Whether recognition can run in these languages, and the message to show when it cannot.
+ * @param {string} [langs]
+ * @returns {Promise<{available: boolean, langs: string, message: string|null}>}
+ */
+export function recognitionStatus(langs) {
+  if (!isDesktop()) return Promise.resolve({ available: false, langs: langs ?? '', message: NO_DESKTOP_DIALOG });
+  return host().core.invoke('recognition_status', langs ? { langs } : {});
+}
+
+/**
+ * Recognises the text of one page image of grey pixels, one byte a pixel, rows `width` apart.
+ * @param {{id: string, width: number, height: number, langs?: string, dpi?: number}} page
+ * @param {Uint8Array} pixels
+ * @returns {Promise<{width: number, height: number, lines: any[], words: any[]}>} fails with
+ *   "Riconoscimento annullato" when cancelled by its id
+ */
+export function recognizePage({ id, width, height, langs, dpi }, pixels) {
+  if (!isDesktop()) return Promise.reject(new Error(NO_DESKTOP_DIALOG));
+  const args = { id, width, height, stride: width, format: 'grey', pixels };
+  if (langs) args.langs = langs;
+  if (dpi) args.dpi = dpi;
+  return host().core.invoke('recognize_page', args);
+}
+
+/** Stops a recognition under way or waiting, by its id. @param {string} id @returns {Promise<boolean>} */
+export function cancelRecognition(id) {
+  if (!isDesktop()) return Promise.resolve(false);
+  return host().core.invoke('cancel_recognition', { id });
+}

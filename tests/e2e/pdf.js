@@ -14,9 +14,10 @@ import zlib from 'node:zlib';
  * @typedef {object} PageSpec
  * @property {[number, number]} [size] width and height, 300 × 400 by default
  * @property {Line[]} lines
- * @property {{width: number, height: number}} [image] a picture of random RGB pixels, stored
- *   uncompressed and drawn over the whole page under the text: a large file whose every byte
- *   belongs to a page, as in a scanned book
+ * @property {{width: number, height: number, grey?: Buffer}} [image] a picture drawn over the
+ *   whole page under the text: the given grey pixels (one byte each, compressed), or else random
+ *   RGB pixels stored uncompressed (a large file whose every byte belongs to a page, as in a
+ *   scanned book)
  */
 
 const escape = (s) => s.replace(/[\\()]/g, (c) => `\\${c}`);
@@ -45,13 +46,14 @@ export function makePdf({ pages = 3, padBytes = 0 } = {}) {
     );
     let xobjects = '';
     if (spec.image) {
-      const { width, height } = spec.image;
-      const pixels = randomBytes(width * height * 3);
+      const { width, height, grey } = spec.image;
+      const pixels = grey ? zlib.deflateSync(grey) : randomBytes(width * height * 3);
+      const kind = grey ? '/DeviceGray /Filter /FlateDecode' : '/DeviceRGB';
       const image = add(
         Buffer.concat([
           Buffer.from(
             `<< /Type /XObject /Subtype /Image /Width ${width} /Height ${height} ` +
-              `/ColorSpace /DeviceRGB /BitsPerComponent 8 /Length ${pixels.length} >>\nstream\n`,
+              `/ColorSpace ${kind} /BitsPerComponent 8 /Length ${pixels.length} >>\nstream\n`,
           ),
           pixels,
           Buffer.from('\nendstream'),

@@ -41,6 +41,7 @@ const PURE = new Set([
   'pdf/space.js',
   'pdf/findtext.js',
   'pdf/marks.js',
+  'pdf/scanned.js',
   'ui/icons.js',
   'ui/inspectoricons.js',
   'main/helpcontent.js',

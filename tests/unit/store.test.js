@@ -596,12 +596,15 @@ describe('documents', () => {
       documents: [{ id: 'd1', projectId: 'id-Origine', name: 'Atlante', pageCount: 3, file: 'Atlante.pdf' }],
     });
     host.disk.get('Origine').pdf.set('Atlante.pdf', new TextEncoder().encode('%PDF-atlante'));
+    host.disk.get('Origine').ocr.set('Atlante.pdf', '{"words":1}');
     const [original] = await store.documents.listByProject(fromId);
     const copy = await addProject('Copia');
 
     const record = { ...original, id: 'd2', projectId: copy.id };
     await store.documents.put(record);
-    assert.deepEqual(commands(), ['read_pdf', 'write_pdf']);
+    assert.deepEqual(commands(), ['read_pdf', 'write_pdf', 'copy_ocr']);
+    // The recognised words go along: the same bytes need no second recognition.
+    assert.equal(host.disk.get('Copia').ocr.get(record.file), '{"words":1}');
     assert.equal(host.callsOf('read_pdf')[0].slug, 'Origine');
     assert.deepEqual([host.callsOf('write_pdf')[0].slug, host.callsOf('write_pdf')[0].name], ['Copia', 'Atlante']);
     assert.equal(new TextDecoder().decode(host.disk.get('Copia').pdf.get(record.file)), '%PDF-atlante');
@@ -610,7 +613,7 @@ describe('documents', () => {
     const orphan = { id: 'd3', projectId: copy.id, name: 'Perso', file: 'Perso.pdf' };
     await store.documents.put(orphan);
     assert.equal(orphan.file, 'Perso.pdf');
-    assert.deepEqual(commands(), ['read_pdf', 'write_pdf'], 'no source: stored unchanged');
+    assert.deepEqual(commands(), ['read_pdf', 'write_pdf', 'copy_ocr'], 'no source: stored unchanged');
   });
 
   it('a copy takes its PDF from the project it names, never from another with a file of that name', async () => {
@@ -702,6 +705,32 @@ describe('documents', () => {
       host.callsOf('read_pdf').map((c) => c.slug),
       ['Fisica'],
     );
+  });
+
+  it('recognised words are kept beside the PDF only while its document is in the project, and go with it', async () => {
+    const id = seedProject('Storia', { documents: [{ id: 'd1', projectId: 'id-Storia', name: 'A', file: 'A.pdf' }] });
+    host.disk.get('Storia').pdf.set('A.pdf', new TextEncoder().encode('%PDF-A'));
+    await store.documents.listByProject(id);
+    assert.equal(await store.documents.readOcr('d1', id), null);
+    assert.equal(await store.documents.writeOcr('d1', id, '{"v":1}'), true);
+    assert.equal(await store.documents.readOcr('d1', id), '{"v":1}');
+
+    // A write still queued when the document is removed writes nothing; the kept file goes.
+    const reading = host.hold('read_ocr');
+    const read = store.documents.readOcr('d1', id);
+    const late = store.documents.writeOcr('d1', id, '{"v":2}');
+    const removed = store.documents.remove('d1', id);
+    await settle();
+    reading();
+    await read;
+    assert.equal(await late, false);
+    await removed;
+    assert.equal(host.disk.get('Storia').ocr.has('A.pdf'), false);
+    assert.deepEqual(
+      host.callsOf('delete_ocr').map((c) => [c.slug, c.file]),
+      [['Storia', 'A.pdf']],
+    );
+    assert.equal(host.callsOf('write_ocr').length, 1);
   });
 
   it('a failed PDF write fails the put and stores nothing', async () => {

@@ -12,6 +12,13 @@ import * as viewer from '../pdf/viewer.js';
 import { clearHighlights } from '../pdf/highlight.js';
 import { dropAllText, dropText } from '../pdf/find.js';
 import { refreshCoverage } from './coverage.js';
+import {
+  forgetRecognition,
+  leaveRecognition,
+  paintRecognitionRows,
+  recognitionShown,
+  refreshRecognitionBar,
+} from './recognition.js';
 import { state, stillOpen, $ } from './state.js';
 
 /**
@@ -60,7 +67,10 @@ export async function renderDocs() {
   // not when a PDF is first imported or opened.
   if (id) pdfjs().catch((err) => console.error(err));
   // Document ids may come back in another project with other bytes: its text is read again.
-  if (id !== textsOf) dropAllText();
+  if (id !== textsOf) {
+    dropAllText();
+    leaveRecognition();
+  }
   textsOf = id;
   const list = id ? await documents.listByProject(id) : [];
   if ((state.current?.id ?? null) !== id) return; // another project opened meanwhile
@@ -68,6 +78,7 @@ export async function renderDocs() {
   $('doc-list').replaceChildren(...sorted.map((doc) => docItem(doc, { onOpen: openDoc, onRemove: removeDoc })));
   $('rail-empty').hidden = sorted.length > 0;
   markActive($('doc-list'), paneDocId());
+  paintRecognitionRows();
   refreshCoverage();
 }
 
@@ -81,6 +92,7 @@ export function showNoDoc() {
   $('pdf-scroll').hidden = true;
   $('pdf-placeholder').hidden = false;
   markActive($('doc-list'), null);
+  refreshRecognitionBar();
   if (viewer.currentDocId() !== null) closeDoc().catch(reportFailure);
 }
 
@@ -142,7 +154,7 @@ async function openNow(id, project, entry) {
   $('pdf-placeholder').hidden = true;
   $('pdf-scroll').hidden = false;
   try {
-    await viewer.openDoc(record);
+    if (await viewer.openDoc(record)) recognitionShown(record);
   } catch (err) {
     if (opening !== entry) return; // another document was asked for meanwhile
     failedToOpen(err, record.name);
@@ -173,6 +185,7 @@ export async function removeDoc(id, name) {
       await closeDoc();
       showNoDoc();
     }
+    forgetRecognition(id);
     await documents.remove(id, project.id);
     dropText(id);
   } catch (err) {

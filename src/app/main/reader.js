@@ -9,6 +9,7 @@ import { initDrop } from './drop.js';
 import { initPdfFind, pdfPageShown } from './pdffind.js';
 import { initAllPdfs } from './pdfall.js';
 import { initCoverage, refreshCoverage } from './coverage.js';
+import { initRecognition, recognisedWords } from './recognition.js';
 import { $ } from './state.js';
 
 /**
@@ -28,6 +29,7 @@ function wireViewer(signal) {
       pdfPageShown(page.num);
       if (page.num === 1) refreshCoverage();
     },
+    recognised: recognisedWords,
     signal,
   });
   value.textContent = `${Math.round(viewer.zoom() * 100)}%`;
@@ -46,6 +48,7 @@ export function initReader(signal) {
   initPdfFind(signal);
   initAllPdfs(signal);
   initCoverage(signal);
+  initRecognition(signal);
   initImport(signal);
   initDrop(signal);
 }

@@ -6,6 +6,7 @@ import { reportFailure } from '../ui/toast.js';
 import { APP_TITLE, TITLE_SUFFIX } from '../constants.js';
 import { applyRatio } from './workarea.js';
 import { closeDoc, openDoc, renderDocs, showNoDoc } from './docs.js';
+import { leaveRecognition } from './recognition.js';
 import { clearBoard, renderBoard } from './render.js';
 import { state, stillOpen, $ } from './state.js';
 
@@ -81,6 +82,8 @@ export async function goHome() {
  */
 export async function showHome() {
   state.current = null;
+  // A recognition under way stops with its project, and writes nothing more.
+  leaveRecognition();
   // Frees the PDF's memory and the engine's worker.
   await closeDoc();
   clearBoard();

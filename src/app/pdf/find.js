@@ -29,6 +29,17 @@ export function keptTexts(docId) {
   return list;
 }
 
+/**
+ * Where a scanned page's recognised text comes from; null for a page read from the engine.
+ * @type {(docId: string, num: number) => Promise<PageText|null>|PageText|null}
+ */
+let recognisedText = () => null;
+
+/** @param {typeof recognisedText} source */
+export function setRecognisedText(source) {
+  recognisedText = source;
+}
+
 /** Forgets a document's text (removed from the project). @param {string} docId */
 export function dropText(docId) {
   texts.delete(docId);
@@ -72,7 +83,7 @@ export async function readAll(doc, docId, { onPage = () => {}, isCancelled = () 
       }
       let text;
       try {
-        text = await readPage(doc, num);
+        text = (await recognisedText(docId, num)) ?? (await readPage(doc, num));
       } catch (err) {
         if (isCancelled()) return null;
         console.error(`Pagina ${num}: testo non letto`, err);

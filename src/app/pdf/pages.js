@@ -7,6 +7,7 @@
 
 import { bitmapScale, containerSize, isFresh } from './space.js';
 import { isCancellation } from './pdfjs.js';
+import { recognisedContent } from './ocrlayer.js';
 
 /**
  * @typedef {object} Page
@@ -210,10 +211,12 @@ export function draw(page, scale, ratio) {
  * way. The runs are laid out without the device ratio: they follow the container, not pixels.
  * A layer already built is laid out again in place instead of being rebuilt, so a selection made
  * in it survives the zoom; that takes no time, and no build is started.
+ * A page with recognised words has its layer built from them instead of the engine's text.
  * @param {Page} page @param {number} scale @param {any} lib the engine library
+ * @param {import('./scanned.js').PageWords|null} [recognised] the page's recognised words
  * @returns {Promise<void>|null} the build started, which never fails; null when none was
  */
-export function buildText(page, scale, lib) {
+export function buildText(page, scale, lib, recognised = null) {
   if (!wantsText(page, scale)) return null;
   if (page.textBuilder && page.textScale > 0) {
     page.textBuilder.update({ viewport: page.proxy.getViewport({ scale }) });
@@ -241,7 +244,7 @@ export function buildText(page, scale, lib) {
     // Streamed, not fetched whole: cancelling the layer stops the engine's extraction too, so a
     // page that a scroll carried past leaves no work queued in front of the pages in view.
     job.layer = new lib.TextLayer({
-      textContentSource: page.proxy.streamTextContent(),
+      textContentSource: recognised ? recognisedContent(recognised, page.proxy) : page.proxy.streamTextContent(),
       container: page.textLayer,
       viewport: page.proxy.getViewport({ scale }),
     });
@@ -260,6 +263,19 @@ export function buildText(page, scale, lib) {
       stopClock();
       if (page.textTask === task) page.textTask = null;
     });
+}
+
+/**
+ * Forgets the page's text layer, so the next build makes it again (its recognised words came).
+ * @param {Page} page
+ */
+export function dropText(page) {
+  page.textTask?.cancel();
+  page.textTask = null;
+  page.textLayer.replaceChildren();
+  page.textBuilder = null;
+  page.textScale = 0;
+  page.textTooComplex = false;
 }
 
 /** @param {Page} page @returns {boolean} whether it holds a bitmap, a text layer or work under way */

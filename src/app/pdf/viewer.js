@@ -3,7 +3,7 @@
 // space and the screen. It knows nothing of projects: it is told which document to show.
 
 import { abortError, loadDocument, isCancellation, pdfjs } from './pdfjs.js';
-import { newPage, settlePage, sizePage, draw, buildText, unload, wantsDrawing, wantsText } from './pages.js';
+import { newPage, settlePage, sizePage, draw, buildText, dropText, unload, wantsDrawing, wantsText } from './pages.js';
 import { initGestures } from './gestures.js';
 import * as space from './space.js';
 
@@ -61,6 +61,8 @@ const v = {
   fitting: false,
   /** @type {(page: Page) => void} called with every page entry made for the open document */
   onPage: () => {},
+  /** @type {(docId: string, num: number) => any} a page's recognised words, or null */
+  recognised: () => null,
 };
 
 /**
@@ -94,10 +96,13 @@ const SIZE_AHEAD = 10;
  *   no pan: it belongs to the drag of the selection
  * @param {(page: {num: number, el: HTMLElement, w: number, h: number}) => void} [options.onPage]
  *   with each page of a document shown, once its entry exists (overlays join it there)
+ * @param {(docId: string, num: number) => any} [options.recognised] a scanned page's recognised
+ *   words, of which its text layer is then made; null for the engine's own text
  * @param {AbortSignal} [options.signal] removes every listener
  */
-export function initViewer(scroll, { onZoom, isPointInSelection, onPage, signal } = {}) {
+export function initViewer(scroll, { onZoom, isPointInSelection, onPage, recognised, signal } = {}) {
   v.scroll = scroll;
+  v.recognised = recognised ?? (() => null);
   v.onZoom = onZoom ?? (() => {});
   v.onPage = onPage ?? (() => {});
   // During a pinch the bitmaps are only stretched: pages are drawn once, when it ends.
@@ -427,7 +432,7 @@ function serve() {
     // A layer already built is only laid out again, at once; a new one waits for its turn.
     if (wantsText(page, scale) && (inView || page.textBuilder || !building)) {
       v.live.add(page);
-      const build = buildText(page, scale, v.lib);
+      const build = buildText(page, scale, v.lib, v.recognised(/** @type {string} */ (v.docId), page.num));
       if (build) {
         building = true;
         build.then(next);
@@ -519,6 +524,17 @@ export function isFitting() {
 /** @returns {any} the open engine document, for reading its text; null when none */
 export function engineDoc() {
   return v.doc;
+}
+
+/**
+ * Makes a page's text layer again where it has one (its recognised words came or changed).
+ * @param {number} num
+ */
+export function refreshText(num) {
+  const page = pageOf(num);
+  if (!page || (!page.textBuilder && !page.textTask)) return;
+  dropText(page);
+  updateVisible();
 }
 
 /** @returns {boolean} whether a page near the view is being drawn or its text layer built */

@@ -137,9 +137,58 @@ function pdfJob(voce, command) {
   });
 }
 
-/** Documents: like the other collections, plus the PDF bytes in `blob` and `file`. */
+const baseDocuments = collection('documents');
+
+/**
+ * Documents: like the other collections, plus the PDF bytes in `blob` and `file`, and the
+ * recognised text of a scanned PDF kept beside its file.
+ */
 export const documents = {
-  ...collection('documents'),
+  ...baseDocuments,
+
+  /**
+   * Removes the record; the recognised text kept beside its PDF goes too (the PDF stays).
+   * @param {string} id
+   * @param {string} [projectId]
+   * @returns {Promise<void>}
+   */
+  async remove(id, projectId) {
+    const found = findRecord('documents', id, projectId);
+    await baseDocuments.remove(id, projectId);
+    const file = found?.record.file;
+    if (!file || found.voce.removed) return;
+    await pdfJob(found.voce, (slug) => fsapi.deleteOcr(slug, file)).catch((err) => console.error(err));
+  },
+
+  /**
+   * The recognised text kept beside a document's PDF.
+   * @param {string} id @param {string} projectId
+   * @returns {Promise<string|null>} null when there is none (or no such document)
+   */
+  async readOcr(id, projectId) {
+    const found = findRecord('documents', id, projectId);
+    const file = found?.record.file;
+    if (!file) return null;
+    return pdfJob(found.voce, (slug) => fsapi.readOcr(slug, file));
+  },
+
+  /**
+   * Keeps the recognised text beside a document's PDF, in the project's queue. Nothing is written
+   * once the document has left the project, or the project was removed, meanwhile.
+   * @param {string} id @param {string} projectId @param {string} json
+   * @returns {Promise<boolean>} whether it was written
+   */
+  async writeOcr(id, projectId, json) {
+    const found = findRecord('documents', id, projectId);
+    const file = found?.record.file;
+    if (!file) return false;
+    const { voce, record } = found;
+    return enqueue(voce, async () => {
+      if (voce.removed || voce.documents.get(id) !== record) return false;
+      await fsapi.writeOcr(voce.slug, file, json);
+      return true;
+    });
+  },
 
   /**
    * The document record; its PDF bytes are read from disk at the first get and stay
@@ -184,12 +233,18 @@ export const documents = {
     if (record.file && held && record.file === held.file) {
       // Already this project's and on disk: only the metadata changes.
     } else if (record.blob) {
+      // A copy whose bytes were already read still comes from its project's file.
+      const source = record.file && from !== undefined ? await copySource(voce, record.file, from) : null;
+      const old = record.file;
       record.file = await pdfJob(voce, (slug) => fsapi.writePdf(slug, record.name, record.blob));
+      if (source) await copyOcr(source, old, voce, record.file);
     } else if (record.file) {
       const source = await copySource(voce, record.file, from);
       if (source) {
-        const blob = await pdfJob(source, (slug) => fsapi.readPdfBlob(slug, record.file));
+        const old = record.file;
+        const blob = await pdfJob(source, (slug) => fsapi.readPdfBlob(slug, old));
         record.file = await pdfJob(voce, (slug) => fsapi.writePdf(slug, record.name, blob));
+        await copyOcr(source, old, voce, record.file);
       }
     }
     voce.documents.set(record.id, record);
@@ -215,6 +270,16 @@ async function copySource(voce, file, from) {
   }
   const holders = [...aperti.values()].filter((other) => other !== voce && holds(other));
   return holders.length === 1 ? holders[0] : null;
+}
+
+/**
+ * Copies the recognised text kept beside a PDF to its copy in another project: the same bytes
+ * need no second recognition. A failure only means recognising again, so it is logged.
+ * @param {import('./cache.js').Voce} source @param {string} file
+ * @param {import('./cache.js').Voce} voce @param {string} toFile
+ */
+async function copyOcr(source, file, voce, toFile) {
+  await pdfJob(voce, (slug) => fsapi.copyOcr(source.slug, file, slug, toFile)).catch((err) => console.error(err));
 }
 
 /** Nodes of the loaded projects. */

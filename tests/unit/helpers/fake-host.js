@@ -11,7 +11,7 @@ const candidates = function* (base, suffix = '') {
  *   in order), `disk` (slug → {json, pdf}), and knobs to fail or hold a command.
  */
 export function createFakeHost() {
-  /** @type {Map<string, {json: string|null, pdf: Map<string, Uint8Array>}>} */
+  /** @type {Map<string, {json: string|null, pdf: Map<string, Uint8Array>, ocr: Map<string, string>}>} */
   const disk = new Map();
   /** @type {{command: string, args: object}[]} */
   const calls = [];
@@ -21,7 +21,7 @@ export function createFakeHost() {
   const dialogCalls = [];
 
   const folder = (slug) => {
-    if (!disk.has(slug)) disk.set(slug, { json: null, pdf: new Map() });
+    if (!disk.has(slug)) disk.set(slug, { json: null, pdf: new Map(), ocr: new Map() });
     return disk.get(slug);
   };
   const freeSlug = (name) => {
@@ -98,6 +98,25 @@ export function createFakeHost() {
         }
       }
       throw new Error('Troppi PDF con lo stesso nome');
+    },
+    // The recognised text kept beside a PDF: only beside one that is there.
+    read_ocr({ slug, file }) {
+      return disk.get(slug)?.ocr.get(file) ?? null;
+    },
+    write_ocr({ slug, file, json }) {
+      if (!disk.get(slug)?.pdf.has(file)) throw new Error(`Riconoscimento non salvato: il PDF ${file} non c'è più`);
+      disk.get(slug).ocr.set(file, json);
+      return null;
+    },
+    delete_ocr({ slug, file }) {
+      disk.get(slug)?.ocr.delete(file);
+      return null;
+    },
+    copy_ocr({ slug, file, toSlug, toFile }) {
+      const json = disk.get(slug)?.ocr.get(file);
+      if (json === undefined) return false;
+      commands.write_ocr({ slug: toSlug, file: toFile, json });
+      return true;
     },
   };
 
