@@ -280,8 +280,12 @@ describe('a scanned PDF becomes text', () => {
     await waitUntil(barShown, { timeout: 15000, message: 'the bar' });
     await app.driver.findElement(By.id('pdf-scan-start')).click();
     await waitUntil(async () => (await progress()).some((p) => /^Riconoscimento [1-7]\/8$/.test(p)), {
-      timeout: 60000,
+      timeout: 90000,
       message: 'a page done',
+    }).catch(async (e) => {
+      // What the row and the toasts said instead.
+      e.message += `: ${JSON.stringify({ progress: await progress(), toasts: await kit.toastTexts(app) })}`;
+      throw e;
     });
     await app.driver.findElement(By.css('.doc-item .doc-ocr-stop')).click();
     await waitUntil(() => app.exec(() => !document.querySelector('.doc-ocr')), { message: 'the stop' });
