@@ -4,12 +4,13 @@
 //      second search in the same document, its text kept;
 //  (b) find across 20 PDFs of 100 pages: time to the complete list against the same floor
 //      (each document opened and every page's text read);
-//  (c) a page with 50 marks: the time to lay its marks out, per page;
+//  (c) a page with 50 marks: the time to lay its marks out, per page; and the frames of scrolling
+//      through the 500 pages, a page a frame, with marks on every page against marks off;
 //  (d) memory of the kept text of 500 pages against the text's own size.
 // PDFFIND_BENCH_PARTS picks some of them; all by default.
 import { startApp } from '../tests/e2e/harness.js';
 import { makePdf, proseLines } from '../tests/e2e/pdf.js';
-import { median } from './boards.js';
+import { median, p95 } from './boards.js';
 
 const PAGES = 500;
 const DOCS = 20;
@@ -33,7 +34,7 @@ const app = await startApp();
 await app.driver.manage().setTimeouts({ script: 30 * 60 * 1000 });
 try {
   const out = await app.run(
-    async (bigBytes, smallBytes, rounds, parts) => {
+    async (bigBytes, smallBytes, rounds, parts, PAGES_IN_PAGE) => {
       const until = async (cond) => {
         while (!cond()) await new Promise((r) => setTimeout(r, 5));
       };
@@ -45,12 +46,24 @@ try {
       (await import('/app/main/workarea.js')).applyRatio(0.5);
       const viewer = await import('/app/pdf/viewer.js');
       const find = await import('/app/pdf/find.js');
-      const { foldQuery } = await import('/app/pdf/findtext.js');
       const { loadDocument } = await import('/app/pdf/pdfjs.js');
       const blob = new Blob([bigBytes], { type: 'application/pdf' });
       const field = document.getElementById('pdf-find-field');
       const label = document.getElementById('pdf-find-count');
       const res = { a: { floor: [], full: [], second: [], count: '' }, b: { floor: [], full: [] }, c: {}, d: {} };
+
+      // The moment the label shows a full count, seen as it is written rather than by polling: a
+      // poll's timer waits behind whatever else the page has queued (drawing the page in view).
+      const fullCount = () =>
+        new Promise((resolve) => {
+          const done = () => /^\d+ \/ \d+$/.test(label.textContent);
+          const seen = new MutationObserver(() => {
+            if (!done()) return;
+            seen.disconnect();
+            resolve(performance.now());
+          });
+          seen.observe(label, { childList: true, characterData: true, subtree: true });
+        });
 
       // The floor: the engine alone reads every page's text content of a document.
       const floorRead = async (data) => {
@@ -73,17 +86,17 @@ try {
           field.value = '';
           field.dispatchEvent(new Event('input'));
           t0 = performance.now();
+          let full = fullCount();
           field.value = 'riga 7';
           field.dispatchEvent(new Event('input'));
-          await until(() => /^\d+ \/ \d+$/.test(label.textContent));
-          res.a.full.push(performance.now() - t0);
+          res.a.full.push((await full) - t0);
           res.a.count = label.textContent;
           // Again in the same document: every page's text is kept.
           t0 = performance.now();
+          full = fullCount();
           field.value = 'pagina 250 riga';
           field.dispatchEvent(new Event('input'));
-          await until(() => /^\d+ \/ \d+$/.test(label.textContent));
-          res.a.second.push(performance.now() - t0);
+          res.a.second.push((await full) - t0);
           if (i === rounds - 1 && parts.includes('d')) {
             // The kept text's memory, counted from what is held: the strings (two bytes a
             // character at most) and the typed arrays, against the text's own two bytes a character.
@@ -167,6 +180,60 @@ try {
         }
         res.c.per = times;
         await viewer.closeDoc();
+
+        // Scrolling the whole document, a page a frame, with two passages on every page marked
+        // and with the marks off; sweeps alternate so that a busier moment of the machine
+        // falls on both.
+        await viewer.openDoc({ id: 'bench-scroll', blob });
+        nodeView.clearNodes();
+        nodeView.addNodes(
+          Array.from({ length: PAGES_IN_PAGE * 2 }, (_, k) => ({
+            id: `s${k}`,
+            text: `Passaggio ${k}`,
+            x: (k % 40) * 220,
+            y: Math.floor(k / 40) * 80 + 400,
+            w: 200,
+            h: 60,
+            source: {
+              docId: 'bench-scroll',
+              page: (k >> 1) + 1,
+              text: 'x',
+              rects: [{ x: 56, y: 100 + (k % 2) * 300, w: 400, h: 12 }],
+            },
+          })),
+        );
+        state.current = { id: 'bench-project' };
+        const scroll = document.getElementById('pdf-scroll');
+        const sweep = async () => {
+          scroll.scrollTop = 0;
+          await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+          const gaps = [];
+          let last = performance.now();
+          while (scroll.scrollTop + scroll.clientHeight < scroll.scrollHeight - 1) {
+            scroll.scrollTop += 792;
+            const now = await new Promise((r) => requestAnimationFrame(r));
+            gaps.push(now - last);
+            last = now;
+          }
+          return gaps;
+        };
+        res.c.off = [];
+        res.c.on = [];
+        try {
+          for (let i = 0; i < 2; i++) {
+            for (const on of [false, true]) {
+              localStorage.setItem('tramelot.coverage', on ? '1' : '0');
+              coverage.applyCoverage();
+              res.c.shown = Math.max(res.c.shown ?? 0, document.querySelectorAll('.pdf-mark').length);
+              (on ? res.c.on : res.c.off).push(...(await sweep()));
+            }
+          }
+        } finally {
+          localStorage.removeItem('tramelot.coverage');
+          state.current = savedCurrent;
+        }
+        nodeView.clearNodes();
+        await viewer.closeDoc();
       }
       return res;
     },
@@ -174,6 +241,7 @@ try {
     small,
     ROUNDS,
     PARTS,
+    PAGES,
   );
 
   if (PARTS.includes('a')) {
@@ -194,6 +262,11 @@ try {
   }
   if (PARTS.includes('c')) {
     console.log(`  (c) ${out.c.marks} marks on a page laid out in ${ms(median(out.c.per))} (aim ≤ 2 ms)`);
+    const on = p95(out.c.on);
+    const off = p95(out.c.off);
+    console.log(
+      `      scrolling ${PAGES} pages a page a frame: frame p95 ${ms(on)} with ${out.c.shown} marks, ${ms(off)} without; ratio ${(on / off).toFixed(2)}× (aim ≤ 1.1×; ${out.c.on.length} and ${out.c.off.length} frames)`,
+    );
   }
   if (PARTS.includes('d')) {
     console.log(

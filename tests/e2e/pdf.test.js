@@ -156,18 +156,23 @@ describe('PDF pane and work area', () => {
       heights: [...new Set(window.__heights)],
       firstTops: [...window.__firstTops],
     }));
+    // Its Letter pages are wider than this pane at 100 %: the document opens fitted to the width.
+    const room = await app.exec(() => document.getElementById('pdf-scroll').clientWidth - 32);
+    assert.ok(room < 612, `a pane of ${room + 32} px`);
+    const height = Math.round((792 * room) / 612);
     assert.ok(heights.length <= 2, `scroll heights ${heights}`);
-    assert.equal(heights.at(-1), 3 * 792 + 4 * 16);
+    assert.equal(heights.at(-1), 3 * height + 4 * 16);
     assert.deepEqual(firstTops, [16]);
     const pages = await paneState();
     assert.deepEqual(
       pages.map((p) => [p.num, p.width, p.height]),
       [
-        [1, 612, 792],
-        [2, 612, 792],
-        [3, 612, 792],
+        [1, room, height],
+        [2, room, height],
+        [3, room, height],
       ],
     );
+    assert.equal(await app.exec(() => document.getElementById('pdf-fit').getAttribute('aria-pressed')), 'true');
     assert.equal(
       await app.exec(() => document.querySelector('#doc-list .doc-item.active .doc-name').textContent),
       'Dispensa',
@@ -279,21 +284,26 @@ describe('PDF pane and work area', () => {
       const [a, b] = await Promise.all(docs.map((d) => store.documents.get(d.id)));
       viewer.setZoom(1.25);
       const results = await Promise.all([viewer.openDoc(a), viewer.openDoc(b), viewer.openDoc(a), viewer.openDoc(b)]);
-      const kept = [viewer.zoom(), document.querySelector('#pdf-scroll .pdf-page').offsetWidth];
+      const room = document.getElementById('pdf-scroll').clientWidth - 32;
+      const fitted = [
+        Math.abs(viewer.zoom() * 612 - room) < 0.01,
+        document.querySelector('#pdf-scroll .pdf-page').offsetWidth === room,
+      ];
       viewer.setZoom(1);
       return {
         results,
-        kept,
+        fitted,
         shown: viewer.currentDocId() === b.id,
         pages: document.querySelectorAll('#pdf-scroll .pdf-page').length,
         columns: document.querySelectorAll('#pdf-scroll .pdf-column').length,
         live: liveDocuments(),
       };
     });
-    // The zoom carries over to the document opened next.
+    // Both documents have Letter pages, wider than this pane at 100 %: the one shown opens fitted
+    // to the width, whatever the zoom before (a document whose pages fit keeps it: pdffind.test.js).
     assert.deepEqual(state, {
       results: [false, false, false, true],
-      kept: [1.25, 765],
+      fitted: [true, true],
       shown: true,
       pages: 1,
       columns: 1,

@@ -276,4 +276,117 @@ describe('find in the PDF, passages marked, fit to width', () => {
     assert.equal(await app.exec(() => document.getElementById('pdf-fit').getAttribute('aria-pressed')), 'false');
     assert.equal(await fits(), false);
   });
+
+  test('a document whose pages fit keeps the zoom; one wider than the pane at 100 % opens fitted', async () => {
+    const open = async (name) => {
+      await app.driver.findElement(By.xpath(`//li[contains(@class,"doc-item")][.//span[.="${name}"]]`)).click();
+      await waitUntil(
+        () =>
+          app.exec((n) => {
+            const item = document.querySelector('#doc-list .doc-item.active .doc-name');
+            return item?.textContent === n && document.querySelector('.pdf-page[data-page="1"] canvas')?.width > 0;
+          }, name),
+        { timeout: 15000, message: `${name} drawn` },
+      );
+    };
+    const zoom = () => app.exec(() => document.getElementById('pdf-zoom-value').textContent);
+    const pressed = () => app.exec(() => document.getElementById('pdf-fit').getAttribute('aria-pressed'));
+    const wide = path.join(inbox, 'Tavole.pdf');
+    fs.writeFileSync(
+      wide,
+      makePdf({ pages: [{ size: [1400, 700], lines: [{ x: 40, y: 60, text: 'Tavola larga' }] }] }),
+    );
+    await app.driver.findElement(By.css('#pdf-input')).sendKeys(wide);
+    await waitUntil(async () => (await app.exec(() => document.querySelectorAll('.doc-item').length)) === 3, {
+      timeout: 30000,
+      message: 'the import of Tavole',
+    });
+    // Biologia's pages (300 wide) fit: a zoom chosen there carries over to Chimica's.
+    await open('Biologia');
+    await app.driver.findElement(By.css('#pdf-zoom-in')).click();
+    const chosen = await zoom();
+    assert.equal(await pressed(), 'false');
+    await open('Chimica');
+    assert.equal(await zoom(), chosen);
+    assert.equal(await pressed(), 'false');
+    // A page of 1400 units is wider than the pane at 100 %: it opens fitted, and fitting stays on.
+    await open('Tavole');
+    assert.equal(await pressed(), 'true');
+    const fitted = await app.exec(() => {
+      const page = document.querySelector('.pdf-page[data-page="1"]').getBoundingClientRect().width;
+      return Math.abs(page - (document.getElementById('pdf-scroll').clientWidth - 32)) <= 1;
+    });
+    assert.ok(fitted, 'the wide page fills the pane');
+    await app.driver.findElement(By.css('#pdf-zoom-out')).click();
+    await open('Biologia');
+  });
+
+  test('a PDF without text says so in the count; a document that cannot be read is skipped and named in one toast', async () => {
+    const blank = path.join(inbox, 'Bianco.pdf');
+    fs.writeFileSync(blank, makePdf({ pages: [{ lines: [] }, { lines: [] }] }));
+    await app.driver.findElement(By.css('#pdf-input')).sendKeys(blank);
+    await waitUntil(async () => (await app.exec(() => document.querySelectorAll('.doc-item').length)) === 4, {
+      timeout: 30000,
+      message: 'the import of Bianco',
+    });
+    await app.driver.findElement(By.xpath('//li[contains(@class,"doc-item")][.//span[.="Bianco"]]')).click();
+    await waitUntil(() => app.exec(() => document.querySelector('.pdf-page[data-page="1"] canvas')?.width > 0), {
+      timeout: 15000,
+      message: 'Bianco drawn',
+    });
+    await app.driver.findElement(By.css('#board-pane .section-label')).click();
+    await actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys('f').keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
+    await actions().keyDown(Key.CONTROL).sendKeys('a').keyUp(Key.CONTROL).sendKeys('fotosintesi').perform();
+    await waitUntil(async () => (await count()) === 'Nessun testo in questo PDF', { message: 'no text said' });
+
+    // A stored document whose bytes are damaged: the search across PDFs goes on without it.
+    await app.run(async () => {
+      const store = await window.__mod('store.js');
+      const { newDocument } = await window.__mod('model.js');
+      const { state } = await window.__mod('main/state.js');
+      await store.documents.put(newDocument(state.current.id, new File(['%PDF-1.4 rotto'], 'Rotto.pdf'), 1));
+      await (await window.__mod('main/docs.js')).renderDocs();
+    });
+    await kit.clearToasts(app);
+    await app.driver.findElement(By.css('#pdf-find-all')).click();
+    await waitUntil(() => app.exec(() => document.getElementById('pdf-results-count').textContent === '3 in 2 PDF'), {
+      timeout: 20000,
+      message: 'the list without the damaged document',
+    });
+    await waitUntil(async () => (await kit.toasts(app)).length > 0, { message: 'the toast' });
+    assert.deepEqual(await kit.toasts(app), [{ text: 'PDF non letti nella ricerca: "Rotto"', error: true }]);
+    await app.driver.findElement(By.css('#pdf-find-field')).sendKeys(Key.ESCAPE);
+    assert.equal(await app.exec(() => document.getElementById('pdf-results').hidden), true);
+  });
+
+  test('the marks turned off stay off after a restart of the application', async () => {
+    const biologia = async () => {
+      await app.driver.findElement(By.xpath('//li[contains(@class,"doc-item")][.//span[.="Biologia"]]')).click();
+      await waitUntil(() => app.exec(() => document.querySelector('.pdf-page[data-page="1"] canvas')?.width > 0), {
+        timeout: 15000,
+        message: 'Biologia drawn',
+      });
+    };
+    await biologia();
+    await waitUntil(async () => (await marks(1)) === 1, { message: 'the mark of the passage' });
+    await app.driver.findElement(By.css('#pdf-coverage')).click();
+    await waitUntil(async () => (await marks(1)) === 0, { message: 'marks hidden' });
+
+    await app.restart();
+    await kit.prepare(app);
+    await waitUntil(async () => (await app.exec(() => document.querySelectorAll('.doc-item').length)) === 5, {
+      timeout: 20000,
+      message: 'the project reopened',
+    });
+    await biologia();
+    // The rail counts the passage, so the nodes are there; the page still shows no mark.
+    await waitUntil(() => app.exec(() => document.querySelector('.doc-item .doc-notes')?.textContent === '· 1 nota'), {
+      message: 'the passage counted',
+    });
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await marks(1), 0);
+    assert.equal(await app.exec(() => document.getElementById('pdf-coverage').getAttribute('aria-pressed')), 'false');
+    await app.driver.findElement(By.css('#pdf-coverage')).click();
+    await waitUntil(async () => (await marks(1)) === 1, { message: 'marks shown again' });
+  });
 });

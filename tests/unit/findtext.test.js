@@ -1,6 +1,14 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { MAX_QUERY, findInPage, foldQuery, hitRects, hitText, pageText, snippet } from '../../src/app/pdf/findtext.js';
+import {
+  MAX_QUERY,
+  findInPage,
+  compileQuery,
+  hitRects,
+  hitText,
+  pageText,
+  snippet,
+} from '../../src/app/pdf/findtext.js';
 
 // A portrait page 600 units high, unrotated: PDF space has y downward from its top.
 const VIEWPORT = [1, 0, 0, -1, 0, 600];
@@ -9,7 +17,7 @@ const run = (str, x, y, hasEOL = false) => ({ str, transform: [10, 0, 0, 10, x, 
 
 function find(items, query) {
   const page = pageText(items, VIEWPORT);
-  return findInPage(page, foldQuery(query)).map((hit) => page.text.slice(hit.start, hit.end));
+  return findInPage(page, compileQuery(query)).map((hit) => page.text.slice(hit.start, hit.end));
 }
 
 describe('finding in a page', () => {
@@ -37,20 +45,44 @@ describe('finding in a page', () => {
       ['hits do not overlap', [run('aaaa', 0, 500)], 'aa', ['aa', 'aa']],
       ['a character outside the basic plane', [run('x 𝐀bc y', 0, 500)], '𝐀b', ['𝐀b']],
       ['no text', [], 'x', []],
+      ['accents written apart', [run('Perche\u0301 no', 0, 500)], 'perché', ['Perche\u0301']],
+      ['an accent alone finds nothing', [run('e\u0301', 0, 500)], '\u0301', []],
+      [
+        'accents apart, blanks and a hyphenated line end together',
+        [run('  e\u0300  impor-', 0, 500, true), run('tante  cosi\u0300', 0, 488)],
+        'È importante così',
+        ['e\u0300  impor-\ntante  cosi\u0300'],
+      ],
+      ['a hit never takes the hyphen after it', [run('un par-', 0, 500, true), run('tito', 0, 488)], 'par', ['par']],
+      ['a final sigma is any sigma', [run('ΛΟΓΟΣ λόγος', 0, 500)], 'λογοσ', ['ΛΟΓΟΣ', 'λόγος']],
+      ['capitals with accents', [run('PERCHÉ È COSÌ', 0, 500)], 'perche e cosi', ['PERCHÉ È COSÌ']],
+      ['accents written apart', [run('Perche\u0301 no', 0, 500)], 'perché', ['Perche\u0301']],
+      [
+        'accents apart with blanks and a hyphenated line end',
+        [run('  e\u0300  impor-', 0, 500, true), run('tante  cosi\u0300', 0, 488)],
+        'è importante così',
+        ['e\u0300  impor-\ntante  cosi\u0300'],
+      ],
+      ['a final sigma is any sigma', [run('ΛΟΓΟΣ λόγος', 0, 500)], 'λογοσ', ['ΛΟΓΟΣ', 'λόγος']],
+      ['a letter that lower-cases longer', [run('İstanbul istanbul', 0, 500)], 'istanbul', ['İstanbul', 'istanbul']],
     ];
     for (const [name, items, query, hits] of cases) assert.deepEqual(find(items, query), hits, name);
   });
 
   it('should cut a long query to 500 characters', () => {
-    assert.equal(foldQuery('a'.repeat(10000)).length, MAX_QUERY);
-    assert.equal(foldQuery(42), '');
+    const hits = find([run('a'.repeat(1200), 0, 500)], 'a'.repeat(10000));
+    assert.deepEqual(
+      hits.map((h) => h.length),
+      [MAX_QUERY, MAX_QUERY],
+    );
+    assert.equal(compileQuery(42), null);
   });
 });
 
 describe('boxes of a hit', () => {
   it('should cover the hit’s share of each run, one box per line, in PDF space', () => {
     const page = pageText([run('il nucleo', 100, 500, true), run('contiene il DNA', 100, 488)], VIEWPORT);
-    const [hit] = findInPage(page, foldQuery('nucleo contiene'));
+    const [hit] = findInPage(page, compileQuery('nucleo contiene'));
     const rects = hitRects(page, hit);
     assert.equal(rects.length, 2);
     const [first, second] = rects;
@@ -60,7 +92,7 @@ describe('boxes of a hit', () => {
 
   it('should draw nothing for runs without a usable box', () => {
     const page = pageText([{ str: 'senza forma' }, { str: 'x', transform: [1, 0, 0, NaN, 0, 0], width: 1 }], VIEWPORT);
-    const [hit] = findInPage(page, foldQuery('forma'));
+    const [hit] = findInPage(page, compileQuery('forma'));
     assert.deepEqual(hitRects(page, hit), []);
   });
 });

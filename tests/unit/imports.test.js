@@ -44,6 +44,7 @@ const PURE = new Set([
   'pdf/scanned.js',
   'ui/icons.js',
   'ui/inspectoricons.js',
+  'ui/findfield.js',
   'main/helpcontent.js',
   'main/snapshots.js',
   'main/undopoints.js',

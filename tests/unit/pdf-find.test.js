@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { dropAllText, dropText, keptTexts, pageHits, readAll } from '../../src/app/pdf/find.js';
-import { foldQuery } from '../../src/app/pdf/findtext.js';
+import { compileQuery } from '../../src/app/pdf/findtext.js';
 
 /** An engine document whose pages hold the given strings; `fail` pages reject. */
 function fakeDoc(pages, { fail = [] } = {}) {
@@ -35,7 +35,7 @@ describe('kept PDF text', () => {
     assert.equal(texts.length, 3);
     await readAll(doc, 'd1');
     assert.deepEqual(doc.reads, [1, 2, 3], 'nothing read again');
-    const hits = texts.flatMap((t, i) => pageHits(t, i + 1, foldQuery('BETA')));
+    const hits = texts.flatMap((t, i) => pageHits(t, i + 1, compileQuery('BETA')));
     assert.deepEqual(
       hits.map((h) => [h.page, h.start]),
       [
@@ -71,7 +71,10 @@ describe('kept PDF text', () => {
       isCancelled: () => stop,
     });
     assert.equal(cancelled, null);
-    assert.deepEqual(doc.reads, [1, 2]);
+    // Page 3 was asked for ahead, before the cancel; nothing is asked after it.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    assert.deepEqual(doc.reads, [1, 2, 3]);
+    assert.equal(keptTexts('d3').filter(Boolean).length, 2, 'what was read after the cancel is not kept');
 
     const other = fakeDoc(['x', 'y', 'z']);
     const reading = readAll(other, 'd4', { onPage: (n) => n === 1 && dropText('d4') });

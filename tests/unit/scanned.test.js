@@ -12,7 +12,7 @@ import {
   wordsContent,
   wordsPageText,
 } from '../../src/app/pdf/scanned.js';
-import { findInPage, foldQuery, hitRects } from '../../src/app/pdf/findtext.js';
+import { findInPage, compileQuery, hitRects } from '../../src/app/pdf/findtext.js';
 
 /** m1 × m2 for affine matrices, as the engine multiplies them. */
 const multiply = (m1, m2) => [
@@ -197,7 +197,7 @@ describe('recognised words as text', () => {
   it('should be found by the find, across a hyphenated line end, with boxes on the words', () => {
     const text = wordsPageText(PAGE);
     assert.equal(text.text, 'Il mito-\ncondrio è\nfine\n');
-    const find = (query) => findInPage(text, foldQuery(query)).map((hit) => hitRects(text, hit));
+    const find = (query) => findInPage(text, compileQuery(query)).map((hit) => hitRects(text, hit));
     assert.deepEqual(find('fine'), [[{ x: 50, y: 300, w: 60, h: 10 }]]);
     const [across] = find('mitocondrio');
     assert.equal(across.length, 2, 'one box on each line');

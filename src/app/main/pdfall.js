@@ -4,7 +4,7 @@
 // a passage like a selected one (the drag asks resultRefAt).
 
 import * as viewer from '../pdf/viewer.js';
-import { foldQuery, hitText, snippet } from '../pdf/findtext.js';
+import { compileQuery, hitText, snippet } from '../pdf/findtext.js';
 import { keptTexts, pageHits, readAll } from '../pdf/find.js';
 import { loadDocument } from '../pdf/pdfjs.js';
 import { showSource } from '../pdf/highlight.js';
@@ -48,7 +48,7 @@ export function resultRefAt(x, y) {
  */
 async function readDoc(record, projectId, isCancelled) {
   const shown = viewer.currentDocId() === record.id ? viewer.engineDoc() : null;
-  if (shown) return (await readAll(shown, record.id, { isCancelled, polite: true })) !== null;
+  if (shown) return (await readAll(shown, record.id, { isCancelled })) !== null;
   let doc = null;
   try {
     const full = await documents.get(record.id, projectId);
@@ -99,9 +99,8 @@ function resultItem(name, docId, text, hit) {
  */
 export async function searchAllPdfs() {
   const project = state.current;
-  const query = /** @type {HTMLInputElement} */ ($('pdf-find-field')).value;
-  const folded = foldQuery(query);
-  if (!project || !folded) return;
+  const query = compileQuery(/** @type {HTMLInputElement} */ ($('pdf-find-field')).value);
+  if (!project || !query) return;
   const mine = ++ticket;
   const isCancelled = () => mine !== ticket || !stillOpen(project);
   const list = $('pdf-results-list');
@@ -124,7 +123,7 @@ export async function searchAllPdfs() {
     const items = [];
     let hits = 0;
     texts.forEach((text, i) => {
-      for (const hit of pageHits(text, i + 1, folded)) {
+      for (const hit of pageHits(text, i + 1, query)) {
         hits++;
         if (items.length < MAX_PER_DOC) items.push(resultItem(record.name, record.id, text, hit));
       }

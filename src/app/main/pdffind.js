@@ -3,12 +3,16 @@
 // are marked on the pages, the current one stronger, and a step centres it.
 
 import * as viewer from '../pdf/viewer.js';
-import { foldQuery } from '../pdf/findtext.js';
-import { clearHits, drawPageHits, readAll, pageHits, showHits } from '../pdf/find.js';
+import { compileQuery } from '../pdf/findtext.js';
+import { clearHits, readAll, pageHits, showHits } from '../pdf/find.js';
+import { focusFindField, showFindCount, wireFindField } from '../ui/findfield.js';
 import { stepIndex } from './searchtext.js';
 import { $ } from './state.js';
 
 /** @typedef {import('../pdf/find.js').Hit} Hit */
+
+/** Pages below the first in view whose hits are drawn, at most: a pane zoomed far out. */
+const MAX_NEAR = 40;
 
 const f = {
   /** Raised by every new search: an older reading stops calling back. */
@@ -31,12 +35,20 @@ const f = {
 
 const field = () => /** @type {HTMLInputElement} */ ($('pdf-find-field'));
 
+/** @returns {import('../ui/findfield.js').FindControls} */
+const controls = () => ({
+  field: field(),
+  count: $('pdf-find-count'),
+  prev: /** @type {HTMLButtonElement} */ ($('pdf-find-prev')),
+  next: /** @type {HTMLButtonElement} */ ($('pdf-find-next')),
+});
+
 /**
  * The count label: empty for nothing to find, "3 / 41" (with "…" while pages are still read),
  * "nessuna", or "Nessun testo in questo PDF" for a document without text.
  */
 function countText() {
-  if (!foldQuery(field().value) || f.docId === null) return '';
+  if (!compileQuery(field().value) || f.docId === null) return '';
   const more = f.reading ? '…' : '';
   if (f.hits.length === 0) {
     if (f.reading) return `0 / 0${more}`;
@@ -46,11 +58,54 @@ function countText() {
 }
 
 function showCount() {
-  const label = $('pdf-find-count');
-  label.textContent = countText();
-  label.classList.toggle('empty', !f.reading && f.hits.length === 0 && label.textContent !== '');
-  $('pdf-find-prev').disabled = f.hits.length === 0;
-  $('pdf-find-next').disabled = f.hits.length === 0;
+  const text = countText();
+  showFindCount(controls(), text, { found: f.hits.length, empty: !f.reading && f.hits.length === 0 && text !== '' });
+}
+
+/**
+ * The pages whose hits are drawn: from the page above the view to the one below it. Only they
+ * have a layer; the others get theirs when the view comes near, so that a word on every page
+ * of a long document costs a few layers, not one per page.
+ * @returns {number[]}
+ */
+function nearPages() {
+  const first = viewer.firstVisiblePage();
+  if (!first) return [];
+  const bottom = $('pdf-scroll').getBoundingClientRect().bottom;
+  const nums = [];
+  for (let n = Math.max(1, first - 1); n <= first + MAX_NEAR; n++) {
+    const el = viewer.pageElement(n);
+    if (!el) {
+      if (n > first) break;
+      continue;
+    }
+    nums.push(n);
+    if (el.getBoundingClientRect().top > bottom) break;
+  }
+  return nums;
+}
+
+/** Draws the hits of the pages near the view, and only theirs. */
+function syncHits() {
+  /** @type {Map<number, Hit[]>} */
+  const near = new Map();
+  if (f.byPage.size) {
+    for (const n of nearPages()) {
+      const hits = f.byPage.get(n);
+      if (hits) near.set(n, hits);
+    }
+  }
+  showHits(near, f.hits[f.idx] ?? null);
+}
+
+/** The frame that follows a scroll or the reading with the marks and the count; 0 when none. */
+let frame = 0;
+function schedule() {
+  frame ||= requestAnimationFrame(() => {
+    frame = 0;
+    syncHits();
+    showCount();
+  });
 }
 
 /** Centres the current hit. */
@@ -65,7 +120,7 @@ function reveal() {
  */
 export function runPdfFind() {
   const ticket = ++f.ticket;
-  const folded = foldQuery(field().value);
+  const query = compileQuery(field().value);
   const doc = viewer.engineDoc();
   f.docId = viewer.currentDocId();
   f.hits = [];
@@ -75,36 +130,26 @@ export function runPdfFind() {
   f.reading = false;
   f.from = Math.max(1, viewer.firstVisiblePage());
   clearHits();
-  if (!folded || !doc || f.docId === null) {
+  if (!query || !doc || f.docId === null) {
     showCount();
     return;
   }
   f.reading = true;
   showCount();
-  const docId = f.docId;
-  // Label and marks follow the reading at most once a frame.
-  let frame = 0;
-  const paint = () => {
-    frame = 0;
-    if (ticket === f.ticket) showCount();
-  };
-  readAll(doc, docId, {
-    polite: true,
+  readAll(doc, f.docId, {
     isCancelled: () => ticket !== f.ticket || viewer.engineDoc() !== doc,
     onPage: (num, text) => {
       if (text.text.trim()) f.anyText = true;
-      const hits = pageHits(text, num, folded);
+      const hits = pageHits(text, num, query);
       if (!hits.length) return;
       f.hits.push(...hits);
       f.byPage.set(num, hits);
-      let current = null;
       if (f.idx < 0 && num >= f.from) {
         f.idx = f.hits.length - hits.length;
-        current = f.hits[f.idx];
         reveal();
       }
-      drawPageHits(num, hits, current);
-      frame ||= requestAnimationFrame(paint);
+      // Label and marks follow the reading at most once a frame.
+      schedule();
     },
   }).then((all) => {
     if (ticket !== f.ticket || !all) return;
@@ -112,9 +157,9 @@ export function runPdfFind() {
     // Nothing after the page in view: the search wraps to the first hit.
     if (f.idx < 0 && f.hits.length) {
       f.idx = 0;
-      drawPageHits(f.hits[0].page, f.byPage.get(f.hits[0].page) ?? [], f.hits[0]);
       reveal();
     }
+    syncHits();
     showCount();
   });
 }
@@ -122,23 +167,19 @@ export function runPdfFind() {
 /** @param {number} delta +1 next, −1 previous, wrapping */
 export function stepPdfFind(delta) {
   if (f.hits.length === 0) return;
-  const before = f.hits[f.idx];
   f.idx = stepIndex(Math.max(f.idx, delta > 0 ? -1 : 0), delta, f.hits.length);
-  const now = f.hits[f.idx];
-  if (before && before.page !== now.page) drawPageHits(before.page, f.byPage.get(before.page) ?? [], null);
-  drawPageHits(now.page, f.byPage.get(now.page) ?? [], now);
   reveal();
+  syncHits();
   showCount();
 }
 
-/** A page of the open document was laid out: its hits are drawn on it, or a new document is searched. */
+/** A page of the open document was laid out: its hits are drawn if near, or a new document is searched. */
 export function pdfPageShown(num) {
   if (viewer.currentDocId() !== f.docId) {
     if (num === 1 || f.docId !== null) runPdfFind();
     return;
   }
-  const hits = f.byPage.get(num);
-  if (hits) drawPageHits(num, hits, f.hits[f.idx] ?? null);
+  if (f.byPage.has(num)) schedule();
 }
 
 /** Empties the field and the marks. */
@@ -149,38 +190,20 @@ export function clearPdfFind() {
 
 /** The `searchPdf` command: focus the field with its text selected. */
 export function focusPdfFind() {
-  field().focus();
-  field().select();
-}
-
-/** Redraws every hit (after the open document's pages were replaced). */
-export function redrawPdfFind() {
-  showHits(f.byPage, f.hits[f.idx] ?? null);
+  focusFindField(field());
 }
 
 /**
- * Wires the field and its buttons.
+ * Wires the field and its buttons; the marks follow the view as it scrolls.
  * @param {AbortSignal} [signal]
  */
 export function initPdfFind(signal) {
-  const input = field();
-  input.addEventListener('input', () => runPdfFind(), { signal });
-  input.addEventListener(
-    'keydown',
-    (e) => {
-      // Every key typed here belongs to the field.
-      e.stopPropagation();
-      if (e.key === 'Enter') {
-        e.preventDefault();
-        stepPdfFind(e.shiftKey ? -1 : 1);
-      } else if (e.key === 'Escape') {
-        e.preventDefault();
-        clearPdfFind();
-        input.blur();
-      }
+  wireFindField(controls(), { onInput: runPdfFind, onStep: stepPdfFind, onClear: clearPdfFind }, signal);
+  $('pdf-scroll').addEventListener(
+    'scroll',
+    () => {
+      if (f.byPage.size) schedule();
     },
-    { signal },
+    { passive: true, signal },
   );
-  $('pdf-find-next').addEventListener('click', () => stepPdfFind(1), { signal });
-  $('pdf-find-prev').addEventListener('click', () => stepPdfFind(-1), { signal });
 }

@@ -6,6 +6,7 @@ import * as viewport from '../canvas/board.js';
 import * as nodeView from '../canvas/node.js';
 import * as nodeMarks from '../canvas/nodemarks.js';
 import { nodeGeometry } from '../canvas/nodestyle.js';
+import { focusFindField, showFindCount, wireFindField } from '../ui/findfield.js';
 import { countLabel, findMatches, keepPosition, stepIndex } from './searchtext.js';
 import { $ } from './state.js';
 
@@ -15,6 +16,14 @@ let matches = [];
 let matchIdx = -1;
 
 const field = () => /** @type {HTMLInputElement} */ ($('search-field'));
+
+/** @returns {import('../ui/findfield.js').FindControls} */
+const controls = () => ({
+  field: field(),
+  count: $('search-count'),
+  prev: /** @type {HTMLButtonElement} */ ($('search-prev')),
+  next: /** @type {HTMLButtonElement} */ ($('search-next')),
+});
 
 /**
  * Recomputes the matches for the field's text. The node that was current stays current while
@@ -47,11 +56,10 @@ export function applyMatches(mode = 'fermo') {
   const record = mode === 'fermo' || currentId === null ? null : nodeView.getRecord(currentId);
   const box = record ? nodeGeometry(record) : null;
   nodeMarks.setMatches(matches, currentId);
-  const label = $('search-count');
-  label.textContent = countLabel(field().value, matchIdx, matches.length);
-  label.classList.toggle('empty', field().value.trim() !== '' && matches.length === 0);
-  $('search-prev').disabled = matches.length === 0;
-  $('search-next').disabled = matches.length === 0;
+  showFindCount(controls(), countLabel(field().value, matchIdx, matches.length), {
+    found: matches.length,
+    empty: field().value.trim() !== '' && matches.length === 0,
+  });
   if (!box) return;
   if (mode === 'salta' || !viewport.isRectVisible(box, 24)) {
     viewport.centerOn(box.x + box.w / 2, box.y + box.h / 2);
@@ -74,8 +82,7 @@ export function rerunSearch() {
 
 /** The `search` command: focus the field with its text selected. */
 export function focusSearch() {
-  field().focus();
-  field().select();
+  focusFindField(field());
 }
 
 /**
@@ -83,24 +90,5 @@ export function focusSearch() {
  * @param {AbortSignal} [signal]
  */
 export function initSearch(signal) {
-  const input = field();
-  input.addEventListener('input', () => runSearch('avvicina'), { signal });
-  input.addEventListener(
-    'keydown',
-    (e) => {
-      // Every key typed here belongs to the field: Ctrl+Z undoes the text, not the board.
-      e.stopPropagation();
-      if (e.key === 'Enter') {
-        e.preventDefault();
-        stepSearch(e.shiftKey ? -1 : 1);
-      } else if (e.key === 'Escape') {
-        e.preventDefault();
-        clearSearch();
-        input.blur();
-      }
-    },
-    { signal },
-  );
-  $('search-next').addEventListener('click', () => stepSearch(1), { signal });
-  $('search-prev').addEventListener('click', () => stepSearch(-1), { signal });
+  wireFindField(controls(), { onInput: () => runSearch('avvicina'), onStep: stepSearch, onClear: clearSearch }, signal);
 }

@@ -1,16 +1,13 @@
 // Find in PDFs: each document's page texts, read from the engine once per session and kept
-// until the document goes; the background reading of a whole document, one page at a time and
-// never while a page in view is being drawn; the hits of the open document marked on its pages.
+// until the document goes; the background reading of a whole document, page after page; the hits
+// of the open document marked on the pages it is asked to mark.
 
 import { pageText, findInPage, hitRects } from './findtext.js';
 import { percentBox } from './space.js';
-import { isBusy, pageElement, pageSize } from './viewer.js';
+import { pageElement, pageSize } from './viewer.js';
 
 /** @typedef {import('./findtext.js').PageText} PageText */
 /** @typedef {{page: number, start: number, end: number, rects: {x: number, y: number, w: number, h: number}[]}} Hit */
-
-/** How long the reading waits for the pages in view to be drawn before it looks again. */
-const YIELD_MS = 16;
 
 /** Page texts by document id; a hole is a page not read yet. @type {Map<string, PageText[]>} */
 const texts = new Map();
@@ -61,38 +58,46 @@ export async function readPage(doc, num) {
   return pageText(content.items, proxy.getViewport({ scale: 1 }).transform);
 }
 
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+/**
+ * A page's text: the recognised one of a scanned page, else the engine's. The one place where
+ * the find reads a page.
+ * @param {any} doc @param {string} docId @param {number} num
+ * @returns {Promise<PageText>}
+ */
+async function textOf(doc, docId, num) {
+  return (await recognisedText(docId, num)) ?? (await readPage(doc, num));
+}
 
 /**
  * Reads every page's text of a document not yet kept, in page order, and calls back after each
- * page. When `polite`, a page waits while the viewer draws: the engine has one thread, and the
- * pages in view come first. A page that cannot be read counts as empty.
+ * page. The next page is asked for before the one in hand is worked on, so the engine's thread
+ * reads while this one looks for hits; with at most two pages asked, a page in view that is to
+ * be drawn waits for no more than that. A page that cannot be read counts as empty.
  * @param {any} doc the engine document
  * @param {string} docId
- * @param {{onPage?: (num: number, text: PageText) => void, isCancelled?: () => boolean, polite?: boolean}} [opts]
+ * @param {{onPage?: (num: number, text: PageText) => void, isCancelled?: () => boolean}} [opts]
  * @returns {Promise<PageText[]|null>} every page's text; null when cancelled
  */
-export async function readAll(doc, docId, { onPage = () => {}, isCancelled = () => false, polite = false } = {}) {
+export async function readAll(doc, docId, { onPage = () => {}, isCancelled = () => false } = {}) {
   const list = keptTexts(docId);
+  const ask = (num) =>
+    textOf(doc, docId, num).then(
+      (text) => ({ text }),
+      (err) => ({ err }),
+    );
+  /** @type {{num: number, reply: Promise<{text?: PageText, err?: unknown}>}|null} */
+  let ahead = null;
   for (let num = 1; num <= doc.numPages; num++) {
     if (isCancelled()) return null;
     if (!list[num - 1]) {
-      while (polite && isBusy()) {
-        await pause(YIELD_MS);
-        if (isCancelled()) return null;
-      }
-      let text;
-      try {
-        text = (await recognisedText(docId, num)) ?? (await readPage(doc, num));
-      } catch (err) {
-        if (isCancelled()) return null;
-        console.error(`Pagina ${num}: testo non letto`, err);
-        text = pageText([], [1, 0, 0, 1, 0, 0]);
-      }
+      const reply = ahead?.num === num ? ahead.reply : ask(num);
+      ahead = num < doc.numPages && !list[num] ? { num: num + 1, reply: ask(num + 1) } : null;
+      const { text, err } = await reply;
       if (isCancelled()) return null;
+      if (err) console.error(`Pagina ${num}: testo non letto`, err);
       // The document may have been removed meanwhile: its text is not kept again.
       if (texts.get(docId) !== list) return null;
-      list[num - 1] = text;
+      list[num - 1] = text ?? pageText([], [1, 0, 0, 1, 0, 0]);
     }
     onPage(num, list[num - 1]);
   }
@@ -100,28 +105,29 @@ export async function readAll(doc, docId, { onPage = () => {}, isCancelled = () 
 }
 
 /**
- * The hits of a folded query in one page's text, with their boxes.
- * @param {PageText} text @param {number} num @param {string} folded
+ * The hits of a query in one page's text, with their boxes.
+ * @param {PageText} text @param {number} num @param {import('./findtext.js').Query|null} query
  * @returns {Hit[]}
  */
-export function pageHits(text, num, folded) {
-  return findInPage(text, folded).map((h) => ({ page: num, ...h, rects: hitRects(text, h) }));
+export function pageHits(text, num, query) {
+  return findInPage(text, query).map((h) => ({ page: num, ...h, rects: hitRects(text, h) }));
 }
 
-// The hits drawn on the open document's pages, by page number.
-/** @type {Map<number, HTMLElement>} */
+// The hits drawn on the open document's pages, by page number, with what each layer shows.
+/** @type {Map<number, {layer: HTMLElement, hits: Hit[], current: Hit|null}>} */
 const layers = new Map();
 
 /**
- * Marks hits on the open document's pages: one layer per page, above the bitmap and below the
- * text layer; the current hit stronger. Pages not given lose their layer.
+ * Marks hits on the open document's pages given: one layer per page, above the bitmap and below
+ * the text layer; the current hit stronger. Other pages lose their layer; a layer that already
+ * shows the same hits is left as it is.
  * @param {Map<number, Hit[]>} byPage
  * @param {Hit|null} current
  */
 export function showHits(byPage, current) {
-  for (const [num, layer] of layers) {
-    if (!byPage.has(num) || layer.parentNode !== pageElement(num)) {
-      layer.remove();
+  for (const [num, drawn] of layers) {
+    if (!byPage.has(num) || drawn.layer.parentNode !== pageElement(num)) {
+      drawn.layer.remove();
       layers.delete(num);
     }
   }
@@ -129,32 +135,37 @@ export function showHits(byPage, current) {
 }
 
 /** (Re)draws one page's hit layer. @param {number} num @param {Hit[]} hits @param {Hit|null} current */
-export function drawPageHits(num, hits, current) {
+function drawPageHits(num, hits, current) {
   const el = pageElement(num);
   const size = pageSize(num);
   if (!el || !size) return;
-  let layer = layers.get(num);
-  if (!layer || layer.parentNode !== el) {
-    layer?.remove();
-    layer = document.createElement('div');
+  const mine = current && hits.includes(current) ? current : null;
+  let drawn = layers.get(num);
+  if (drawn && drawn.layer.parentNode === el && drawn.hits === hits && drawn.current === mine) return;
+  if (!drawn || drawn.layer.parentNode !== el) {
+    drawn?.layer.remove();
+    const layer = document.createElement('div');
     layer.className = 'pdf-find';
     el.append(layer);
-    layers.set(num, layer);
+    drawn = { layer, hits, current: mine };
+    layers.set(num, drawn);
   }
+  drawn.hits = hits;
+  drawn.current = mine;
   const boxes = [];
   for (const hit of hits) {
     for (const r of hit.rects) {
       const box = document.createElement('div');
-      box.className = hit === current ? 'pdf-find-box current' : 'pdf-find-box';
+      box.className = hit === mine ? 'pdf-find-box current' : 'pdf-find-box';
       Object.assign(box.style, percentBox(r, size));
       boxes.push(box);
     }
   }
-  layer.replaceChildren(...boxes);
+  drawn.layer.replaceChildren(...boxes);
 }
 
 /** Removes every hit layer. */
 export function clearHits() {
-  for (const layer of layers.values()) layer.remove();
+  for (const { layer } of layers.values()) layer.remove();
   layers.clear();
 }

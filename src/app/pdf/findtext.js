@@ -3,8 +3,8 @@
 // board's search also uses (case and accents ignored), the hits of a query with their boxes in
 // PDF space, and the snippet a result list shows. Pure: text-content items and numbers in.
 //
-// A page keeps only its text, where each run starts, and each run's box: the comparable form is
-// made again for each query, which costs less than keeping it.
+// A page keeps only its text, where each run starts, and each run's box: a query is matched
+// against that text as it stands.
 
 import { mergeLines } from './space.js';
 
@@ -14,18 +14,17 @@ export const MAX_QUERY = 500;
 export const SNIPPET = 80;
 
 const DIACRITICS = /[\u0300-\u036f]/g;
-const NON_ASCII = /[^\x00-\x7f]/;
 const SPACE = /\s/;
 const LETTER = /\p{L}/u;
-/** The soft hyphen: a place where a word may break, never a character of it. */
-const SOFT_HYPHEN = '\u00ad';
+/** Lower case writes a final sigma at a word's end: it compares as any other sigma. */
+const FINAL_SIGMA = /ς/g;
 
 /**
  * One character's comparable form: lower case, without accents. It may be empty (a lone accent)
  * or longer than the character.
  * @param {string} ch one code point
  */
-export const foldChar = (ch) => ch.toLowerCase().normalize('NFD').replace(DIACRITICS, '');
+export const foldChar = (ch) => ch.toLowerCase().normalize('NFD').replace(DIACRITICS, '').replace(FINAL_SIGMA, 'σ');
 
 /**
  * @typedef {{str: string, hasEOL?: boolean, transform?: number[], width?: number, height?: number}} Item
@@ -90,80 +89,91 @@ export function pageText(items, viewport) {
 }
 
 /**
- * The comparable form of a page's text, with the way back to the text: case and accents off,
- * every run of blanks and line ends one space, a hyphen at a line end after a letter dropped
- * with the line end (so the two halves make one word), soft hyphens dropped.
- * `back[i]` is the text offset of the comparable character i; it is null when the two line up.
- * @param {string} text
- * @returns {{folded: string, back: Int32Array|null}}
+ * Code points whose comparable forms are gathered: Latin, Greek and Cyrillic with their
+ * extensions, letter-like symbols and fullwidth forms. Any other character matches itself.
  */
-export function foldText(text) {
-  const out = [];
-  const back = [];
-  let aligned = true;
-  let i = 0;
-  while (i < text.length) {
-    const ch = String.fromCodePoint(/** @type {number} */ (text.codePointAt(i)));
-    const next = i + ch.length;
-    if (SPACE.test(ch)) {
-      let j = next;
-      while (j < text.length && SPACE.test(text[j])) j++;
-      out.push(' ');
-      back.push(i);
-      if (ch !== ' ' || j !== next) aligned = false;
-      i = j;
-      continue;
+const FOLDED_BLOCKS = [
+  [0x20, 0x52f],
+  [0x1e00, 0x1fff],
+  [0x2100, 0x214f],
+  [0x2c60, 0x2c7f],
+  [0xa720, 0xa7ff],
+  [0xff01, 0xff5e],
+];
+/** The code points of each comparable form; built at the first query. @type {Map<string, number[]>|null} */
+let variants = null;
+
+function variantsOf(form) {
+  if (!variants) {
+    variants = new Map();
+    for (const [from, to] of FOLDED_BLOCKS) {
+      for (let cp = from; cp <= to; cp++) {
+        const f = foldChar(String.fromCodePoint(cp));
+        if (!f) continue;
+        const list = variants.get(f);
+        if (list) list.push(cp);
+        else variants.set(f, [cp]);
+      }
     }
-    if (ch === SOFT_HYPHEN) {
-      aligned = false;
-      i = next;
-      continue;
-    }
-    if (ch === '-' && text[next] === '\n' && i > 0 && LETTER.test(text[i - 1])) {
-      aligned = false;
-      i = next + 1;
-      continue;
-    }
-    const f = NON_ASCII.test(ch) ? foldChar(ch) : ch.toLowerCase();
-    if (f.length !== ch.length) aligned = false;
-    for (let k = 0; k < f.length; k++) {
-      out.push(f[k]);
-      back.push(i);
-    }
-    i = next;
   }
-  return { folded: out.join(''), back: aligned ? null : Int32Array.from(back) };
+  return variants.get(form) ?? [];
 }
 
+/** @typedef {{pattern: RegExp}} Query a query ready to be looked for in pages */
+
+/** The last query made: typing asks for the same one page after page. */
+let lastQuery = { text: '', query: /** @type {Query|null} */ (null) };
+
 /**
- * The comparable form of a query, or '' when it holds nothing to find: cut to 500 characters,
- * blanks at both ends off, inner blanks one space, case and accents off.
- * @param {unknown} query
+ * A query ready to be found in pages' text, or null when it holds nothing to find: cut to 500
+ * characters, blanks at both ends off, case and accents ignored, any run of blanks matching any
+ * run of blanks or line ends, a hyphen at a line end inside a word and soft hyphens skipped.
+ *
+ * It is one regular expression over each page's own text: every character of the query stands
+ * for the characters of the same comparable form. A page's text is therefore never folded, nor
+ * a folded copy kept: folding 500 pages for each query took most of a second.
+ * @param {unknown} text the field's text, as typed
+ * @returns {Query|null}
  */
-export function foldQuery(query) {
-  if (typeof query !== 'string') return '';
-  const cut = [...query].slice(0, MAX_QUERY).join('').trim();
-  return cut ? foldText(cut).folded : '';
+export function compileQuery(text) {
+  if (typeof text !== 'string') return null;
+  if (text === lastQuery.text) return lastQuery.query;
+  const cut = [...text].slice(0, MAX_QUERY).join('').trim();
+  const parts = [];
+  let blank = false;
+  let afterLetter = false;
+  for (const ch of cut) {
+    if (SPACE.test(ch)) {
+      blank = true;
+      continue;
+    }
+    const form = foldChar(ch);
+    // A lone accent compares as nothing.
+    if (!form) continue;
+    if (parts.length) parts.push(blank ? '\\s+' : afterLetter ? '(?:-\\n|\\u00ad)*' : '\\u00ad*');
+    blank = false;
+    afterLetter = LETTER.test(ch);
+    const codes = new Set(variantsOf(form));
+    codes.add(/** @type {number} */ (ch.codePointAt(0)));
+    const set = [...codes].map((cp) => `\\u{${cp.toString(16)}}`).join('');
+    parts.push(`[${set}][\\u0300-\\u036f]*`);
+  }
+  const query = parts.length ? { pattern: new RegExp(parts.join(''), 'gu') } : null;
+  lastQuery = { text, query };
+  return query;
 }
 
 /**
- * The hits of a folded query in a page, as text offsets [start, end), in reading order; hits do
- * not overlap. Regular-expression characters mean themselves.
+ * The hits of a query in a page, as text offsets [start, end), in reading order; hits do not
+ * overlap. Regular-expression characters mean themselves.
  * @param {PageText} page
- * @param {string} folded from foldQuery
+ * @param {Query|null} query from compileQuery
  * @returns {{start: number, end: number}[]}
  */
-export function findInPage(page, folded) {
-  if (!folded) return [];
-  const { folded: hay, back } = foldText(page.text);
+export function findInPage(page, query) {
+  if (!query) return [];
   const hits = [];
-  for (let at = hay.indexOf(folded); at >= 0; at = hay.indexOf(folded, at + folded.length)) {
-    const last = at + folded.length - 1;
-    const start = back ? back[at] : at;
-    const endChar = back ? back[last] : last;
-    const cp = page.text.codePointAt(endChar) ?? 0;
-    hits.push({ start, end: endChar + (cp > 0xffff ? 2 : 1) });
-  }
+  for (const m of page.text.matchAll(query.pattern)) hits.push({ start: m.index, end: m.index + m[0].length });
   return hits;
 }
 

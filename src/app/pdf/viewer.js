@@ -196,8 +196,10 @@ export async function openDoc(record) {
     doc = await loadDocument(record.blob, { signal });
     first = entry(await doc.getPage(1), 1);
     if (signal.aborted) throw abortError();
-    // With fit to width on, the next document opens fitted too.
-    if (v.fitting && fitRoom() > 0) {
+    // A page wider than the pane at 100 % opens fitted, and fit to width stays on; a page that
+    // fits keeps the zoom of the last document, unless fit to width is on.
+    if (fitRoom() > 0 && (v.fitting || first.w > fitRoom())) {
+      v.fitting = true;
       v.scale = space.clampScale(fitRoom() / first.w);
       sizePage(first, v.scale);
       v.onZoom(v.scale);
