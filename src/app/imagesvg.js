@@ -64,6 +64,21 @@ export function svgDocument(image, { css, fonts }) {
 }
 
 /**
+ * The part of an image inside `box`: the elements that reach into it (those without a box, the
+ * page, always), seen through a view box of `box`. A PNG is drawn a band at a time from these, so
+ * that no band lays out the notes of the whole board.
+ * @param {{svg: import('./printsvg.js').Tree, box: import('./printsvg.js').Box}} image
+ * @param {import('./printsvg.js').Box} box
+ * @returns {{svg: import('./printsvg.js').Tree, box: import('./printsvg.js').Box}}
+ */
+export function imagePart(image, box) {
+  const meets = (b) => b.x <= box.x + box.w && box.x <= b.x + b.w && b.y <= box.y + box.h && box.y <= b.y + b.h;
+  const children = (image.svg.children ?? []).filter((child) => !child.box || meets(child.box));
+  const attrs = { ...image.svg.attrs, viewBox: `${box.x} ${box.y} ${box.w} ${box.h}` };
+  return { svg: { ...image.svg, attrs, children }, box };
+}
+
+/**
  * The pixel size of a PNG of an image: the scale asked, lowered when the longer side would pass
  * MAX_PNG_SIDE.
  * @param {number} width world units

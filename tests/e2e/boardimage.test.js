@@ -115,6 +115,24 @@ describe('board images', () => {
         return { width: Math.round(image.width * 2), height: Math.round(image.height * 2) };
       });
       assert.deepEqual(pngSize(file), expected);
+      // Decoded by the page: the theme's board colour around the drawing, and a drawing on it.
+      const look = await app.run(async (b64) => {
+        const bitmap = await createImageBitmap(new Blob([Uint8Array.fromBase64(b64)], { type: 'image/png' }));
+        const ctx = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+        ctx.drawImage(bitmap, 0, 0);
+        const pixels = ctx.getImageData(0, 0, bitmap.width, bitmap.height).data;
+        const colours = new Set();
+        for (let i = 0; i < pixels.length; i += 4)
+          colours.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+        const probe = document.createElement('div');
+        probe.style.color = 'var(--bg)';
+        document.body.append(probe);
+        const bg = getComputedStyle(probe).color;
+        probe.remove();
+        return { corner: `rgb(${pixels[0]}, ${pixels[1]}, ${pixels[2]})`, bg, colours: colours.size };
+      }, fs.readFileSync(file).toString('base64'));
+      assert.equal(look.corner, look.bg, `the ${theme} theme's board colour`);
+      assert.ok(look.colours > 50, `${look.colours} colours: the notes and their texts are drawn`);
       execFileSync('cp', [file, path.join(SHOTS, `image-${theme}.png`)]);
     }
 

@@ -1,6 +1,6 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { MAX_PNG_SIDE, pngSize, svgDocument, toXml, xmlText } from '../../src/app/imagesvg.js';
+import { imagePart, MAX_PNG_SIDE, pngSize, svgDocument, toXml, xmlText } from '../../src/app/imagesvg.js';
 
 describe('image files', () => {
   it('should write texts as XML character data, dropping what XML cannot hold', () => {
@@ -53,5 +53,31 @@ describe('image files', () => {
       [0.1, 0.1, 1, { scale: 1, width: 1, height: 1, lowered: false }],
     ])
       assert.deepEqual(pngSize(w, h, scale), expected, `${w}×${h} at ${scale}`);
+  });
+
+  it('should keep in a band of the image the page and the elements reaching into it, seen through the band', () => {
+    const at = (y, h) => ({ x: 0, y, w: 100, h });
+    const image = {
+      svg: {
+        tag: 'svg',
+        attrs: { xmlns: 'http://www.w3.org/2000/svg', viewBox: '0 0 100 300' },
+        children: [
+          { tag: 'rect', attrs: { fill: '#101217' } },
+          { tag: 'foreignObject', text: 'above', box: at(0, 90) },
+          { tag: 'foreignObject', text: 'across', box: at(80, 60) },
+          { tag: 'path', text: 'edge touching', box: at(140, 20) },
+          { tag: 'foreignObject', text: 'below', box: at(200, 90) },
+        ],
+      },
+      box: at(0, 300),
+    };
+    const band = imagePart(image, at(100, 40));
+    assert.deepEqual(
+      band.svg.children.map((c) => c.text ?? c.tag),
+      ['rect', 'across', 'edge touching'],
+    );
+    assert.equal(band.svg.attrs.viewBox, '0 100 100 40');
+    assert.equal(image.svg.attrs.viewBox, '0 0 100 300', 'the whole image is left as it was');
+    assert.match(svgDocument(band, { css: '', fonts: [] }), /width="100" height="40"/);
   });
 });

@@ -54,6 +54,7 @@ const PURE = new Set([
   'printtiles.js',
   'printpages.js',
   'imagesvg.js',
+  'pngencode.js',
   'main/pasterules.js',
 ]);
 

@@ -1,10 +1,10 @@
 // "Esporta immagine…": the board (or the selected nodes) as a PNG or SVG file, the print's drawing
 // in the screen theme's colours. The host's save dialog offers both types and says which one was
-// chosen; the SVG carries its faces, the PNG is the SVG drawn onto a canvas.
+// chosen; the SVG carries its faces, the PNG is the same drawing rasterised band by band.
 
 import * as nodeView from '../canvas/node.js';
 import { exportFilename } from '../export.js';
-import { MAX_PNG_SIDE, pngSize, svgDocument } from '../imagesvg.js';
+import { imagePart, MAX_PNG_SIDE, pngSize, svgDocument } from '../imagesvg.js';
 import { withDrawnHeights } from '../print.js';
 import { buildPrintSvg } from '../printsvg.js';
 import { askChoice } from '../ui/modal.js';
@@ -84,52 +84,161 @@ const loadFaces = () =>
   }));
 
 /**
+ * @typedef {{image: NonNullable<ReturnType<typeof buildPrintSvg>>, style: Parameters<typeof svgDocument>[1],
+ *   width: number, height: number, page: string}} Drawing the image of the board with what its
+ *   file needs: the style sheet (faces and node rules) and the page colour
+ */
+
+/**
  * The image of the board or of its selection in the screen's colours, or null when empty.
  * @param {boolean} [selection] only the selected nodes (all when none is selected)
- * @returns {Promise<{text: string, width: number, height: number, page: string}|null>}
+ * @returns {Promise<Drawing|null>}
  */
-export async function boardSvg(selection = false) {
+export async function boardImage(selection = false) {
   const palette = screenPalette();
   const board = boardForPrint();
   if (!selection) board.selectedIds = [];
   const image = buildPrintSvg(withDrawnHeights(board), palette);
   if (!image) return null;
-  const text = svgDocument(image, { css: nodeRules(), fonts: await loadFaces() });
-  return { text, width: image.width, height: image.height, page: palette.page };
+  const style = { css: nodeRules(), fonts: await loadFaces() };
+  return { image, style, width: image.width, height: image.height, page: palette.page };
 }
 
 /**
- * The SVG drawn onto a canvas at `scale` pixels per unit, over the page colour, as PNG bytes.
- * @param {{text: string, width: number, height: number, page: string}} svg
- * @param {number} scale
- * @returns {Promise<{bytes: Uint8Array, width: number, height: number, lowered: boolean}>}
+ * The SVG file of the board or of its selection, or null when empty.
+ * @param {boolean} [selection]
+ * @returns {Promise<(Drawing & {text: string})|null>}
  */
-export async function rasterise(svg, scale) {
-  const size = pngSize(svg.width, svg.height, scale);
+export async function boardSvg(selection = false) {
+  const drawing = await boardImage(selection);
+  return drawing && { ...drawing, text: svgDocument(drawing.image, drawing.style) };
+}
+
+/** Pixels drawn at a time: one band holds the page for a moment, never for the whole picture. */
+const BAND_PIXELS = 1 << 22;
+/** Bands handed to the encoder and not yet taken in, at most: the rest wait, not the memory. */
+const BANDS_AHEAD = 2;
+
+/** @param {string} text an SVG file @returns {Promise<HTMLImageElement>} decoded */
+async function svgPicture(text) {
   // A data address, not a blob one: this web view taints a canvas that draws an SVG holding
   // HTML from a blob address, and then refuses to give its pixels.
   const picture = new Image();
-  picture.src = `data:image/svg+xml;base64,${base64(new TextEncoder().encode(svg.text))}`;
+  picture.src = `data:image/svg+xml;base64,${base64(new TextEncoder().encode(text))}`;
   await picture.decode();
-  const canvas = document.createElement('canvas');
-  canvas.width = size.width;
-  canvas.height = size.height;
-  const ctx = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d'));
-  ctx.fillStyle = svg.page;
-  ctx.fillRect(0, 0, size.width, size.height);
-  ctx.drawImage(picture, 0, 0, size.width, size.height);
-  const blob = await new Promise((resolve, reject) =>
-    canvas.toBlob(
-      (b) => (b ? resolve(b) : reject(new Error('Esportazione non riuscita: immagine troppo grande'))),
-      'image/png',
-    ),
-  );
-  return {
-    bytes: new Uint8Array(await blob.arrayBuffer()),
-    width: size.width,
-    height: size.height,
-    lowered: size.lowered,
+  return picture;
+}
+
+/**
+ * The PNG encoder's thread for one picture. Bands go to it as bitmaps when it can read them
+ * back itself (reading pixels back is the dearest step of all), else as pixels.
+ * @param {number} width
+ * @param {number} height
+ */
+async function pngThread(width, height) {
+  const worker = new Worker(new URL('../pngworker.js', import.meta.url), { type: 'module' });
+  let failure = null;
+  let ahead = 0;
+  let wake = () => {};
+  let settle;
+  const result = new Promise((resolve, reject) => (settle = { resolve, reject }));
+  result.catch(() => {}); // a failure is thrown to whoever waits next
+  let ready;
+  const started = new Promise((resolve) => (ready = resolve));
+  const fail = (message) => {
+    failure ??= new Error(`Esportazione non riuscita: ${message}`);
+    settle.reject(failure);
+    ready(false);
+    wake();
   };
+  worker.onmessage = ({ data }) => {
+    if (data.type === 'ready') ready(data.bitmaps === true);
+    else if (data.type === 'ack') {
+      ahead--;
+      wake();
+    } else if (data.type === 'done') settle.resolve({ bytes: new Uint8Array(data.bytes), base64: data.base64 });
+    else if (data.type === 'error') fail(data.message);
+  };
+  worker.onerror = (event) => fail(event.message || 'codifica PNG interrotta');
+  worker.postMessage({ type: 'start', width, height });
+  const bitmaps = (await started) && typeof OffscreenCanvas === 'function';
+  if (failure) {
+    worker.terminate();
+    throw failure;
+  }
+  return {
+    bitmaps,
+    /**
+     * Hands over the next rows: a band's bitmap or its RGBA pixels (either goes with them).
+     * @param {{bitmap: ImageBitmap}|{pixels: Uint8ClampedArray}} band
+     * @param {number} rows
+     */
+    async rows(band, rows) {
+      while (ahead >= BANDS_AHEAD && !failure) await new Promise((resolve) => (wake = resolve));
+      if (failure) throw failure;
+      ahead++;
+      if ('bitmap' in band) worker.postMessage({ type: 'rows', rows, bitmap: band.bitmap }, [band.bitmap]);
+      else worker.postMessage({ type: 'rows', rows, pixels: band.pixels.buffer }, [band.pixels.buffer]);
+    },
+    /** @returns {Promise<{bytes: Uint8Array, base64: string}>} the file, once every row is in */
+    finish() {
+      worker.postMessage({ type: 'finish' });
+      return result;
+    },
+    close: () => worker.terminate(),
+  };
+}
+
+/** @returns {Promise<void>} after the page has had its turn: input, a frame */
+const pageTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+/**
+ * The drawing as a PNG file at `scale` pixels per unit, over the page colour. It is drawn a band
+ * of rows at a time, each band from the image's elements that reach into it, and read back and
+ * encoded on a thread of its own as the bands come: the page answers between two bands.
+ * @param {Drawing} drawing
+ * @param {number} scale
+ * @returns {Promise<{bytes: Uint8Array, base64: string, width: number, height: number, lowered: boolean}>}
+ */
+export async function rasterise(drawing, scale) {
+  const { width, height, lowered } = pngSize(drawing.width, drawing.height, scale);
+  const { box } = drawing.image;
+  // Pixels per unit down the picture, as the whole picture stretched to its rounded size.
+  const perUnit = height / box.h;
+  const band = Math.max(1, Math.min(height, Math.floor(BAND_PIXELS / width)));
+  const encoder = await pngThread(width, height);
+  try {
+    let canvas;
+    if (encoder.bitmaps) {
+      canvas = new OffscreenCanvas(width, band);
+    } else {
+      canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = band;
+    }
+    const ctx = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d', { willReadFrequently: true }));
+    for (let top = 0; top < height; top += band) {
+      const rows = Math.min(band, height - top);
+      const part = imagePart(drawing.image, { x: box.x, y: box.y + top / perUnit, w: box.w, h: rows / perUnit });
+      const picture = await svgPicture(svgDocument(part, drawing.style));
+      // Opaque whatever the page colour: the file has no alpha.
+      ctx.fillStyle = '#ffffff';
+      ctx.fillRect(0, 0, width, rows);
+      ctx.fillStyle = drawing.page;
+      ctx.fillRect(0, 0, width, rows);
+      ctx.drawImage(picture, 0, 0, width, rows);
+      await encoder.rows(
+        encoder.bitmaps
+          ? { bitmap: /** @type {OffscreenCanvas} */ (canvas).transferToImageBitmap() }
+          : { pixels: ctx.getImageData(0, 0, width, rows).data },
+        rows,
+      );
+      await pageTurn();
+    }
+    return { ...(await encoder.finish()), width, height, lowered };
+  } finally {
+    encoder.close();
+  }
 }
 
 /** Asks the PNG's scale: 2× by default, 1× or 4× on request. @returns {Promise<number|null>} */
@@ -152,8 +261,8 @@ export async function exportImage(selection = false) {
   const host = globalThis.tramelotHost;
   if (!project || typeof host?.dialog?.save !== 'function') return;
   nodeView.commitEdit();
-  const svg = await boardSvg(selection);
-  if (!svg) {
+  const drawing = await boardImage(selection);
+  if (!drawing) {
     toast('Niente da esportare: la lavagna è vuota');
     return;
   }
@@ -163,12 +272,12 @@ export async function exportImage(selection = false) {
   let data;
   let done = 'Immagine esportata';
   if (chosen.type === 'svg') {
-    data = svg.text;
+    data = svgDocument(drawing.image, drawing.style);
   } else {
     const scale = await askScale();
     if (scale === null) return;
-    const png = await rasterise(svg, scale);
-    data = { base64: base64(png.bytes) };
+    const png = await rasterise(drawing, scale);
+    data = { base64: png.base64 };
     if (png.lowered)
       done = `Immagine esportata a ${png.width} × ${png.height} px: il lato più lungo non supera ${MAX_PNG_SIDE} px`;
   }

@@ -1,0 +1,62 @@
+// The PNG encoder's thread: the page hands over bands of the picture as it draws them, and goes
+// on answering the user while they are read, filtered and compressed here.
+//   {type: 'start', width, height} → {type: 'ready', bitmaps} (whether bands may come as bitmaps)
+//   {type: 'rows', rows, bitmap: ImageBitmap} or {type: 'rows', rows, pixels: ArrayBuffer of
+//     RGBA} (either transferred) → {type: 'ack'} once taken in
+//   {type: 'finish'} → {type: 'done', bytes: ArrayBuffer (transferred), base64}
+// Any failure answers {type: 'error', message} and the rest is ignored.
+
+import { pngWriter } from './pngencode.js';
+
+let png = null;
+let width = 0;
+/** @type {OffscreenCanvasRenderingContext2D|null} where a band's bitmap is read back */
+let reader = null;
+let failed = false;
+// Messages are handled one after the other: a band waits for the one before it.
+let queue = Promise.resolve();
+
+/** The RGBA pixels of the first `rows` rows of a band's bitmap. */
+function pixelsOf(bitmap, rows) {
+  if (!reader || reader.canvas.width !== bitmap.width || reader.canvas.height < rows)
+    reader = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d', { willReadFrequently: true });
+  reader.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  return reader.getImageData(0, 0, width, rows).data;
+}
+
+/** @param {Uint8Array} bytes */
+function base64(bytes) {
+  if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
+
+async function handle(data) {
+  if (data.type === 'start') {
+    png = pngWriter(data.width, data.height);
+    width = data.width;
+    self.postMessage({ type: 'ready', bitmaps: typeof OffscreenCanvas === 'function' });
+  } else if (data.type === 'rows') {
+    const pixels = data.bitmap ? pixelsOf(data.bitmap, data.rows) : new Uint8Array(data.pixels);
+    self.postMessage({ type: 'ack' });
+    await png.addRows(pixels, data.rows);
+  } else if (data.type === 'finish') {
+    const bytes = await png.finish();
+    // The file goes to the host as base64: spelled out here, not on the page's thread.
+    self.postMessage({ type: 'done', bytes: bytes.buffer, base64: base64(bytes) }, [bytes.buffer]);
+  }
+}
+
+self.onmessage = ({ data }) => {
+  queue = queue.then(async () => {
+    if (failed) return;
+    try {
+      await handle(data);
+    } catch (err) {
+      failed = true;
+      self.postMessage({ type: 'error', message: err instanceof Error ? err.message : String(err) });
+    }
+  });
+};
