@@ -1,10 +1,10 @@
 // The flowchart on several sheets: a first sheet with the whole image small and the grid of the
 // tiles drawn on it, then one sheet per tile, each the same drawing as the one-page print seen
-// through the tile's window, with its label and the marks where it is trimmed to be taped to its
-// neighbours. Pure: markup out of the image's tree and the plan of printtiles.js.
+// through the tile's window, with its label above it and the marks where it is trimmed to be taped
+// to its neighbours. Pure: markup out of the image's tree and the plan of printtiles.js.
 
 import { pageFrame, SANS, toMarkup } from './printsvg.js';
-import { OVERLAP_MM } from './printtiles.js';
+import { LABEL_BAND_MM, OVERLAP_MM } from './printtiles.js';
 
 /** Size of a tile's label on paper, in millimetres. */
 const LABEL_MM = 3.5;
@@ -86,7 +86,8 @@ function cropMarks(tile, plan) {
 }
 
 /**
- * One tile's sheet: the image's elements that reach into the tile, its crop marks and its label.
+ * One tile's sheet: the image's elements that reach into the tile, with its crop marks, under the
+ * strip that holds its label: nothing of the drawing runs under the label.
  * @param {Tree} image the image's svg tree
  * @param {Plan['tiles'][number]} tile
  * @param {Plan} plan
@@ -94,14 +95,15 @@ function cropMarks(tile, plan) {
  */
 export function tileSheet(image, tile, plan, name) {
   const box = { x: tile.x, y: tile.y, w: tile.w, h: tile.h };
-  let inner = '';
-  for (const child of image.children ?? []) if (!child.box || meets(child.box, box)) inner += toMarkup(child);
+  let drawing = '';
+  for (const child of image.children ?? []) if (!child.box || meets(child.box, box)) drawing += toMarkup(child);
+  for (const t of cropMarks(tile, plan)) drawing += toMarkup(t);
+  const strip = LABEL_BAND_MM / plan.scale;
   const size = LABEL_MM / plan.scale;
   const text = name ? `${tile.label} · ${name}` : tile.label;
-  for (const t of [...cropMarks(tile, plan), ...label(tile.x + size * 0.6, tile.y + size * 0.6, size, text)]) {
-    inner += toMarkup(t);
-  }
-  return sheet(box, inner);
+  let inner = `<svg x="${box.x}" y="${box.y}" width="${box.w}" height="${box.h}" viewBox="${box.x} ${box.y} ${box.w} ${box.h}" overflow="hidden">${drawing}</svg>`;
+  for (const t of label(tile.x, tile.y - strip + (strip - size * 1.5) / 2, size, text)) inner += toMarkup(t);
+  return sheet({ x: box.x, y: box.y - strip, w: box.w, h: box.h + strip }, inner);
 }
 
 /**

@@ -17,6 +17,11 @@ export const TARGET_PT = 9;
 export const OVERLAP_MM = 10;
 /** Most tiles a print makes; beyond, the scale is lowered until they fit. */
 export const MAX_TILES = 64;
+/**
+ * Height of the strip at the top of each tile's sheet that holds its label, in millimetres: the
+ * drawing stops below it, so the label never covers a group's name or a note.
+ */
+export const LABEL_BAND_MM = 7;
 
 /**
  * Whether the image is turned a quarter turn on the sheet: wider than tall.
@@ -73,11 +78,11 @@ export function rowLabel(row) {
 
 /**
  * The plan of a print on several sheets. The scale makes the smallest text print at 9 pt, but
- * never above 100 %, and never below the one-page scale (a board that already reads well on one
- * sheet takes one tile); when that needs more than 64 tiles it is lowered until 64 are enough,
+ * never above 100 %, and never below the scale that fits the image in one tile (a board that
+ * already reads well on one sheet takes one tile); when that needs more than 64 tiles it is lowered until 64 are enough,
  * and `lowered` says so. Tiles are in reading order (rows from the top, columns from the left),
- * each a box of the image in world units with its label ("A1", "A2", "B1"…); neighbours overlap
- * by 10 mm on paper.
+ * each a box of the image in world units with its label ("A1", "A2", "B1"…): the printable area
+ * less the label's strip at its top; neighbours overlap by 10 mm on paper.
  * @param {{x: number, y: number, width: number, height: number}} image the image's box, world units
  * @param {number} smallest the smallest text size, world units
  * @param {{width: number, height: number}} [area] the printable area, millimetres, portrait
@@ -86,8 +91,10 @@ export function rowLabel(row) {
  */
 export function tilePlan(image, smallest, area = A4_AREA) {
   const rotated = isRotated(image.width, image.height);
-  const sheet = areaFor(area, rotated);
-  const floor = onePageScale(image.width, image.height, area);
+  const whole = areaFor(area, rotated);
+  // What a tile draws: the sheet less the label's strip at its top.
+  const sheet = { width: whole.width, height: whole.height - LABEL_BAND_MM };
+  const floor = Math.min(sheet.width / image.width, sheet.height / image.height);
   const wanted = smallest > 0 ? TARGET_PT / PT_PER_MM / smallest : floor;
   let scale = Math.max(floor, Math.min(wanted, MM_PER_UNIT));
   const count = (s) => tilesAlong(image.width * s, sheet.width) * tilesAlong(image.height * s, sheet.height);

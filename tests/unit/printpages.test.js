@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { NODE_STYLE } from '../../src/app/model.js';
 import { buildPrintSvg, pathBox, smallestText } from '../../src/app/printsvg.js';
 import { overviewSheet, pagesMarkup, tileSheet } from '../../src/app/printpages.js';
-import { tilePlan } from '../../src/app/printtiles.js';
+import { LABEL_BAND_MM, tilePlan } from '../../src/app/printtiles.js';
 
 const node = (id, x, y, { text = id, style = {}, image = null } = {}) => ({
   record: { id, x, y, w: 200, h: 80, text, image, style: { ...NODE_STYLE, ...style } },
@@ -49,6 +49,26 @@ describe('several sheets', () => {
       shown.every((_, i) => tileSheet(image.svg, plan.tiles[i], plan, '').includes('d="M200 40 C900')),
       'the edge crossing every tile is on each',
     );
+  });
+
+  it('should put each tile’s label in a strip above the tile’s drawing, where no group name or note lies', () => {
+    const image = buildPrintSvg(wideBoard());
+    const plan = planOf(image);
+    for (const t of plan.tiles) {
+      const sheet = tileSheet(image.svg, t, plan, 'Biologia');
+      // The tile's drawing is clipped to the tile itself.
+      const open = sheet.indexOf(`<svg x="${t.x}" y="${t.y}" width="${t.w}" height="${t.h}"`);
+      assert.ok(open > 0, `${t.label}: a window on the tile`);
+      const window = sheet.slice(open, sheet.indexOf('</svg>', open));
+      assert.ok(!window.includes(`${t.label} · Biologia`), `${t.label}: the label is outside the drawing`);
+      const [, y, height] = sheet.match(
+        /<rect x="[^"]*" y="([^"]*)" width="[^"]*" height="([^"]*)" fill="#ffffff" fill-opacity/,
+      );
+      assert.ok(Number(y) + Number(height) <= t.y + 1e-9, `${t.label}: the label ends above the tile`);
+      assert.ok(Number(y) >= t.y - LABEL_BAND_MM / plan.scale - 1e-9, `${t.label}: within the strip`);
+    }
+    // The first tile's corner holds the group's name, where its label used to be drawn.
+    assert.ok(tileSheet(image.svg, plan.tiles[0], plan, '').includes('Gruppo &lt;b&gt;'));
   });
 
   it('should mark the trim lines only where a neighbour overlaps', () => {

@@ -2,6 +2,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   A4_AREA,
+  LABEL_BAND_MM,
   MAX_TILES,
   MM_PER_UNIT,
   OVERLAP_MM,
@@ -63,10 +64,12 @@ describe('tiles', () => {
     assert.ok(near(tilePlan(image(6000, 1400), 8).scale, MM_PER_UNIT));
   });
 
-  it('should give a board that already reads well on one sheet a single tile at the one-page scale', () => {
+  it('should give a board that already reads well on one sheet a single tile holding it whole', () => {
     const plan = tilePlan(image(300, 200), 13);
     assert.equal(plan.tiles.length, 1);
-    assert.ok(near(plan.scale, onePageScale(300, 200)));
+    // Turned, the sheet is 273 mm wide and 186 mm high, less the label's strip.
+    assert.ok(near(plan.scale, (A4_AREA.width - LABEL_BAND_MM) / 200));
+    assert.ok(plan.scale < onePageScale(300, 200));
   });
 
   it('should overlap neighbours by 10 mm on paper and label rows by letter, columns by number', () => {
@@ -79,6 +82,7 @@ describe('tiles', () => {
     assert.ok(near((a1.x + a1.w - a2.x) * plan.scale, OVERLAP_MM));
     assert.ok(near((a1.y + a1.h - b1.y) * plan.scale, OVERLAP_MM));
     assert.ok(near(a1.w * plan.scale, A4_AREA.width));
+    assert.ok(near(a1.h * plan.scale, A4_AREA.height - LABEL_BAND_MM), 'the sheet less the label’s strip');
   });
 
   it('should lower the scale to fit 64 tiles and say so', () => {
