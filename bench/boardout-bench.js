@@ -2,8 +2,10 @@
 //   print    at 1,000 nodes, preparing the several-sheet print (the one-page image, the tile
 //            plan, the sheets' markup parsed into elements) against preparing the one-page print
 //            (the image, its markup parsed), in the real application;
-//   PNG      at 1,000 nodes, the SVG of the screen's drawing with its faces, drawn onto a canvas
-//            at 2× and encoded, against encoding a plain canvas of the same pixel size;
+//   PNG      at 1,000 nodes, the screen's drawing at 2× drawn band by band and encoded on its own
+//            thread, with the page's longest stall meanwhile, against drawing the whole SVG onto
+//            one canvas and encoding it on the page's thread, and against encoding a plain
+//            canvas of the same pixel size there;
 //   canvas   at 5,000 nodes, JSON Canvas export (records → object → text) and import (text →
 //            checked object → records) against writing and reading the project file of the
 //            same records, in Node.
@@ -82,40 +84,75 @@ async function pageBench() {
       }
       return { ...out, tiles };
     }, ROUNDS);
-    // The PNG once per call: a drawing of this size takes seconds.
+    // The PNG once per call: a drawing of this size takes seconds. The longest gap between two
+    // frames while it runs is how long the window stood still.
     const shots = [];
     for (let i = 0; i < 2; i++) {
       shots.push(
         await app.run(async () => {
-          const { boardSvg, rasterise } = await window.__mod('main/exportimage.js');
+          const { boardImage, rasterise } = await window.__mod('main/exportimage.js');
+          let gap = 0;
+          let last = performance.now();
+          let probing = true;
+          const probe = () => {
+            const now = performance.now();
+            gap = Math.max(gap, now - last);
+            last = now;
+            if (probing) requestAnimationFrame(probe);
+          };
+          await window.__frame();
+          requestAnimationFrame(probe);
           let t = performance.now();
-          const svg = await boardSvg();
+          const drawing = await boardImage();
           const svgMs = performance.now() - t;
+          const svgGap = gap;
+          gap = 0;
           t = performance.now();
-          const png = await rasterise(svg, 2);
+          const png = await rasterise(drawing, 2);
           const pngMs = performance.now() - t;
-          t = performance.now();
-          const c = document.createElement('canvas');
-          c.width = png.width;
-          c.height = png.height;
-          const ctx = c.getContext('2d');
-          ctx.fillStyle = '#101217';
-          ctx.fillRect(0, 0, c.width, c.height);
-          await new Promise((resolve) => c.toBlob(resolve, 'image/png'));
-          const floorMs = performance.now() - t;
+          probing = false;
           return {
             svgMs,
             pngMs,
-            floorMs,
+            svgGap,
+            pngGap: gap,
             px: { width: png.width, height: png.height, lowered: png.lowered, bytes: png.bytes.length },
           };
         }),
       );
     }
+    // Before: the whole SVG drawn onto one canvas and encoded there, on the page's thread; and
+    // the floor of that way, encoding a plain canvas of the same size.
+    const before = await app.run(async () => {
+      const { boardSvg } = await window.__mod('main/exportimage.js');
+      const { pngSize } = await window.__mod('imagesvg.js');
+      const svg = await boardSvg();
+      const size = pngSize(svg.width, svg.height, 2);
+      const toPng = (c) => new Promise((resolve) => c.toBlob(resolve, 'image/png'));
+      let t = performance.now();
+      const picture = new Image();
+      picture.src = `data:image/svg+xml;base64,${new TextEncoder().encode(svg.text).toBase64()}`;
+      await picture.decode();
+      const c = document.createElement('canvas');
+      c.width = size.width;
+      c.height = size.height;
+      const ctx = c.getContext('2d');
+      ctx.fillStyle = svg.page;
+      ctx.fillRect(0, 0, c.width, c.height);
+      ctx.drawImage(picture, 0, 0, c.width, c.height);
+      await toPng(c);
+      const wholeMs = performance.now() - t;
+      t = performance.now();
+      ctx.fillRect(0, 0, c.width, c.height);
+      await toPng(c);
+      return { wholeMs, floorMs: performance.now() - t };
+    });
     r.svg = shots.map((s) => s.svgMs);
     r.png = shots.map((s) => s.pngMs);
-    r.floor = shots.map((s) => s.floorMs);
+    r.floor = [before.floorMs];
     r.px = shots[0].px;
+    r.gap = Math.max(...shots.map((s) => s.pngGap));
+    r.svgGap = Math.max(...shots.map((s) => s.svgGap));
     const [one, many, svg, png, floor] = [r.one, r.many, r.svg, r.png, r.floor].map(median);
     console.log('Print and PNG, 1,000 nodes, 1,500 edges (real application, Xvfb, median)');
     console.log(
@@ -123,8 +160,12 @@ async function pageBench() {
     );
     console.log(
       `  PNG at 2×: ${r.px.width} × ${r.px.height} px${r.px.lowered ? ' (lowered to the 16,384 px cap)' : ''}, ${(r.px.bytes / 1e6).toFixed(1)} MB:` +
-        ` SVG ${ms(svg)} + drawing and encoding ${ms(png)} = ${ms(svg + png)};` +
-        ` ${((svg + png) / floor).toFixed(2)}× encoding a plain canvas of that size (${ms(floor)})`,
+        ` image ${ms(svg)} + drawn by bands and encoded ${ms(png)} = ${ms(svg + png)};` +
+        ` ${((svg + png) / before.wholeMs).toFixed(2)}× drawing the whole SVG on one canvas and encoding it there (${ms(before.wholeMs)}),` +
+        ` ${((svg + png) / floor).toFixed(2)}× encoding a plain canvas of that size there (${ms(floor)})`,
+    );
+    console.log(
+      `  longest stall of the page while the PNG is made: ${ms(r.gap)} (${ms(r.svgGap)} while the image is built)`,
     );
   } finally {
     await stopBench(app, root);
