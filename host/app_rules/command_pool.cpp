@@ -1,6 +1,8 @@
 #include "app_rules/command_pool.h"
 
 #include <glib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <memory>
 #include <new>
@@ -12,6 +14,9 @@ namespace {
 
 // Enough for a slow read or listing to leave room for the small commands beside it.
 constexpr int kWorkers = 4;
+// Recognition is background work: when the cores are contended, the window's threads and the
+// web view's process come first, so the board still pans smoothly while pages are recognised.
+constexpr int kRecognitionNice = 10;
 
 struct Task {
   CommandJob job;
@@ -54,6 +59,18 @@ void work(gpointer data, gpointer) {
   g_idle_add_full(G_PRIORITY_DEFAULT, deliver, task, nullptr);
 }
 
+// The recognition workers' own work: the thread lowers its priority once (on Linux the nice
+// value is the thread's own), then works as any command.
+void work_in_background(gpointer data, gpointer user_data) {
+  thread_local bool lowered = false;
+  if (!lowered) {
+    lowered = true;
+    // Best effort: a refusal only leaves the thread at the ordinary priority.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kRecognitionNice);
+  }
+  work(data, user_data);
+}
+
 }  // namespace
 
 void run_command(CommandJob job, CommandDone done) {
@@ -66,7 +83,8 @@ void run_recognition(CommandJob job, CommandDone done) {
   if (!recognition_pool) {
     // Exclusive: the threads stay with this pool, so an engine is never made twice.
     const auto cores = static_cast<int>(g_get_num_processors());
-    recognition_pool = g_thread_pool_new(work, nullptr, cores > 0 ? cores : 1, TRUE, nullptr);
+    recognition_pool =
+        g_thread_pool_new(work_in_background, nullptr, cores > 0 ? cores : 1, TRUE, nullptr);
   }
   auto task = std::make_unique<Task>(Task{std::move(job), std::move(done), {}});
   g_thread_pool_push(recognition_pool, task.release(), nullptr);

@@ -304,3 +304,51 @@ describe('a scanned PDF becomes text', () => {
     assert.equal(fs.existsSync(keptFile('Dispensa')), true);
   });
 });
+
+describe('a scanned PDF without the Italian trained data', () => {
+  let app;
+  let root;
+  let inbox;
+  let tessdata;
+
+  before(async () => {
+    root = tempDir('tramelot-e2e-scan-ita-');
+    inbox = tempDir('tramelot-e2e-scan-ita-files-');
+    // Only English is there.
+    tessdata = tempDir('tramelot-e2e-tessdata-');
+    const system = ['/usr/share/tesseract-ocr/5/tessdata', '/usr/share/tesseract-ocr/4.00/tessdata'].find((d) =>
+      fs.existsSync(path.join(d, 'eng.traineddata')),
+    );
+    fs.symlinkSync(path.join(system, 'eng.traineddata'), path.join(tessdata, 'eng.traineddata'));
+    app = await startApp({ env: { TESSDATA_PREFIX: tessdata } });
+    await kit.prepare(app);
+    await kit.openNewProject(app, root, 'Senza italiano');
+  });
+
+  after(async () => {
+    await app?.close();
+    for (const dir of [root, inbox, tessdata]) if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  test('the button says what is missing and offers nothing; the PDF reads as ever', async () => {
+    const file = path.join(inbox, 'Dispensa.pdf');
+    fs.writeFileSync(file, await scannedPdf(app, TEXTS.slice(0, 1)));
+    await app.driver.findElement(By.css('#pdf-input')).sendKeys(file);
+    await waitUntil(async () => (await kit.toastTexts(app)).includes('1 PDF importato'), { timeout: 20000 });
+    await app.driver.findElement(By.css('.doc-item')).click();
+    await waitUntil(() => app.exec(() => document.querySelector('.pdf-page[data-page="1"] canvas')?.width > 0), {
+      timeout: 15000,
+      message: 'page 1 drawn',
+    });
+    await waitUntil(
+      () => app.exec(() => document.getElementById('pdf-scan-start').textContent.startsWith('Riconoscimento non')),
+      { timeout: 15000, message: 'the message on the button' },
+    );
+    const button = await app.driver.findElement(By.id('pdf-scan-start'));
+    assert.equal(await button.getText(), 'Riconoscimento non disponibile: manca il pacchetto della lingua italiana');
+    assert.equal(await button.isEnabled(), false);
+    await button.click().catch(() => {});
+    await kit.sleep(500);
+    assert.equal(await app.exec(() => document.querySelector('.doc-ocr')), null);
+  });
+});
