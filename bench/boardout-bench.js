@@ -105,6 +105,8 @@ async function pageBench() {
           let t = performance.now();
           const drawing = await boardImage();
           const svgMs = performance.now() - t;
+          // The frame after the image closes its gap, so that it is not counted as the PNG's.
+          await window.__frame();
           const svgGap = gap;
           gap = 0;
           t = performance.now();
