@@ -39,6 +39,7 @@ const PURE = new Set([
   'canvas/marqueebox.js',
   'canvas/groupbox.js',
   'pdf/space.js',
+  'pdf/column.js',
   'pdf/findtext.js',
   'pdf/marks.js',
   'pdf/scanned.js',
