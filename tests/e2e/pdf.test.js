@@ -469,12 +469,12 @@ describe('PDF pane and work area', () => {
         );
       const frame = () => new Promise((ok) => requestAnimationFrame(() => ok()));
       const drawnAt = () => [...scroll.querySelectorAll('canvas')].map((c) => c.width).join();
-      // Start from pages drawn at 100 %, none still being drawn: the document's three pages are
-      // all near the view, and the ones kept ready are drawn after the visible ones.
-      const settled = () =>
-        [...scroll.querySelectorAll('.pdf-page')].every(
-          (p) => p.classList.contains('drawn') && p.querySelector('canvas')?.width === 612,
-        );
+      // Start from the pages near the view drawn at 100 %, none still being drawn (the pages
+      // further away have elements but no bitmap).
+      const settled = () => {
+        const drawn = [...scroll.querySelectorAll('.pdf-page.drawn canvas')];
+        return !viewer.isBusy() && drawn.length > 0 && drawn.every((c) => c.width === 612);
+      };
       while (!settled()) await frame();
       const before = { zoom: viewer.zoom(), bitmaps: drawnAt() };
       finger('pointerdown', 11, cx - 50, cy);
@@ -687,7 +687,7 @@ describe('PDF pane and work area', () => {
     assert.equal(await app.run(async () => (await window.__mod('pdf/viewer.js')).currentDocId()), null);
   });
 
-  test('a document with pages of two sizes: page 1 comes at its own size, then every other page at once at its own', async () => {
+  test('a document with pages of two sizes: page 1 comes at its own size, then the column at every page’s own, with elements only near the view', async () => {
     // 30 portrait pages, then 10 landscape ones.
     const pages = Array.from({ length: 40 }, (_, i) => ({
       size: i < 30 ? [300, 400] : [500, 300],
@@ -701,13 +701,16 @@ describe('PDF pane and work area', () => {
       document.getElementById('pdf-placeholder').hidden = true;
       scroll.hidden = false;
       const scale = viewer.zoom();
-      // The pages the column holds, and their sizes, the first time it holds page 1 and the
-      // first time it holds any other.
-      const box = (n) => {
-        const el = scroll.querySelector(`.pdf-page[data-page="${n}"]`);
-        return el && [el.offsetWidth, el.offsetHeight];
+      // The page elements the column holds, page 1's size and the scroll height, the first time
+      // it holds page 1 and the first time it holds any other.
+      const look = () => {
+        const el = scroll.querySelector('.pdf-page[data-page="1"]');
+        return {
+          count: scroll.querySelectorAll('.pdf-page').length,
+          page1: el && [el.offsetWidth, el.offsetHeight],
+          scrollHeight: scroll.scrollHeight,
+        };
       };
-      const look = () => ({ count: scroll.querySelectorAll('.pdf-page').length, sizes: [1, 30, 31, 40].map(box) });
       let first = null;
       let rest = null;
       const seen = new MutationObserver(() => {
@@ -717,13 +720,14 @@ describe('PDF pane and work area', () => {
       seen.observe(scroll, { childList: true, subtree: true });
       await viewer.openDoc({ id: 'lungo', blob: new Blob([bytes], { type: 'application/pdf' }) });
       seen.disconnect();
+      // The last page, brought into view, has its element at its own size.
+      viewer.scrollToPage(40);
       const last = viewer.pageElement(40);
       const out = {
         scale,
         first,
         rest,
-        contentEnd: last.offsetTop + last.offsetHeight + 16,
-        scrollHeight: scroll.scrollHeight,
+        last: [last.offsetWidth, last.offsetHeight],
         pageSizes: [viewer.pageSize(1), viewer.pageSize(31)],
       };
       await docs.closeDoc();
@@ -731,15 +735,16 @@ describe('PDF pane and work area', () => {
       return out;
     }, makePdf({ pages }));
     const px = (w, h) => [Math.round(w * result.scale), Math.round(h * result.scale)];
-    assert.deepEqual(result.first.sizes[0], px(300, 400));
-    assert.deepEqual(result.rest, {
-      count: 40,
-      sizes: [px(300, 400), px(300, 400), px(500, 300), px(500, 300)],
-    });
+    const column = 16 + 30 * (px(300, 400)[1] + 16) + 10 * (px(500, 300)[1] + 16);
+    assert.deepEqual(result.first.page1, px(300, 400));
+    // When the other pages come, the column is already laid out at every page's own size.
+    assert.equal(result.rest.scrollHeight, column);
+    assert.deepEqual(result.rest.page1, px(300, 400));
+    assert.ok(result.rest.count < 40, `${result.rest.count} page elements`);
+    assert.deepEqual(result.last, px(500, 300));
     assert.deepEqual(result.pageSizes, [
       { w: 300, h: 400 },
       { w: 500, h: 300 },
     ]);
-    assert.equal(result.scrollHeight, result.contentEnd);
   });
 });

@@ -4,14 +4,13 @@ import {
   bitmapScale,
   MAX_BITMAP_PIXELS,
   MAX_BITMAP_SIDE,
-  anchoredScroll,
   clampScale,
   containerSize,
   deviceRatio,
   isFresh,
-  isNear,
   keepSelectionRect,
   nearOrder,
+  OVERSCAN,
   mergeLines,
   pdfRectToScreen,
   percentBox,
@@ -19,7 +18,6 @@ import {
   rectScrollTop,
   restDelay,
   screenPointToPdf,
-  visibleRange,
   ZOOM_STEP,
 } from '../../src/app/pdf/space.js';
 
@@ -189,46 +187,9 @@ describe('zoom', () => {
       [1, 1.5, 2, 1, 1],
     );
   });
-
-  it('should keep the content under the anchor in place', () => {
-    for (const [top, anchor, from, to] of [
-      [100, 300, 1, 2],
-      [2000, 0, 1.25, 0.5],
-      [0, 450, 4, 0.25],
-    ]) {
-      const next = anchoredScroll(top, anchor, from, to);
-      assert.ok(near((next + anchor) / to, (top + anchor) / from), `${top} ${anchor} ${from}→${to}`);
-    }
-  });
 });
 
 describe('pages in view', () => {
-  // Three US-Letter pages at zoom 1: 16 px around the column and between pages.
-  const pages = [16, 824, 1632].map((top) => ({ top, height: 792 }));
-  it('should find the visible pages, edges included, and page 1 when none is', () => {
-    const cases = [
-      // scrollTop, pane height → first, last
-      [0, 600, 1, 1],
-      [700, 600, 1, 2],
-      [808, 600, 1, 2], // the view starts on page 1's bottom edge
-      [809, 20, 2, 2],
-      [809, 5, 1, 1], // only the gap between pages 1 and 2
-      [2000, 800, 3, 3],
-      [5000, 800, 1, 1],
-    ];
-    for (const [top, height, first, last] of cases) {
-      assert.deepEqual(visibleRange(pages, top, height), { first, last }, `${top}+${height}`);
-    }
-  });
-
-  it('should keep one page drawn above and below the visible ones', () => {
-    const range = { first: 4, last: 5 };
-    assert.deepEqual(
-      [2, 3, 4, 5, 6, 7].map((n) => isNear(n, range)),
-      [false, true, true, true, true, false],
-    );
-  });
-
   it('should serve the visible pages from the top, then the one below, then the one above', () => {
     const cases = [
       // range, pages in the document → order
@@ -239,8 +200,10 @@ describe('pages in view', () => {
     ];
     for (const [range, count, order] of cases) {
       assert.deepEqual(nearOrder(range, count), order, JSON.stringify(range));
-      // The same pages that are kept near, each once.
-      const near = Array.from({ length: count }, (_, i) => i + 1).filter((n) => isNear(n, range));
+      // The pages within OVERSCAN of the visible ones, each once.
+      const near = Array.from({ length: count }, (_, i) => i + 1).filter(
+        (n) => n >= range.first - OVERSCAN && n <= range.last + OVERSCAN,
+      );
       assert.deepEqual(
         [...order].sort((a, b) => a - b),
         near,

@@ -14,7 +14,7 @@ import { $ } from './state.js';
 
 /**
  * The viewer on the pane's scroll area, with the zoom value and buttons of the pane's head; the
- * find hits and the board's marks join each page of a document shown.
+ * find hits and the board's marks join each page of a document as it is shown.
  */
 function wireViewer(signal) {
   const value = $('pdf-zoom-value');
@@ -25,9 +25,10 @@ function wireViewer(signal) {
       fit.setAttribute('aria-pressed', String(viewer.isFitting()));
     },
     isPointInSelection: (x, y) => isPointInSelection(x, y),
+    // A page gets its element as it comes near the view, and a new one each time it comes back.
     onPage: (page) => {
       pdfPageShown(page.num);
-      if (page.num === 1) refreshCoverage();
+      refreshCoverage();
     },
     recognised: recognisedWords,
     signal,

@@ -34,7 +34,7 @@ export function initGestures(scroll, view) {
   const { signal } = view;
   const on = (target, type, fn, opts = {}) => target.addEventListener(type, fn, { signal, ...opts });
 
-  /** @type {{id: number, x: number, y: number, left: number, top: number}|null} */
+  /** @type {{id: number, x: number, y: number}|null} the pointer and where it was last */
   let pan = null;
   let spaceHeld = false;
   let pointerOver = false;
@@ -100,7 +100,7 @@ export function initGestures(scroll, view) {
     } catch {
       // the pan works without capture too
     }
-    pan = { id: e.pointerId, x: e.clientX, y: e.clientY, left: scroll.scrollLeft, top: scroll.scrollTop };
+    pan = { id: e.pointerId, x: e.clientX, y: e.clientY };
     scroll.classList.add('panning');
   };
 
@@ -121,8 +121,12 @@ export function initGestures(scroll, view) {
     if (!pan || e.pointerId !== pan.id) return;
     // Released where no event reached us (outside the window, with no capture): no button left.
     if (e.buttons === 0) return endPan();
-    scroll.scrollLeft = pan.left - (e.clientX - pan.x);
-    scroll.scrollTop = pan.top - (e.clientY - pan.y);
+    // By the move since the last one, not since the start: the viewer may set the scroll
+    // position itself while the pointer rests (a long document's scroll bar catching up).
+    scroll.scrollLeft -= e.clientX - pan.x;
+    scroll.scrollTop -= e.clientY - pan.y;
+    pan.x = e.clientX;
+    pan.y = e.clientY;
   });
   const onEnd = (e) => {
     if (e.pointerType === 'touch') return touchEnd(e);

@@ -26,28 +26,28 @@ let asked = 0;
  */
 export function showSource(source) {
   clearHighlights();
-  const pageEl = pageElement(source?.page);
-  if (!pageEl) return false;
+  const num = source?.page;
+  if (!pageSize(num)) return false;
   // A page of a long document may not know its own size yet: boxes placed on another size
   // would cover the wrong lines. Its place comes first, the passage once the size is known.
-  if (!isSized(source.page)) {
+  if (!isSized(num)) {
     const ticket = asked;
-    scrollToPage(source.page);
-    whenSized(source.page).then((ok) => {
-      if (ok && ticket === asked) flash(source, pageEl);
+    scrollToPage(num);
+    whenSized(num).then((ok) => {
+      if (ok && ticket === asked) flash(source);
     });
     return true;
   }
-  flash(source, pageEl);
+  flash(source);
   return true;
 }
 
 /**
- * Scrolls the passage into view and lights its boxes over the page.
+ * Scrolls the passage into view and lights its boxes over the page. The page has an element
+ * once it is in view: one away from the view has none.
  * @param {{page: number, rects?: {x: number, y: number, w: number, h: number}[]}} source
- * @param {HTMLElement} pageEl
  */
-function flash(source, pageEl) {
+function flash(source) {
   const size = pageSize(source.page);
   if (!size) return;
   const rects = Array.isArray(source.rects) ? source.rects.filter(isRect) : [];
@@ -55,6 +55,9 @@ function flash(source, pageEl) {
     scrollToPage(source.page);
     return;
   }
+  scrollToRect(source.page, rects[0]);
+  const pageEl = pageElement(source.page);
+  if (!pageEl) return;
   const el = document.createElement('div');
   el.className = 'pdf-highlight';
   for (const r of rects) {
@@ -68,7 +71,6 @@ function flash(source, pageEl) {
   if (text) text.before(el);
   else pageEl.append(el);
   layer = el;
-  scrollToRect(source.page, rects[0]);
   timers = [
     window.setTimeout(() => el.classList.add('fading'), FLASH_MS),
     window.setTimeout(() => {

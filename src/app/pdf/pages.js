@@ -26,6 +26,8 @@ import { recognisedContent } from './ocrlayer.js';
  *   until the engine gives this one's)
  * @property {boolean} tooComplex its drawing outlasted the limit: it is not drawn again
  * @property {boolean} textTooComplex its text outlasted the limit: it has no text layer
+ * @property {number} top where its container is placed in the column, px; -1 before it is
+ * @property {string} fitted the size and zoom its container was last sized for
  */
 
 /**
@@ -82,23 +84,9 @@ export function newPage(num, proxy, w, h) {
     sized: proxy !== null,
     tooComplex: false,
     textTooComplex: false,
+    top: -1,
+    fitted: '',
   };
-}
-
-/**
- * Gives a page entry its engine page and the size that page has.
- * @param {Page} page @param {any} proxy @param {number} scale the zoom its box is sized at
- * @returns {boolean} whether its size changed (the column must be laid out again)
- */
-export function settlePage(page, proxy, scale) {
-  const { width, height } = proxy.getViewport({ scale: 1 });
-  page.proxy = proxy;
-  page.sized = true;
-  if (width === page.w && height === page.h) return false;
-  page.w = width;
-  page.h = height;
-  sizePage(page, scale);
-  return true;
 }
 
 /**

@@ -76,42 +76,6 @@ export function containerSize(w, h, scale) {
 }
 
 /**
- * The pages whose vertical extent meets the view, edges included; pages 1 to 1 when none does.
- * @param {{top: number, height: number}[]} pages in page order (index 0 is page 1)
- * @param {number} scrollTop
- * @param {number} paneHeight
- * @returns {{first: number, last: number}} page numbers
- */
-export function visibleRange(pages, scrollTop, paneHeight) {
-  const bottom = scrollTop + paneHeight;
-  let first = 0;
-  let last = 0;
-  // Tops grow with the page number: a binary search finds the first page that reaches the view.
-  let lo = 0;
-  let hi = pages.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (pages[mid].top + pages[mid].height < scrollTop) lo = mid + 1;
-    else hi = mid;
-  }
-  for (let i = lo; i < pages.length && pages[i].top <= bottom; i++) {
-    if (pages[i].top + pages[i].height >= scrollTop) {
-      if (!first) first = i + 1;
-      last = i + 1;
-    }
-  }
-  return first ? { first, last } : { first: 1, last: 1 };
-}
-
-/**
- * Whether a page is within OVERSCAN pages of the visible range.
- * @param {number} num @param {{first: number, last: number}} range
- */
-export function isNear(num, { first, last }) {
-  return num >= first - OVERSCAN && num <= last + OVERSCAN;
-}
-
-/**
  * The pages to keep drawn, in the order they are served: the visible ones from the top, then the
  * OVERSCAN pages below and above them, nearest first; only pages the document has.
  * @param {{first: number, last: number}} range @param {number} count pages in the document
@@ -133,16 +97,6 @@ export function nearOrder({ first, last }, count) {
  */
 export function restDelay(gap, least, most) {
   return Math.min(most, Math.max(least, 1.5 * gap));
-}
-
-/**
- * The scroll position that keeps the content under an anchor in place across a zoom change.
- * @param {number} scrollTop before the change
- * @param {number} anchorY pane pixels from its top
- * @param {number} oldScale @param {number} newScale
- */
-export function anchoredScroll(scrollTop, anchorY, oldScale, newScale) {
-  return ((scrollTop + anchorY) / oldScale) * newScale - anchorY;
 }
 
 /**

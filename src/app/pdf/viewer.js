@@ -1,11 +1,15 @@
-// The page column of the PDF pane: placeholders sized from page geometry, lazy drawing near the
-// view, the text layer, zoom, pan and pinch, navigation, and the only conversions between PDF
-// space and the screen. It knows nothing of projects: it is told which document to show.
+// The page column of the PDF pane: opening and closing a document, zoom, navigation, and the
+// only conversions between PDF space and the screen. Where pages lie comes from the column model
+// (column.js), which pages have elements from the keeper (keeper.js), what is drawn when from the
+// scheduler (scheduler.js). It knows nothing of projects: it is told which document to show.
 
 import { abortError, loadDocument, isCancellation, pdfjs } from './pdfjs.js';
-import { newPage, settlePage, sizePage, draw, buildText, dropText, unload, wantsDrawing, wantsText } from './pages.js';
+import { newPage, sizePage, draw, dropText, unload } from './pages.js';
 import { initGestures } from './gestures.js';
 import * as space from './space.js';
+import * as column from './column.js';
+import * as keeper from './keeper.js';
+import * as scheduler from './scheduler.js';
 
 /** @typedef {import('./pages.js').Page} Page */
 
@@ -14,28 +18,33 @@ const v = {
   scroll: null,
   /** @type {(scale: number) => void} */
   onZoom: () => {},
+  /** @type {(page: Page) => void} called with every page given an element */
+  onPage: () => {},
+  /** @type {(docId: string, num: number) => any} a page's recognised words, or null */
+  recognised: () => null,
   /** The engine library, once a document has been opened. */
   lib: null,
   /** The open engine document. */
   doc: null,
   /** @type {string|null} */
   docId: null,
-  /** @type {Page[]} */
-  pages: [],
-  /** Pages that may hold a bitmap, a text layer or work under way: the only ones to unload. @type {Set<Page>} */
-  live: new Set(),
-  /** The pages to keep drawn, in the order they are served: the visible ones come first. @type {Page[]} */
-  near: [],
-  /** How many of the near pages are visible. */
-  visible: 0,
-  /** The near pages at the last frame. @type {Set<Page>} */
-  seen: new Set(),
-  /** The pages that may start work: near at the last two frames, or where the view stays. @type {Set<Page>} */
-  held: new Set(),
-  /** The frame that looks at the near pages again while the view moves; 0 when none. */
-  frame: 0,
-  /** @type {{top: number, height: number}[]|null} page extents in scroll-content space */
-  layout: null,
+  /** Where every page lies. @type {import('./column.js').Column|null} */
+  col: null,
+  /** The engine's pages asked so far, by index; false for one that could not be had. @type {any[]} */
+  proxies: [],
+  /** The element the pages are placed in; its height is the scroll range. @type {HTMLElement|null} */
+  sizer: null,
+  /** Size last written to the sizer. */
+  sizerHeight: -1,
+  sizerWidth: -1,
+  /** @type {import('./keeper.js').Keeper|null} */
+  keeper: null,
+  /** @type {import('./scheduler.js').Scheduler|null} */
+  sched: null,
+  /** The scroll offset `s` shows the content offset `y`: pages are placed from it. */
+  anchor: { s: 0, y: 0 },
+  /** The scroll offset last seen or set. */
+  lastS: 0,
   scale: 1,
   /** Pan, Space, Ctrl+wheel and pinch on the pane. */
   gestures: { isPinching: () => false, reset: () => {} },
@@ -47,22 +56,10 @@ const v = {
   rest: 0,
   /** When the last scroll event came. */
   lastScroll: 0,
-  /** The timer of the engine's clean-up once the view has stayed a while; 0 when none. */
-  idle: 0,
-  /** The engine's clean-up under way: nothing is drawn until it ends. @type {Promise<void>|null} */
-  cleaning: null,
-  /** Whether pages were let go since the engine last cleaned up. */
-  released: false,
   /** Page sizes being asked of the engine, one batch at a time. */
   sizing: false,
-  /** Whether the pane had a size at the last resize: a pane shown again is measured again. */
-  shown: false,
   /** Fit to width is on: a resized pane fits again; a zoom asked by hand ends it. */
   fitting: false,
-  /** @type {(page: Page) => void} called with every page entry made for the open document */
-  onPage: () => {},
-  /** @type {(docId: string, num: number) => any} a page's recognised words, or null */
-  recognised: () => null,
 };
 
 /**
@@ -72,20 +69,25 @@ const v = {
  */
 const REST_MS = 50;
 const REST_MAX_MS = 1000;
-/** How long the view stays, with nothing being drawn, before the engine frees its caches. */
-const IDLE_MS = 1000;
 /**
- * Up to this many pages, every page's size is asked at once after page 1, and the column is laid
- * out exactly before the reader scrolls. A longer document is laid out with page 1's size for
- * every page not asked yet, and sizes are asked in batches as the view comes near them: in the
- * engine each page of a long flat page list costs a walk of the whole list, and 100,000 pages
- * asked at once kept it busy for minutes.
+ * Up to this many pages, every page's size is asked at once after page 1 is drawn, and the
+ * column is laid out exactly before the reader scrolls. A longer document is laid out with
+ * stand-in sizes for the pages not asked yet, and only the pages the view comes near are asked:
+ * in the engine each page of a long flat page list costs a walk of the whole list, and 100,000
+ * pages asked at once kept it busy for minutes.
  */
 const ALL_SIZES_AT_ONCE = 1000;
-/** Pages asked together in a long document, from the view down. */
-const SIZE_BATCH = 40;
-/** Pages below the view whose sizes are asked before the view reaches them. */
-const SIZE_AHEAD = 10;
+/** Pages below the view asked of a long document once the view's own are there. */
+const SIZE_AHEAD = 3;
+/** Pages a long document lets go before the engine cleans up. */
+const LONG_CLEAN_AFTER = 60;
+/**
+ * Pages keep their elements up to KEPT_SCREENS pane heights above and below the view, but never
+ * more than KEPT_MARGIN pages beyond the near ones on each side (tiny pages): scrolling by a
+ * screen or two finds its pages in place, and the column holds a few dozen elements at most.
+ */
+const KEPT_SCREENS = 2;
+const KEPT_MARGIN = 12;
 
 /**
  * Takes the pane's scroll area and listens for scroll, Ctrl+wheel, pan, Space and pinch on it.
@@ -95,7 +97,8 @@ const SIZE_AHEAD = 10;
  * @param {(x: number, y: number) => boolean} [options.isPointInSelection] a press there starts
  *   no pan: it belongs to the drag of the selection
  * @param {(page: {num: number, el: HTMLElement, w: number, h: number}) => void} [options.onPage]
- *   with each page of a document shown, once its entry exists (overlays join it there)
+ *   with each page of a document given an element, as it comes near the view (overlays join it
+ *   there; a page leaving the view loses its element, and gets a new one when it comes back)
  * @param {(docId: string, num: number) => any} [options.recognised] a scanned page's recognised
  *   words, of which its text layer is then made; null for the engine's own text
  * @param {AbortSignal} [options.signal] removes every listener
@@ -109,7 +112,8 @@ export function initViewer(scroll, { onZoom, isPointInSelection, onPage, recogni
   scroll.addEventListener(
     'scroll',
     () => {
-      if (v.gestures.isPinching()) return;
+      // A horizontal scroll, or the position the viewer has just set itself, moves no page.
+      if (v.gestures.isPinching() || scroll.scrollTop === v.lastS) return;
       refresh(false);
       const now = performance.now();
       const wait = space.restDelay(now - v.lastScroll, REST_MS, REST_MAX_MS);
@@ -118,7 +122,9 @@ export function initViewer(scroll, { onZoom, isPointInSelection, onPage, recogni
       v.rest = window.setTimeout(() => {
         v.rest = 0;
         // A pinch begun meanwhile draws nothing until it ends, and then by itself.
-        if (!v.gestures.isPinching()) updateVisible();
+        if (v.gestures.isPinching()) return;
+        settle();
+        updateVisible();
       }, wait);
     },
     { passive: true, signal },
@@ -132,14 +138,11 @@ export function initViewer(scroll, { onZoom, isPointInSelection, onPage, recogni
     updateVisible,
     signal,
   });
-  // Pages exposed by a wider or taller pane (splitter, window) are drawn without waiting for a
-  // scroll. A pane shown again (the PDF panel expanded) is measured again: while it had no size
-  // nothing was measured or drawn.
+  // Pages exposed by a wider or taller pane (splitter, window, the panel expanded) are drawn
+  // without waiting for a scroll; while the pane has no size nothing is drawn.
   const resize = new ResizeObserver(() => {
-    const shown = hasSize();
-    if (shown && !v.shown) v.layout = null;
-    v.shown = shown;
-    if (v.fitting && shown) fitNow();
+    if (v.fitting && hasSize()) fitNow();
+    if (!v.rest) settle();
     updateVisible();
   });
   resize.observe(scroll);
@@ -162,12 +165,11 @@ export function zoom() {
  *
  * Page 1 comes first and alone: it is shown in its own box, sized from its own geometry, and
  * drawn with nothing else asked of the engine, whose one thread would otherwise serve the other
- * pages' sizes before it. Every other page's size is then asked at once, and the column is laid
- * out below page 1 in one go when they are all known, so nothing in view moves. The promise
- * settles only then: a caller that scrolls to a page once it has lands on that page exactly.
- * A document longer than ALL_SIZES_AT_ONCE is laid out at once instead, its other pages at page
- * 1's size until the view comes near them. While the pane has no size (the panel collapsed),
- * nothing is drawn.
+ * pages' sizes before it. Up to ALL_SIZES_AT_ONCE pages, every other page's size is then asked
+ * at once, and the column is laid out below page 1 in one go when they are all known, so nothing
+ * in view moves; a longer document is laid out at once, its sizes asked as the view needs them.
+ * The promise settles only then: a caller that scrolls to a page once it has lands on that page.
+ * While the pane has no size (the panel collapsed), nothing is drawn.
  * @param {{id: string, blob: Blob|ArrayBuffer|Uint8Array}} record
  * @returns {Promise<boolean>} true once shown; false when a later call replaced this one
  * @throws when the bytes are not a readable PDF (the viewer is then empty)
@@ -181,55 +183,58 @@ export async function openDoc(record) {
   const { signal } = opening;
   let doc;
   let first = null;
-  const entry = (proxy, num) => {
-    const { width, height } = proxy.getViewport({ scale: 1 });
-    const page = newPage(num, proxy, width, height);
-    sizePage(page, v.scale);
-    return page;
-  };
   // Given up: page 1's drawing stops at once instead of holding the engine until it ends.
   const stop = () => first && unload(first);
   signal.addEventListener('abort', stop, { once: true });
-  let column = null;
+  let sizer = null;
+  let col;
+  let proxies;
   try {
     v.lib = await pdfjs();
     doc = await loadDocument(record.blob, { signal });
-    first = entry(await doc.getPage(1), 1);
+    const proxy = await doc.getPage(1);
     if (signal.aborted) throw abortError();
+    const { width, height } = proxy.getViewport({ scale: 1 });
     // A page wider than the pane at 100 % opens fitted, and fit to width stays on; a page that
     // fits keeps the zoom of the last document, unless fit to width is on.
-    if (fitRoom() > 0 && (v.fitting || first.w > fitRoom())) {
+    if (fitRoom() > 0 && (v.fitting || width > fitRoom())) {
       v.fitting = true;
-      v.scale = space.clampScale(fitRoom() / first.w);
-      sizePage(first, v.scale);
+      v.scale = space.clampScale(fitRoom() / width);
       v.onZoom(v.scale);
     }
-    column = document.createElement('div');
-    column.className = 'pdf-column';
-    column.append(first.el);
-    v.scroll.replaceChildren(column);
+    first = newPage(1, proxy, width, height);
+    sizer = document.createElement('div');
+    sizer.className = 'pdf-column';
+    const shown = space.containerSize(width, height, v.scale);
+    sizer.style.height = `${shown.height + 2 * column.COLUMN_PAD}px`;
+    sizer.style.width = `max(100%, ${shown.width + 2 * column.COLUMN_PAD}px)`;
+    sizePage(first, v.scale);
+    first.el.style.top = `${column.COLUMN_PAD}px`;
+    first.top = column.COLUMN_PAD;
+    sizer.append(first.el);
+    v.scroll.replaceChildren(sizer);
     v.scroll.scrollTop = 0;
     v.scroll.scrollLeft = 0;
     if (hasSize()) await draw(first, v.scale, space.deviceRatio(window.devicePixelRatio));
     if (signal.aborted) throw abortError();
     const count = doc.numPages;
+    col = column.newColumn(count);
+    column.setSize(col, 1, width, height);
+    proxies = new Array(count);
+    proxies[0] = proxy;
     if (count <= ALL_SIZES_AT_ONCE) {
-      const rest = Array.from({ length: count - 1 }, (_, i) => doc.getPage(i + 2));
-      const proxies = await Promise.all(rest);
+      const rest = await Promise.all(Array.from({ length: count - 1 }, (_, i) => doc.getPage(i + 2)));
       if (signal.aborted) throw abortError();
-      v.pages = [first, ...proxies.map((proxy, i) => entry(proxy, i + 2))];
-    } else {
-      v.pages = [first];
-      for (let num = 2; num <= count; num++) {
-        const page = newPage(num, null, first.w, first.h);
-        sizePage(page, v.scale);
-        v.pages.push(page);
-      }
+      rest.forEach((p, i) => {
+        const size = p.getViewport({ scale: 1 });
+        column.setSize(col, i + 2, size.width, size.height);
+        proxies[i + 1] = p;
+      });
     }
   } catch (err) {
-    if (first) unload(first);
+    if (first) stop();
     // Page 1 shown alone goes with the document that could not be read.
-    if (column?.parentNode === v.scroll) v.scroll.replaceChildren();
+    if (sizer?.parentNode === v.scroll) v.scroll.replaceChildren();
     if (doc) await doc.destroy().catch(() => {});
     if (v.opening === opening) v.opening = null;
     if (isCancellation(err) || signal.aborted) return false;
@@ -239,13 +244,28 @@ export async function openDoc(record) {
   }
   v.doc = doc;
   v.docId = record.id;
-  v.live = new Set([first]);
-  // One fragment, not a spread: a hundred thousand arguments overflow the stack.
-  const rest = document.createDocumentFragment();
-  for (let i = 1; i < v.pages.length; i++) rest.append(v.pages[i].el);
-  column.append(rest);
-  v.layout = null;
-  for (const page of v.pages) v.onPage(page);
+  v.col = col;
+  v.proxies = proxies;
+  v.sizer = sizer;
+  v.sizerHeight = v.sizerWidth = -1;
+  v.anchor = { s: 0, y: 0 };
+  v.lastS = v.scroll.scrollTop;
+  v.sched = scheduler.newScheduler(doc, v.lib, {
+    isPinching: () => v.gestures.isPinching(),
+    isMoving: () => v.rest !== 0 || v.sizing,
+    recognised: (num) => v.recognised(record.id, num),
+    // The engine's clean-up also forgets its walk of the page list, which a long document pays
+    // again at the next page asked: such a document cleans up after many pages, not at every rest.
+    cleanAfter: col.count > ALL_SIZES_AT_ONCE ? LONG_CLEAN_AFTER : 1,
+  });
+  v.sched.live.add(first);
+  v.keeper = keeper.newKeeper(sizer, {
+    onShown: (page) => v.onPage(page),
+    onGone: (page) => v.sched && scheduler.drop(v.sched, page),
+  });
+  keeper.adopt(v.keeper, first);
+  layout();
+  v.onPage(first);
   if (v.fitting) fitNow();
   updateVisible();
   return true;
@@ -262,45 +282,82 @@ export async function closeDoc() {
   const doc = v.doc;
   v.doc = null;
   v.docId = null;
-  for (const page of v.live) unload(page);
-  v.live = new Set();
-  v.near = [];
-  v.held = new Set();
-  v.seen = new Set();
-  if (v.frame) cancelAnimationFrame(v.frame);
-  v.frame = 0;
+  if (v.sched) scheduler.stop(v.sched);
+  v.sched = null;
+  if (v.keeper) keeper.clear(v.keeper);
+  v.keeper = null;
   clearTimeout(v.rest);
-  clearTimeout(v.idle);
-  v.rest = v.idle = 0;
-  v.cleaning = null;
-  v.released = false;
+  v.rest = 0;
   v.sizing = false;
-  v.pages = [];
-  v.layout = null;
+  v.col = null;
+  v.proxies = [];
+  v.sizer = null;
   v.gestures.reset();
   v.scroll?.replaceChildren();
   if (doc) await doc.destroy().catch((err) => console.error('Chiusura del PDF non riuscita', err));
 }
 
-/** @param {number} num @returns {Page|null} */
-function pageOf(num) {
-  return (Number.isInteger(num) && v.pages[num - 1]) || null;
+/** @param {number} num @returns {boolean} whether the open document has this page */
+function exists(num) {
+  return !!v.col && Number.isInteger(num) && num >= 1 && num <= v.col.count;
 }
 
-/** @returns {boolean} whether the pane is shown with a size: hidden, it has nothing to measure */
+/** @returns {boolean} whether the pane is shown with a size: hidden, it has nothing to show */
 function hasSize() {
   return !!v.scroll && v.scroll.clientHeight > 0 && v.scroll.clientWidth > 0;
 }
 
-/**
- * Page extents in scroll-content space, measured once per layout. Measured while the pane has no
- * size, every extent is 0: those are not kept.
- */
+/** Lays the column out at the zoom if anything changed, and gives the scroll range its size. */
 function layout() {
-  if (v.layout) return v.layout;
-  const extents = v.pages.map((p) => ({ top: p.el.offsetTop, height: p.el.offsetHeight }));
-  if (hasSize()) v.layout = extents;
-  return extents;
+  const col = /** @type {import('./column.js').Column} */ (v.col);
+  column.layOut(col, v.scale);
+  const height = column.scrollHeight(col.total);
+  const width = col.widest + 2 * column.COLUMN_PAD;
+  if (height !== v.sizerHeight) {
+    v.sizer.style.height = `${height}px`;
+    v.sizerHeight = height;
+  }
+  if (width !== v.sizerWidth) {
+    // Wider pages scroll sideways; narrower ones are centred in the pane.
+    v.sizer.style.width = `max(100%, ${width}px)`;
+    v.sizerWidth = width;
+  }
+}
+
+/** @returns {number} the content offset shown at the pane's top */
+function viewTop() {
+  return column.offsetAt(v.anchor, v.scroll.scrollTop);
+}
+
+/**
+ * Scrolls so that the pane's top shows a content offset (kept within the column): a jump, made
+ * by the program. The scroll offset comes from the map; the pages are placed from it.
+ * @param {number} y
+ */
+function moveTo(y) {
+  layout();
+  const pane = v.scroll.clientHeight;
+  const total = v.col.total;
+  const target = Math.min(Math.max(0, total - pane), Math.max(0, y));
+  const s = column.scrollFor(total, pane, target);
+  v.scroll.scrollTop = s;
+  const actual = v.scroll.scrollTop;
+  v.anchor = { s: actual, y: target + (actual - s) };
+  v.lastS = actual;
+}
+
+/**
+ * Once the view rests, brings the scroll offset back to the one the map gives for what is
+ * shown. Small scrolls move the content one to one, where the map of a compressed range would
+ * move it several times as far; the scroll bar makes up the difference here, when nothing moves,
+ * so that it keeps telling where the reader is and still reaches both ends. The content does not
+ * move. A short document's offsets are the content's already: nothing to do.
+ */
+function settle() {
+  if (!v.col || !hasSize()) return;
+  const s = v.scroll.scrollTop;
+  const y = column.offsetAt(v.anchor, s);
+  if (Math.abs(column.scrollFor(v.col.total, v.scroll.clientHeight, y) - s) >= 0.5) moveTo(y);
 }
 
 /** Draws the pages near the visible area and unloads the others; the view is taken to stay. */
@@ -309,166 +366,137 @@ export function updateVisible() {
 }
 
 /**
- * Unloads the pages that left the near range and starts what the near ones lack. Cheap enough
- * for every scroll event: one read of the scroll position, a search in the page extents, and
- * work only on the few pages that hold something or are wanted.
- *
- * While the user scrolls, a page starts being drawn only once it is still near at the next
- * frame: a page that a fast scroll carries past within a frame could never be seen drawn, and
- * its work would only slow every frame down. Moves made by the program (opening, zoom,
- * navigation, a resized pane) keep the view where it is, and its pages start at once.
+ * Follows the scroll, gives elements to the pages near the view (and only to them), unloads the
+ * pages that left the near range and starts what the near ones lack. Cheap enough for every
+ * scroll event: a search in the column, and work only on the few pages that have elements.
  * @param {boolean} settled the view stays where it is
+ * @param {boolean} [stretching] during a pinch: pages are only placed and sized (new ones get
+ *   elements, none loses its own), nothing is drawn or unloaded until it ends
  */
-function refresh(settled) {
-  // A pane without a size shows nothing: every page would count as visible.
-  if (!v.doc || !v.pages.length || !hasSize()) return;
-  const range = space.visibleRange(layout(), v.scroll.scrollTop, v.scroll.clientHeight);
+function refresh(settled, stretching = false) {
+  // A pane without a size shows nothing: nothing is laid out or drawn until it has one.
+  if (!v.doc || !v.col || !hasSize()) return;
+  layout();
+  const col = v.col;
+  const pane = v.scroll.clientHeight;
+  const s = v.scroll.scrollTop;
+  v.anchor = column.follow(v.anchor, v.lastS, s, col.total, pane, 2 * pane);
+  v.lastS = s;
+  const y = column.offsetAt(v.anchor, s);
+  const range = column.rangeAt(col, y, pane);
   askSizes(range);
-  for (const page of v.live) {
-    if (space.isNear(page.num, range)) continue;
-    unload(page);
-    v.live.delete(page);
-    v.released = true;
-  }
-  v.near = space.nearOrder(range, v.pages.length).map((n) => v.pages[n - 1]);
-  v.visible = range.last - range.first + 1;
-  if (settled) v.held = v.seen = new Set(v.near);
-  serve();
+  const from = Math.max(
+    1,
+    range.first - space.OVERSCAN - KEPT_MARGIN,
+    Math.min(range.first - space.OVERSCAN, column.pageFrom(col, y - KEPT_SCREENS * pane)),
+  );
+  const to = Math.min(
+    col.count,
+    range.last + space.OVERSCAN + KEPT_MARGIN,
+    Math.max(range.last + space.OVERSCAN, column.pageFrom(col, y + (KEPT_SCREENS + 1) * pane)),
+  );
+  const kept = stretching ? [...v.keeper.pages.keys()] : [];
+  const made = keeper.keep(v.keeper, Math.min(from, ...kept), Math.max(to, ...kept), placeOf, v.scale);
+  keeper.announce(v.keeper, made);
+  // An overlay joining a page may have closed the document.
+  if (!v.sched || !v.keeper || stretching) return;
+  const near = space
+    .nearOrder(range, col.count)
+    .map((n) => v.keeper.pages.get(n))
+    .filter(Boolean);
+  scheduler.plan(v.sched, near, range.last - range.first + 1, settled, v.scale);
 }
 
 /**
- * Asks the engine for the sizes of the pages around the view that have none yet, one batch at a
- * time: from the page above the view down to SIZE_BATCH pages. Pages whose size differs from the
- * one they were given are resized, and the column keeps the first visible page where it was.
- * A page the engine cannot give stays a placeholder.
+ * Where a page goes in the column element, and at what size.
+ * @param {number} num @returns {import('./keeper.js').Place}
+ */
+function placeOf(num) {
+  const col = v.col;
+  const i = num - 1;
+  return {
+    top: v.anchor.s + (col.tops[i] - v.anchor.y),
+    w: col.ew[i],
+    h: col.eh[i],
+    sized: col.w[i] > 0,
+    proxy: v.proxies[i] || null,
+  };
+}
+
+/**
+ * Asks the engine for the pages near the view that it has not given yet: the visible ones first,
+ * then the ones kept ready, and once all of those are there, up to SIZE_AHEAD pages below the
+ * view, for a reader going on down. Each page is taken as it arrives, so the first visible one
+ * is drawn without waiting for the others: in a long flat page list the engine walks the whole
+ * list for every page it is asked (a good part of a second per page on a busy machine), so only
+ * the few pages the view needs are asked. When a size differs from the one standing in for it,
+ * the column keeps the view's content where it was. A page the engine cannot give stays a
+ * placeholder.
  * @param {{first: number, last: number}} range the visible pages
  */
-function askSizes({ first, last }) {
+function askSizes(range) {
   const doc = v.doc;
   if (v.sizing || !doc) return;
-  const from = Math.max(1, first - space.OVERSCAN);
-  const to = Math.min(v.pages.length, last + SIZE_AHEAD);
-  let start = 0;
-  for (let n = from; n <= to && !start; n++) if (!v.pages[n - 1].sized) start = n;
-  if (!start) return;
-  const nums = [];
-  for (let n = start; n <= v.pages.length && nums.length < SIZE_BATCH; n++) {
-    if (!v.pages[n - 1].sized) nums.push(n);
+  const count = v.col.count;
+  const missing = (n) => v.proxies[n - 1] === undefined;
+  const nums = space.nearOrder(range, count).filter(missing);
+  const below = range.last + space.OVERSCAN;
+  for (let n = below + 1; !nums.length && n <= Math.min(count, below + SIZE_AHEAD); n++) {
+    if (missing(n)) nums.push(n);
   }
+  if (!nums.length) return;
   v.sizing = true;
-  Promise.allSettled(nums.map((n) => doc.getPage(n))).then((results) => {
-    if (v.doc !== doc) return;
-    v.sizing = false;
-    const anchor = anchorPage();
-    let moved = false;
-    results.forEach((result, i) => {
-      const page = v.pages[nums[i] - 1];
-      if (result.status === 'fulfilled') moved = settlePage(page, result.value, v.scale) || moved;
-      else {
-        page.sized = true;
-        console.error(`Pagina ${page.num}: dimensioni non lette`, result.reason);
-      }
-    });
-    if (moved) {
-      v.layout = null;
-      if (anchor && hasSize()) v.scroll.scrollTop = layout()[anchor.num - 1].top + anchor.offset;
-    }
-    updateVisible();
-  });
+  let left = nums.length;
+  for (const num of nums) {
+    doc
+      .getPage(num)
+      .then(
+        (proxy) => v.doc === doc && takePage(num, proxy),
+        (err) => {
+          if (v.doc !== doc) return;
+          v.proxies[num - 1] = false;
+          console.error(`Pagina ${num}: dimensioni non lette`, err);
+        },
+      )
+      .finally(() => {
+        if (v.doc !== doc) return;
+        if (--left === 0) v.sizing = false;
+        updateVisible();
+      });
+  }
 }
 
 /**
- * @returns {{num: number, offset: number}|null} the first visible page and how far the view's top
- *   is below its top, from the layout measured last; null when there is none
+ * Keeps an engine page that has arrived, and its size; the view's content stays where it was.
+ * @param {number} num @param {any} proxy
  */
-function anchorPage() {
-  if (!v.layout || !hasSize()) return null;
-  const top = v.scroll.scrollTop;
-  const { first } = space.visibleRange(v.layout, top, v.scroll.clientHeight);
-  return { num: first, offset: top - v.layout[first - 1].top };
+function takePage(num, proxy) {
+  const kept = keptView();
+  v.proxies[num - 1] = proxy;
+  const { width, height } = proxy.getViewport({ scale: 1 });
+  if (column.setSize(v.col, num, width, height)) holdView(kept);
 }
 
-/** Looks at the near pages once a frame until all of them may start work. */
-function watch() {
-  if (v.frame) return;
-  const doc = v.doc;
-  v.frame = requestAnimationFrame(() => {
-    v.frame = 0;
-    if (v.doc !== doc) return;
-    const seen = v.seen;
-    v.seen = new Set(v.near);
-    v.held = new Set(v.near.filter((p) => seen.has(p)));
-    serve();
-  });
+/** @returns {{num: number, offset: number}} the page at the pane's top and how far into it */
+function keptView() {
+  layout();
+  const y = viewTop();
+  const num = column.pageFrom(v.col, y);
+  return { num, offset: y - v.col.tops[num - 1] };
 }
 
 /**
- * Starts what the near pages lack: the visible pages' drawings and text layers at once, those of
- * the pages kept ready above and below only when nothing of their kind is under way, so that
- * they never hold up a visible page; each one ending starts the next. During a pinch nothing is
- * started: the bitmaps are only stretched until it ends.
+ * After sizes changed above or at the view, keeps showing the same content where it was.
+ * @param {{num: number, offset: number}} kept from keptView before the change
  */
-function serve() {
-  const doc = v.doc;
-  clearTimeout(v.idle);
-  v.idle = 0;
-  if (!doc || v.gestures.isPinching() || v.cleaning) return;
-  const next = () => {
-    if (v.doc === doc) serve();
-  };
-  const scale = v.scale;
-  let drawing = v.near.some((p) => p.task);
-  let building = v.near.some((p) => p.textTask);
-  let waiting = false;
-  v.near.forEach((page, i) => {
-    if (!v.held.has(page)) {
-      waiting = true;
-      return;
-    }
-    const inView = i < v.visible;
-    if ((inView || !drawing) && wantsDrawing(page, scale)) {
-      drawing = true;
-      v.live.add(page);
-      draw(page, scale, space.deviceRatio(window.devicePixelRatio)).then(next);
-    }
-    // A layer already built is only laid out again, at once; a new one waits for its turn.
-    if (wantsText(page, scale) && (inView || page.textBuilder || !building)) {
-      v.live.add(page);
-      const build = buildText(page, scale, v.lib, v.recognised(/** @type {string} */ (v.docId), page.num));
-      if (build) {
-        building = true;
-        build.then(next);
-      }
-    }
-  });
-  if (waiting) watch();
-  else if (!drawing && !building && !v.rest && v.released) v.idle = window.setTimeout(cleanUp, IDLE_MS);
+function holdView({ num, offset }) {
+  layout();
+  v.anchor = { s: v.scroll.scrollTop, y: v.col.tops[num - 1] + offset };
+  if (!v.rest) settle();
 }
 
 /**
- * Once the view has stayed with every near page done, lets the engine free what the pages let
- * go still hold on both threads (parsed pages, fonts, images): a scroll through a long document
- * would otherwise keep all of it. The engine forbids it while anything is drawn, so nothing is
- * started until it ends.
- */
-function cleanUp() {
-  v.idle = 0;
-  const doc = v.doc;
-  if (!doc || v.rest || v.frame || v.pages.some((p) => p.task || p.textTask)) return;
-  v.released = false;
-  const cleaning = doc
-    .cleanup()
-    .catch((err) => console.error('Pulizia del PDF non riuscita', err))
-    .finally(() => {
-      if (v.cleaning !== cleaning) return;
-      v.cleaning = null;
-      if (v.doc === doc) serve();
-    });
-  v.cleaning = cleaning;
-}
-
-/**
- * Zooms, keeping the content under the anchor where it was.
+ * Zooms, keeping the content under the anchor where it was: the same point of the same page.
  * @param {number} next wanted zoom, clamped to MIN_SCALE…MAX_SCALE
  * @param {number} [anchorY] pane pixels from its top; its middle by default
  * @param {boolean} [skipRender] only stretch the existing bitmaps (during a pinch)
@@ -479,13 +507,20 @@ export function setZoom(next, anchorY, skipRender = false) {
   const scale = space.clampScale(next);
   if (scale === v.scale) return;
   const anchor = anchorY ?? v.scroll.clientHeight / 2;
-  const top = space.anchoredScroll(v.scroll.scrollTop, anchor, v.scale, scale);
+  const col = v.col;
+  layout();
+  const y = viewTop() + anchor;
+  const num = column.pageFrom(col, y);
+  const into = y - col.tops[num - 1];
+  const height = col.heights[num - 1];
   v.scale = scale;
-  for (const page of v.pages) sizePage(page, scale);
-  v.layout = null;
-  v.scroll.scrollTop = top;
+  layout();
+  // Inside the page the point keeps its place on the page; below it, its distance (the gap).
+  const again =
+    into <= height && height > 0 ? (into / height) * col.heights[num - 1] : col.heights[num - 1] + into - height;
+  if (hasSize()) moveTo(col.tops[num - 1] + again - anchor);
   v.onZoom(scale);
-  if (!skipRender) updateVisible();
+  refresh(!skipRender, skipRender);
 }
 
 export function zoomIn() {
@@ -502,11 +537,13 @@ function fitRoom() {
   return width > space.FIT_MARGIN ? width - space.FIT_MARGIN : 0;
 }
 
-/** Sets the zoom so that the widest page fills the pane's width, keeping the fit on. */
+/** Sets the zoom so that the widest page known fills the pane's width, keeping the fit on. */
 function fitNow() {
-  const widest = v.pages.reduce((w, p) => Math.max(w, p.w), 0);
+  if (!v.doc || !v.col) return;
+  layout();
+  const widest = v.col.widestW;
   const room = fitRoom();
-  if (!v.doc || !(widest > 0) || room <= 0) return;
+  if (!(widest > 0) || room <= 0) return;
   setZoom(room / widest);
   v.fitting = true;
   v.onZoom(v.scale);
@@ -529,11 +566,12 @@ export function engineDoc() {
 }
 
 /**
- * Makes a page's text layer again where it has one (its recognised words came or changed).
+ * Makes a page's text layer again where it has one (its recognised words came or changed); a
+ * page away from the view has none, and gets the words when it comes.
  * @param {number} num
  */
 export function refreshText(num) {
-  const page = pageOf(num);
+  const page = v.keeper?.pages.get(num);
   if (!page || (!page.textBuilder && !page.textTask)) return;
   dropText(page);
   updateVisible();
@@ -541,20 +579,21 @@ export function refreshText(num) {
 
 /** @returns {boolean} whether a page near the view is being drawn or its text layer built */
 export function isBusy() {
-  return v.near.some((p) => p.task || p.textTask) || v.cleaning !== null;
+  return !!v.sched && scheduler.isBusy(v.sched);
 }
 
 /** @returns {number} the first page in view; 0 when no document is open */
 export function firstVisiblePage() {
-  if (!v.doc || !v.pages.length) return 0;
-  return space.visibleRange(layout(), v.scroll.scrollTop, v.scroll.clientHeight).first;
+  if (!v.doc || !v.col) return 0;
+  layout();
+  return column.rangeAt(v.col, viewTop(), v.scroll.clientHeight).first;
 }
 
 /** Brings a page's top just below the top of the pane. @param {number} num */
 export function scrollToPage(num) {
-  const page = pageOf(num);
-  if (!page) return;
-  v.scroll.scrollTop = layout()[num - 1].top - space.PAGE_TOP_OFFSET;
+  if (!v.doc || !exists(num)) return;
+  layout();
+  moveTo(v.col.tops[num - 1] - space.PAGE_TOP_OFFSET);
   updateVisible();
 }
 
@@ -563,28 +602,34 @@ export function scrollToPage(num) {
  * @param {number} num @param {{x: number, y: number, w: number, h: number}} rect in PDF space
  */
 export function scrollToRect(num, rect) {
-  const page = pageOf(num);
-  if (!page) return;
-  const { top, height } = layout()[num - 1];
-  v.scroll.scrollTop = space.rectScrollTop({
-    pageTop: top,
-    displayedHeight: height,
-    h: page.h,
-    rect,
-    paneHeight: v.scroll.clientHeight,
-    contentHeight: v.scroll.scrollHeight,
-  });
+  if (!v.doc || !exists(num)) return;
+  layout();
+  const i = num - 1;
+  moveTo(
+    space.rectScrollTop({
+      pageTop: v.col.tops[i],
+      displayedHeight: v.col.heights[i],
+      h: v.col.eh[i],
+      rect,
+      paneHeight: v.scroll.clientHeight,
+      contentHeight: v.col.total,
+    }),
+  );
   updateVisible();
 }
 
-/** @param {number} num @returns {HTMLElement|null} the page container, for overlays */
+/**
+ * @param {number} num
+ * @returns {HTMLElement|null} the page container, for overlays; null for a page away from the
+ *   view, which has none (overlays join it when it comes: see onPage)
+ */
 export function pageElement(num) {
-  return pageOf(num)?.el ?? null;
+  return v.keeper?.pages.get(num)?.el ?? null;
 }
 
 /** @param {number} num @returns {boolean} whether the page has its own size (not a stand-in) */
 export function isSized(num) {
-  return pageOf(num)?.sized === true;
+  return exists(num) && column.isKnown(v.col, num);
 }
 
 /**
@@ -594,10 +639,9 @@ export function isSized(num) {
  * @returns {Promise<boolean>} false when the document has no such page, or was replaced meanwhile
  */
 export async function whenSized(num) {
-  const page = pageOf(num);
   const doc = v.doc;
-  if (!page || !doc) return false;
-  if (page.sized) return true;
+  if (!doc || !exists(num)) return false;
+  if (column.isKnown(v.col, num)) return true;
   let proxy;
   try {
     proxy = await doc.getPage(num);
@@ -606,20 +650,39 @@ export async function whenSized(num) {
     return false;
   }
   if (v.doc !== doc) return false;
-  if (!page.sized) {
-    const anchor = anchorPage();
-    if (settlePage(page, proxy, v.scale)) {
-      v.layout = null;
-      if (anchor && hasSize()) v.scroll.scrollTop = layout()[anchor.num - 1].top + anchor.offset;
-    }
+  if (!column.isKnown(v.col, num)) {
+    takePage(num, proxy);
+    updateVisible();
   }
   return true;
 }
 
 /** @param {number} num @returns {{w: number, h: number}|null} size in PDF space */
 export function pageSize(num) {
-  const page = pageOf(num);
-  return page ? { w: page.w, h: page.h } : null;
+  if (!v.doc || !exists(num)) return null;
+  layout();
+  return column.sizeOf(v.col, num);
+}
+
+/**
+ * The page's box on screen: measured on its element when it has one, else where the column
+ * places it.
+ * @param {number} num @returns {{left: number, top: number, width: number, height: number}}
+ */
+function boxOf(num) {
+  const el = pageElement(num);
+  if (el) return el.getBoundingClientRect();
+  layout();
+  const i = num - 1;
+  const pane = v.scroll.getBoundingClientRect();
+  const width = Math.round(v.col.ew[i] * v.scale);
+  const room = Math.max(v.scroll.clientWidth, v.col.widest + 2 * column.COLUMN_PAD) - 2 * column.COLUMN_PAD;
+  return {
+    left: pane.left + v.scroll.clientLeft + column.COLUMN_PAD + Math.max(0, (room - width) / 2) - v.scroll.scrollLeft,
+    top: pane.top + v.scroll.clientTop + v.anchor.s + (v.col.tops[i] - v.anchor.y) - v.scroll.scrollTop,
+    width,
+    height: v.col.heights[i],
+  };
 }
 
 /**
@@ -627,8 +690,8 @@ export function pageSize(num) {
  * @returns {{x: number, y: number, w: number, h: number}|null} in screen space
  */
 export function pdfToScreen(num, rect) {
-  const page = pageOf(num);
-  return page ? space.pdfRectToScreen(page.el.getBoundingClientRect(), page, rect) : null;
+  const size = pageSize(num);
+  return size ? space.pdfRectToScreen(boxOf(num), size, rect) : null;
 }
 
 /**
@@ -636,8 +699,8 @@ export function pdfToScreen(num, rect) {
  * @returns {{x: number, y: number}|null} in PDF space (off the page when the point is)
  */
 export function screenToPdf(num, px, py) {
-  const page = pageOf(num);
-  return page ? space.screenPointToPdf(page.el.getBoundingClientRect(), page, px, py) : null;
+  const size = pageSize(num);
+  return size ? space.screenPointToPdf(boxOf(num), size, px, py) : null;
 }
 
 /**
@@ -645,32 +708,28 @@ export function screenToPdf(num, px, py) {
  * @returns {number|null} the page shown under it; null on the margins and off the pane
  */
 export function pageAt(px, py) {
-  if (!v.pages.length) return null;
-  // Only the page whose vertical extent holds the point can contain it.
-  const origin = v.pages[0].el.getBoundingClientRect().top - layout()[0].top;
-  const y = py - origin;
-  const extents = layout();
-  let lo = 0;
-  let hi = extents.length - 1;
-  while (lo < hi) {
-    const mid = (lo + hi + 1) >> 1;
-    if (extents[mid].top <= y) lo = mid;
-    else hi = mid - 1;
-  }
-  // Edges included: a point on the line between two pages belongs to the first one.
-  for (const i of [lo - 1, lo]) {
-    if (i >= 0 && space.boxContains(v.pages[i].el.getBoundingClientRect(), px, py)) return i + 1;
-  }
+  if (!v.doc || !v.col || !hasSize()) return null;
+  layout();
+  const pane = v.scroll.getBoundingClientRect();
+  const y = viewTop() + (py - pane.top - v.scroll.clientTop);
+  // Only the page whose extent reaches the point, or the one above it, can contain it; edges
+  // included, a point on the line between two pages belongs to the first one.
+  const num = column.pageFrom(v.col, y);
+  for (const n of [num - 1, num]) if (n >= 1 && space.boxContains(boxOf(n), px, py)) return n;
   return null;
 }
 
-/** @returns {{pages: number, bitmaps: number, textLayers: number}} what the column holds live */
+/**
+ * @returns {{pages: number, elements: number, bitmaps: number, textLayers: number}} the
+ *   document's pages, and what the column holds live: page elements, bitmaps, text layers
+ */
 export function liveCounts() {
   let bitmaps = 0;
   let textLayers = 0;
-  for (const p of v.pages) {
+  const kept = v.keeper ? [...v.keeper.pages.values()] : [];
+  for (const p of kept) {
     if (p.bitmap.width > 0 || p.task) bitmaps++;
     if (p.textLayer.firstChild || p.textTask) textLayers++;
   }
-  return { pages: v.pages.length, bitmaps, textLayers };
+  return { pages: v.col?.count ?? 0, elements: kept.length, bitmaps, textLayers };
 }
