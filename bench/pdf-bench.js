@@ -10,10 +10,12 @@
 //      its row in the rail, against reading the same file and writing it through the bridge;
 //  (d) dragging a passage over a board of 1,000 nodes, one pointer move a frame: script time per
 //      step (the move's handler and the work it leaves for the frame: the ghost, the board hit
-//      test, the dwell), against moving a plain fixed box in a frame.
-// PDF_BENCH_PARTS picks some of them (for instance "cd"); all four by default.
+//      test, the dwell), against moving a plain fixed box in a frame;
+//  (e) a PDF of 100,000 small pages: time from opening to page 1 drawn, and from the End key's
+//      scroll to the last page drawn, against (a)'s 500-page figures in the same run.
+// PDF_BENCH_PARTS picks some of them (for instance "cd"); all five by default.
 import { descendants, processName, startApp, tempDir, waitUntil } from '../tests/e2e/harness.js';
-import { makePdf, proseLines } from '../tests/e2e/pdf.js';
+import { makePdf, manyPagesPdf, proseLines } from '../tests/e2e/pdf.js';
 import fs from 'node:fs';
 import path from 'node:path';
 import { median, p95, projectFile, textNode, uuid, writeProjects } from './boards.js';
@@ -21,7 +23,8 @@ import { median, p95, projectFile, textNode, uuid, writeProjects } from './board
 const PAGES = Number(process.env.PDF_BENCH_PAGES) || 500;
 const ROUNDS = Number(process.env.PDF_BENCH_ROUNDS) || 5;
 const SPEED = 5000; // px per second: about six pages a second at 100 %, whatever the frame rate
-const PARTS = process.env.PDF_BENCH_PARTS || 'abcd';
+const PARTS = process.env.PDF_BENCH_PARTS || 'abcde';
+const MANY = Number(process.env.PDF_BENCH_MANY) || 100000;
 const IMPORT_MB = Number(process.env.PDF_BENCH_IMPORT_MB) || 50;
 const BOARD_NODES = 1000;
 
@@ -45,7 +48,7 @@ const pdf = makePdf({
   })),
 });
 
-const app = /[ab]/.test(PARTS) ? await startApp() : null;
+const app = /[abe]/.test(PARTS) ? await startApp() : null;
 await app?.driver.manage().setTimeouts({ script: 15 * 60 * 1000 });
 if (app)
   try {
@@ -62,86 +65,86 @@ if (app)
       const { applyRatio } = await import('/app/main/workarea.js');
       applyRatio(0.5);
     });
-
-    const a = await app.run(
-      async (bytes, rounds, count) => {
-        const viewer = await import('/app/pdf/viewer.js');
-        const { loadDocument } = await import('/app/pdf/pdfjs.js');
-        const scroll = document.getElementById('pdf-scroll');
-        const blob = new Blob([bytes], { type: 'application/pdf' });
-        const frame = () => new Promise((r) => requestAnimationFrame(r));
-        // Warm the engine and the standard font once, so neither side pays the first load.
-        const warm = await loadDocument(blob);
-        await warm.destroy();
-
-        const out = { layout: [], first: [], sized: [], floor: [], scrollHeight: 0, scrollHeightAfter: 0 };
-        for (let i = 0; i < rounds; i++) {
-          // The floor: the engine alone, page 1 at the viewer's scale and device ratio.
-          const f0 = performance.now();
-          const doc = await loadDocument(blob);
-          const page = await doc.getPage(1);
-          const viewport = page.getViewport({ scale: viewer.zoom() * Math.min(2, window.devicePixelRatio || 1) });
-          const canvas = document.createElement('canvas');
-          canvas.width = Math.round(viewport.width);
-          canvas.height = Math.round(viewport.height);
-          await page.render({
-            canvasContext: canvas.getContext('2d', { alpha: false, willReadFrequently: true }),
-            viewport,
-          }).promise;
-          out.floor.push(performance.now() - f0);
-          canvas.width = canvas.height = 0;
-          await doc.destroy();
-
-          const t0 = performance.now();
-          const opened = viewer.openDoc({ id: `bench-${i}`, blob });
-          // Page 1 may be shown alone first: the column is laid out once the last page is in it.
-          // Both are watched together, as either may come first.
-          const last = `.pdf-page[data-page="${count}"]`;
-          const first = '.pdf-page[data-page="1"].drawn';
-          let laidOut = 0;
-          let drawn = 0;
-          while (!laidOut || !drawn) {
-            await new Promise((r) => setTimeout(r, 1));
-            if (!laidOut && scroll.querySelector(last)) {
-              laidOut = performance.now() - t0;
-              out.scrollHeight = scroll.scrollHeight;
-            }
-            if (!drawn && scroll.querySelector(first)) drawn = performance.now() - t0;
-          }
-          out.layout.push(laidOut);
-          out.first.push(drawn);
-          await opened;
-          out.sized.push(performance.now() - t0);
-          out.scrollHeightAfter = scroll.scrollHeight;
-          await frame();
-          await viewer.closeDoc();
-        }
-        return out;
-      },
-      pdf,
-      ROUNDS,
-      PAGES,
-    );
-
-    const layout = median(a.layout);
-    const first = median(a.first);
-    const floor = median(a.floor);
-    console.log(`PDF pane, ${PAGES}-page text PDF (${(pdf.length / 1e6).toFixed(1)} MB), medians of ${ROUNDS}`);
-    console.log(
-      `  (a) all ${PAGES} placeholders laid out: ${ms(layout)}; every page's true size known: ${ms(median(a.sized))}` +
-        ` (scroll height ${a.scrollHeight} px once laid out, ${a.scrollHeightAfter} px at the end)`,
-    );
-    console.log(
-      `      first page drawn: ${ms(first)}; engine floor (open, page 1, draw): ${ms(floor)}; ratio ${(first / floor).toFixed(2)}×` +
-        ` (median of each round's own ratio ${median(a.first.map((x, i) => x / a.floor[i])).toFixed(2)}×)`,
-    );
-
-    if (PARTS.includes('b')) await scrollThrough();
+    if (/[ab]/.test(PARTS)) await openAndScroll();
+    if (PARTS.includes('e')) await manyPages();
   } finally {
     await app.close();
   }
 
 if (/[cd]/.test(PARTS)) await importAndDrag();
+
+async function openAndScroll() {
+  const a = await app.run(
+    async (bytes, rounds, count) => {
+      const viewer = await import('/app/pdf/viewer.js');
+      const { loadDocument } = await import('/app/pdf/pdfjs.js');
+      const scroll = document.getElementById('pdf-scroll');
+      const blob = new Blob([bytes], { type: 'application/pdf' });
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      // Warm the engine and the standard font once, so neither side pays the first load.
+      const warm = await loadDocument(blob);
+      await warm.destroy();
+
+      const out = { layout: [], first: [], sized: [], floor: [], scrollHeight: 0, scrollHeightAfter: 0 };
+      for (let i = 0; i < rounds; i++) {
+        // The floor: the engine alone, page 1 at the viewer's scale and device ratio.
+        const f0 = performance.now();
+        const doc = await loadDocument(blob);
+        const page = await doc.getPage(1);
+        const viewport = page.getViewport({ scale: viewer.zoom() * Math.min(2, window.devicePixelRatio || 1) });
+        const canvas = document.createElement('canvas');
+        canvas.width = Math.round(viewport.width);
+        canvas.height = Math.round(viewport.height);
+        await page.render({
+          canvasContext: canvas.getContext('2d', { alpha: false, willReadFrequently: true }),
+          viewport,
+        }).promise;
+        out.floor.push(performance.now() - f0);
+        canvas.width = canvas.height = 0;
+        await doc.destroy();
+
+        const t0 = performance.now();
+        // Page 1 may be drawn before the open settles (every page's place known) or after it.
+        let laidOut = 0;
+        let drawn = 0;
+        const opened = viewer.openDoc({ id: `bench-${i}`, blob }).then(() => {
+          laidOut = performance.now() - t0;
+          out.scrollHeight = scroll.scrollHeight;
+        });
+        while (!laidOut || !drawn) {
+          await new Promise((r) => setTimeout(r, 1));
+          if (!drawn && viewer.pageElement(1)?.classList.contains('drawn')) drawn = performance.now() - t0;
+        }
+        out.layout.push(laidOut);
+        out.first.push(drawn);
+        await opened;
+        out.sized.push(performance.now() - t0);
+        out.scrollHeightAfter = scroll.scrollHeight;
+        await frame();
+        await viewer.closeDoc();
+      }
+      return out;
+    },
+    pdf,
+    ROUNDS,
+    PAGES,
+  );
+
+  const layout = median(a.layout);
+  const first = median(a.first);
+  const floor = median(a.floor);
+  console.log(`PDF pane, ${PAGES}-page text PDF (${(pdf.length / 1e6).toFixed(1)} MB), medians of ${ROUNDS}`);
+  console.log(
+    `  (a) all ${PAGES} placeholders laid out: ${ms(layout)}; every page's true size known: ${ms(median(a.sized))}` +
+      ` (scroll height ${a.scrollHeight} px once laid out, ${a.scrollHeightAfter} px at the end)`,
+  );
+  console.log(
+    `      first page drawn: ${ms(first)}; engine floor (open, page 1, draw): ${ms(floor)}; ratio ${(first / floor).toFixed(2)}×` +
+      ` (median of each round's own ratio ${median(a.first.map((x, i) => x / a.floor[i])).toFixed(2)}×)`,
+  );
+
+  if (PARTS.includes('b')) await scrollThrough();
+}
 
 async function scrollThrough() {
   const memBefore = webMemory(app);
@@ -154,12 +157,15 @@ async function scrollThrough() {
   const memOpen = webMemory(app);
   const b = await app.run(async (step) => {
     const viewer = await import('/app/pdf/viewer.js');
-    const { visibleRange } = await import('/app/pdf/space.js');
     const scroll = document.getElementById('pdf-scroll');
-    const pages = [...scroll.querySelectorAll('.pdf-page')].map((p) => ({
-      top: p.offsetTop,
-      height: p.offsetHeight,
-    }));
+    // The pages in view, from the first one down to the last whose top is inside the pane.
+    const visibleRange = () => {
+      const first = viewer.firstVisiblePage();
+      const bottom = scroll.getBoundingClientRect().bottom;
+      let last = first;
+      while (viewer.pageElement(last + 1)?.getBoundingClientRect().top <= bottom) last++;
+      return { first, last };
+    };
     const intervals = [];
     let worst = 0;
     let worstText = 0;
@@ -174,7 +180,7 @@ async function scrollThrough() {
       const now = performance.now();
       intervals.push(now - last);
       last = now;
-      const { first, last: lastVisible } = visibleRange(pages, scroll.scrollTop, scroll.clientHeight);
+      const { first, last: lastVisible } = visibleRange();
       const visible = lastVisible - first + 1;
       const live = viewer.liveCounts();
       worst = Math.max(worst, live.bitmaps - visible);
@@ -184,13 +190,14 @@ async function scrollThrough() {
     const live = viewer.liveCounts();
     // Once the scroll stops, the pages in view are drawn: the time until they are (10 s at most).
     const stopped = performance.now();
-    const { first, last: lastVisible } = visibleRange(pages, scroll.scrollTop, scroll.clientHeight);
+    const { first, last: lastVisible } = visibleRange();
     const inView = () => Array.from({ length: lastVisible - first + 1 }, (_, i) => viewer.pageElement(first + i));
     while (!inView().every((el) => el.classList.contains('drawn')) && performance.now() - stopped < 10000) {
       await new Promise((r) => requestAnimationFrame(r));
     }
     const settled = performance.now() - stopped;
-    return { frames: intervals.length, intervals, worst, worstText, maxBitmaps, live, settled };
+    const elements = scroll.querySelectorAll('.pdf-page').length;
+    return { frames: intervals.length, intervals, worst, worstText, maxBitmaps, live, settled, elements };
   }, SPEED);
   const memAfter = webMemory(app);
   // The view left where the scroll stopped for a few seconds, as a reader would.
@@ -204,11 +211,56 @@ async function scrollThrough() {
   console.log(
     `      live bitmaps at most visible + ${b.worst}, text layers at most visible + ${b.worstText} (${b.maxBitmaps} bitmaps at most; ${b.live.bitmaps} at the end)`,
   );
-  console.log(`      the pages in view drawn ${ms(b.settled)} after the scroll stops`);
+  console.log(
+    `      the pages in view drawn ${ms(b.settled)} after the scroll stops; ${b.elements} page elements in the pane`,
+  );
   console.log(
     `      web process memory ${memBefore.toFixed(0)} MB before opening, ${memOpen.toFixed(0)} MB open,` +
       ` ${memAfter.toFixed(0)} MB after the scroll (+${(memAfter - memOpen).toFixed(0)} MB),` +
       ` ${memRested.toFixed(0)} MB after 3 s at rest (+${(memRested - memOpen).toFixed(0)} MB)`,
+  );
+}
+
+/**
+ * (e) One round on a document too long for a column of its true height: opened, page 1 drawn;
+ * then the End key's scroll (the pane's end), the last page drawn. One round: before the pages
+ * were laid out as the view needs them, a round took minutes.
+ */
+async function manyPages() {
+  const bytes = manyPagesPdf(MANY);
+  const e = await app.run(
+    async (bytes, count) => {
+      const viewer = await import('/app/pdf/viewer.js');
+      const scroll = document.getElementById('pdf-scroll');
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      const drawn = (n) => viewer.pageElement(n)?.classList.contains('drawn');
+      const t0 = performance.now();
+      const opened = viewer.openDoc({ id: 'bench-many', blob: new Blob([bytes], { type: 'application/pdf' }) });
+      while (!drawn(1)) await frame();
+      const first = performance.now() - t0;
+      await opened;
+      const settled = performance.now() - t0;
+      const t1 = performance.now();
+      scroll.scrollTop = scroll.scrollHeight;
+      while (!drawn(count)) await frame();
+      const end = performance.now() - t1;
+      const out = {
+        first,
+        settled,
+        end,
+        elements: scroll.querySelectorAll('.pdf-page').length,
+        height: scroll.scrollHeight,
+      };
+      await viewer.closeDoc();
+      return out;
+    },
+    bytes,
+    MANY,
+  );
+  console.log(`PDF pane, ${MANY}-page PDF (${(bytes.length / 1e6).toFixed(1)} MB), one round`);
+  console.log(
+    `  (e) page 1 drawn ${ms(e.first)} after opening (open settled at ${ms(e.settled)}); the last page drawn` +
+      ` ${ms(e.end)} after scrolling to the end; ${e.elements} page elements, scroll height ${e.height} px`,
   );
 }
 
