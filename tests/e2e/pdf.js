@@ -192,7 +192,8 @@ export function manyPagesPdf(count) {
     parts.push(obj);
     offset += obj.length;
   };
-  put(4, streamObject('', 'BT /F1 24 Tf 40 340 Td (Pagina) Tj ET'));
+  // A line long enough to count as text: a page of a few letters would be taken for a scan.
+  put(4, streamObject('', 'BT /F1 24 Tf 40 340 Td (Pagina di un libro) Tj ET'));
   for (let s = 0; s < streams; s++) {
     const nums = inStreams.slice(s * PER_STREAM, (s + 1) * PER_STREAM);
     const bodies = nums.map((n) => bodyOf(n) + '\n');

@@ -19,7 +19,7 @@ const PAGES = 100_000;
 const PROJECT = uuid(90);
 const DOC = { id: uuid(91), name: 'Lungo', pageCount: PAGES, addedAt: 1700000000001 };
 const NODE = uuid(92);
-/** The word "Pagina" of every page (300 × 400, the text 24 pt at 40, 340 from the bottom). */
+/** The first word of every page's line (300 × 400, the text 24 pt at 40, 340 from the bottom). */
 const WORD = { x: 40, y: 38, w: 80, h: 24 };
 /**
  * The open is timed against a bound that only the fault exceeds: with every page laid out, page 1
@@ -138,7 +138,9 @@ describe('a PDF of 100,000 pages', () => {
 
     // Three real wheel notches: the page moves by about three notches, not by the several screens
     // that the compressed scroll range would give them.
-    const before = inView(await pane(), 60000).top;
+    const from = await pane();
+    // Measured from the pane's top, which a bar shown over the pane would move.
+    const before = inView(from, 60000).top - from.top;
     await app.exec(() => {
       window.__wheel = 0;
       document.getElementById('pdf-scroll').addEventListener('wheel', (e) => (window.__wheel += e.deltaY));
@@ -147,8 +149,9 @@ describe('a PDF of 100,000 pages', () => {
     await waitUntil(
       async () => {
         const wheel = await app.exec(() => window.__wheel);
-        const page = inView(await pane(), 60000);
-        return wheel > 0 && page && Math.abs(before - page.top - wheel) < 2 && before - page.top;
+        const p = await pane();
+        const page = inView(p, 60000);
+        return wheel > 0 && page && Math.abs(before - (page.top - p.top) - wheel) < 2;
       },
       { timeout: 10000, message: 'the page moved by the wheel’s distance' },
     );
