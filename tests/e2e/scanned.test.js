@@ -295,13 +295,24 @@ describe('a scanned PDF becomes text', () => {
     assert.equal(await barShown(), true, 'the pages left are still offered');
   });
 
-  test('removing the PDF removes its kept words', async () => {
+  test('removing the PDF while it is being recognised stops it, removes its kept words and writes none again', async () => {
+    // The pages left are recognised on from where the stop left them.
+    await app.exec(() => (window.__progress.length = 0));
+    await app.driver.findElement(By.id('pdf-scan-start')).click();
+    await waitUntil(() => app.exec(() => !!document.querySelector('.doc-item .doc-ocr-stop')), {
+      message: 'the recognition under way',
+    });
     const item = await app.driver.findElement(By.xpath('//li[contains(@class,"doc-item")][.//span[.="Lunga"]]'));
     await actions().move({ origin: item }).perform();
     await item.findElement(By.css('.doc-remove')).click();
     await app.driver.findElement(By.xpath('//button[.="Elimina"]')).click();
     await waitUntil(() => !fs.existsSync(keptFile('Lunga')), { message: 'the kept file removed' });
+    // Longer than the wait between two writes of the kept file: none comes back.
+    await kit.sleep(5000);
+    assert.equal(fs.existsSync(keptFile('Lunga')), false);
+    assert.equal(await app.exec(() => document.querySelector('.doc-ocr')), null);
     assert.equal(fs.existsSync(keptFile('Dispensa')), true);
+    assert.equal(fs.existsSync(path.join(pdfDir(), 'Lunga.pdf')), true, 'the PDF itself stays');
   });
 });
 
