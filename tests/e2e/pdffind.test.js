@@ -248,6 +248,8 @@ describe('find in the PDF, passages marked, fit to width', () => {
         }),
       { timeout: 15000, message: 'the hit shown in Chimica' },
     );
+    // The page brought into view carries the mark of the passage just made.
+    await waitUntil(async () => (await marks(3)) === 1, { message: 'the mark on Chimica page 3' });
     // Back to the first document for what follows.
     await app.driver.findElement(By.xpath('//li[contains(@class,"doc-item")][.//span[.="Biologia"]]')).click();
     await waitUntil(() => app.exec(() => document.querySelector('.pdf-page[data-page="1"] canvas')?.width > 0), {

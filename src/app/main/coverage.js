@@ -9,6 +9,7 @@ import * as viewer from '../pdf/viewer.js';
 import { countByDocument, pageMarks } from '../pdf/marks.js';
 import { percentBox } from '../pdf/space.js';
 import { FROM_PDF_BORDER } from '../model.js';
+import { nearPages } from './pdfnear.js';
 import { showPdfPanel } from './workarea.js';
 import { $, state } from './state.js';
 
@@ -45,6 +46,9 @@ export function refreshCoverage() {
   });
 }
 
+/** The open document's nodes with a source, by page, as of the last change of the board. */
+let sources = { docId: /** @type {string|null} */ (null), byPage: /** @type {Map<number, object[]>} */ (new Map()) };
+
 /** Redraws the marks and the rail's counts now. */
 export function applyCoverage() {
   const records = state.current ? nodeView.allRecords() : [];
@@ -61,13 +65,26 @@ export function applyCoverage() {
       else byPage.set(r.source.page, [r]);
     }
   }
+  sources = { docId, byPage };
+  drawNear(true);
+}
+
+/**
+ * Draws the marks of the pages near the view and removes the others'.
+ * @param {boolean} changed the board changed since the last drawing: near pages are drawn again
+ */
+function drawNear(changed) {
+  const { docId, byPage } = sources;
+  const near = new Set(docId === null || !byPage.size ? [] : nearPages().filter((n) => byPage.has(n)));
   for (const [num, entry] of drawn) {
-    if (!byPage.has(num) || entry.layer.parentNode !== viewer.pageElement(num)) {
+    if (!near.has(num) || entry.layer.parentNode !== viewer.pageElement(num)) {
       entry.layer.remove();
       drawn.delete(num);
     }
   }
-  for (const [num, nodes] of byPage) drawPage(docId, num, nodes);
+  for (const num of near) {
+    if (changed || !drawn.has(num)) drawPage(/** @type {string} */ (docId), num, byPage.get(num) ?? []);
+  }
 }
 
 /** Draws one page's marks. @param {string} docId @param {number} num @param {object[]} nodes */
@@ -171,6 +188,19 @@ export function initCoverage(signal) {
   const toggle = $('pdf-coverage');
   toggle.setAttribute('aria-pressed', String(coverageOn()));
   toggle.addEventListener('click', () => setCoverage(!coverageOn()), { signal });
+  // Marks follow the view: the pages coming near get theirs, once a frame.
+  let moved = 0;
+  scroll.addEventListener(
+    'scroll',
+    () => {
+      if (!sources.byPage.size) return;
+      moved ||= requestAnimationFrame(() => {
+        moved = 0;
+        drawNear(false);
+      });
+    },
+    { passive: true, signal },
+  );
   let press = null;
   scroll.addEventListener('pointerdown', (e) => (press = { x: e.clientX, y: e.clientY }), { signal });
   scroll.addEventListener(

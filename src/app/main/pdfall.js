@@ -42,24 +42,56 @@ export function resultRefAt(x, y) {
   return (item && refs.get(item)) ?? null;
 }
 
+/** @param {{id: string, pageCount?: number}} record @returns {boolean} every page's text is kept */
+function allKept(record) {
+  const list = keptTexts(record.id);
+  if (!Number.isInteger(record.pageCount) || list.length !== record.pageCount) return false;
+  for (let i = 0; i < list.length; i++) if (!list[i]) return false;
+  return true;
+}
+
 /**
- * Reads an engine document's text, with the open one's engine when it is the one shown.
- * @returns {Promise<boolean>} false when it could not be read
+ * Opens a document's engine to read its text: none when its text is all kept or it is the one
+ * shown (the viewer's engine serves it then).
+ * @returns {Promise<{doc: any}|{failed: true}>}
  */
-async function readDoc(record, projectId, isCancelled) {
-  const shown = viewer.currentDocId() === record.id ? viewer.engineDoc() : null;
-  if (shown) return (await readAll(shown, record.id, { isCancelled })) !== null;
-  let doc = null;
+async function openForReading(record, projectId) {
+  if (allKept(record) || viewer.currentDocId() === record.id) return { doc: null };
   try {
     const full = await documents.get(record.id, projectId);
-    if (!full) return false;
-    doc = await loadDocument(full.blob);
-    return (await readAll(doc, record.id, { isCancelled })) !== null;
+    return full ? { doc: await loadDocument(full.blob) } : { failed: true };
+  } catch (err) {
+    console.error(err);
+    return { failed: true };
+  }
+}
+
+/** Lets an engine opened by openForReading go. */
+async function release(opening) {
+  const opened = await opening;
+  if (opened && 'doc' in opened && opened.doc) await opened.doc.destroy().catch(() => {});
+}
+
+/**
+ * Reads a document's text with the engine opened for it, or the viewer's when it is the one
+ * shown now, opening one if neither is there.
+ * @returns {Promise<boolean>} false when it could not be read
+ */
+async function readDoc(record, projectId, opened, isCancelled) {
+  if (allKept(record)) return true;
+  const shown = viewer.currentDocId() === record.id ? viewer.engineDoc() : null;
+  if (shown) return (await readAll(shown, record.id, { isCancelled })) !== null;
+  const given = 'doc' in opened && opened.doc;
+  // It was shown when the next document was opened, and is no longer.
+  const mine = given ? opened : await openForReading(record, projectId);
+  if (!('doc' in mine) || !mine.doc) return false;
+  try {
+    return (await readAll(mine.doc, record.id, { isCancelled })) !== null;
   } catch (err) {
     console.error(err);
     return false;
   } finally {
-    await doc?.destroy().catch(() => {});
+    if (!given) await release(mine);
   }
 }
 
@@ -112,10 +144,27 @@ export async function searchAllPdfs() {
   const failed = [];
   let total = 0;
   let withHits = 0;
-  for (const record of docs) {
-    if (isCancelled()) return;
-    if (!(await readDoc(record, project.id, isCancelled))) {
-      if (isCancelled()) return;
+  // The next document is opened while one is read: its bytes come from the disk and the engine
+  // parses it meanwhile.
+  let next = docs.length ? openForReading(docs[0], project.id) : null;
+  for (let i = 0; i < docs.length; i++) {
+    const record = docs[i];
+    const opening = /** @type {Promise<{doc: any}|{failed: true}>} */ (next);
+    next = i + 1 < docs.length ? openForReading(docs[i + 1], project.id) : null;
+    const opened = await opening;
+    let read = false;
+    if (!isCancelled()) {
+      try {
+        read = !('failed' in opened) && (await readDoc(record, project.id, opened, isCancelled));
+      } finally {
+        await release(opened);
+      }
+    }
+    if (isCancelled()) {
+      if (next) await release(next);
+      return;
+    }
+    if (!read) {
       failed.push(record.name);
       continue;
     }

@@ -6,13 +6,11 @@ import * as viewer from '../pdf/viewer.js';
 import { compileQuery } from '../pdf/findtext.js';
 import { clearHits, readAll, pageHits, showHits } from '../pdf/find.js';
 import { focusFindField, showFindCount, wireFindField } from '../ui/findfield.js';
+import { nearPages } from './pdfnear.js';
 import { stepIndex } from './searchtext.js';
 import { $ } from './state.js';
 
 /** @typedef {import('../pdf/find.js').Hit} Hit */
-
-/** Pages below the first in view whose hits are drawn, at most: a pane zoomed far out. */
-const MAX_NEAR = 40;
 
 const f = {
   /** Raised by every new search: an older reading stops calling back. */
@@ -62,29 +60,6 @@ function showCount() {
   showFindCount(controls(), text, { found: f.hits.length, empty: !f.reading && f.hits.length === 0 && text !== '' });
 }
 
-/**
- * The pages whose hits are drawn: from the page above the view to the one below it. Only they
- * have a layer; the others get theirs when the view comes near, so that a word on every page
- * of a long document costs a few layers, not one per page.
- * @returns {number[]}
- */
-function nearPages() {
-  const first = viewer.firstVisiblePage();
-  if (!first) return [];
-  const bottom = $('pdf-scroll').getBoundingClientRect().bottom;
-  const nums = [];
-  for (let n = Math.max(1, first - 1); n <= first + MAX_NEAR; n++) {
-    const el = viewer.pageElement(n);
-    if (!el) {
-      if (n > first) break;
-      continue;
-    }
-    nums.push(n);
-    if (el.getBoundingClientRect().top > bottom) break;
-  }
-  return nums;
-}
-
 /** Draws the hits of the pages near the view, and only theirs. */
 function syncHits() {
   /** @type {Map<number, Hit[]>} */
@@ -100,9 +75,13 @@ function syncHits() {
 
 /** The frame that follows a scroll or the reading with the marks and the count; 0 when none. */
 let frame = 0;
+/** Whether the current hit waits for that frame to be centred. */
+let revealing = false;
 function schedule() {
   frame ||= requestAnimationFrame(() => {
     frame = 0;
+    if (revealing) reveal();
+    revealing = false;
     syncHits();
     showCount();
   });
@@ -129,6 +108,7 @@ export function runPdfFind() {
   f.anyText = false;
   f.reading = false;
   f.from = Math.max(1, viewer.firstVisiblePage());
+  revealing = false;
   clearHits();
   if (!query || !doc || f.docId === null) {
     showCount();
@@ -144,9 +124,10 @@ export function runPdfFind() {
       if (!hits.length) return;
       f.hits.push(...hits);
       f.byPage.set(num, hits);
+      // Centred at the next frame: moving the view starts drawings, which the count should not wait for.
       if (f.idx < 0 && num >= f.from) {
         f.idx = f.hits.length - hits.length;
-        reveal();
+        revealing = true;
       }
       // Label and marks follow the reading at most once a frame.
       schedule();
@@ -157,10 +138,11 @@ export function runPdfFind() {
     // Nothing after the page in view: the search wraps to the first hit.
     if (f.idx < 0 && f.hits.length) {
       f.idx = 0;
-      reveal();
+      revealing = true;
     }
     syncHits();
     showCount();
+    if (revealing) schedule();
   });
 }
 

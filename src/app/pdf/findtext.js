@@ -119,7 +119,16 @@ function variantsOf(form) {
   return variants.get(form) ?? [];
 }
 
-/** @typedef {{pattern: RegExp}} Query a query ready to be looked for in pages */
+/**
+ * @typedef {{pattern: RegExp, plain: RegExp}} Query a query ready to be looked for in pages:
+ *   `plain` for the pages without accents written apart, soft hyphens or hyphenated line ends,
+ *   several times faster than `pattern`, which steps over them
+ */
+
+/** What only the full pattern steps over. */
+const SPECIAL = /[\u0300-\u036f\u00ad]|-\n/;
+/** Whether a page's text holds any of it, looked at once per page. @type {WeakMap<object, boolean>} */
+const special = new WeakMap();
 
 /** The last query made: typing asks for the same one page after page. */
 let lastQuery = { text: '', query: /** @type {Query|null} */ (null) };
@@ -139,7 +148,8 @@ export function compileQuery(text) {
   if (typeof text !== 'string') return null;
   if (text === lastQuery.text) return lastQuery.query;
   const cut = [...text].slice(0, MAX_QUERY).join('').trim();
-  const parts = [];
+  const full = [];
+  const plain = [];
   let blank = false;
   let afterLetter = false;
   for (const ch of cut) {
@@ -150,15 +160,21 @@ export function compileQuery(text) {
     const form = foldChar(ch);
     // A lone accent compares as nothing.
     if (!form) continue;
-    if (parts.length) parts.push(blank ? '\\s+' : afterLetter ? '(?:-\\n|\\u00ad)*' : '\\u00ad*');
+    if (full.length) {
+      full.push(blank ? '\\s+' : afterLetter ? '(?:-\\n|\\u00ad)*' : '\\u00ad*');
+      if (blank) plain.push('\\s+');
+    }
     blank = false;
     afterLetter = LETTER.test(ch);
     const codes = new Set(variantsOf(form));
     codes.add(/** @type {number} */ (ch.codePointAt(0)));
-    const set = [...codes].map((cp) => `\\u{${cp.toString(16)}}`).join('');
-    parts.push(`[${set}][\\u0300-\\u036f]*`);
+    const set = `[${[...codes].map((cp) => `\\u{${cp.toString(16)}}`).join('')}]`;
+    full.push(`${set}[\\u0300-\\u036f]*`);
+    plain.push(set);
   }
-  const query = parts.length ? { pattern: new RegExp(parts.join(''), 'gu') } : null;
+  const query = full.length
+    ? { pattern: new RegExp(full.join(''), 'gu'), plain: new RegExp(plain.join(''), 'gu') }
+    : null;
   lastQuery = { text, query };
   return query;
 }
@@ -173,7 +189,10 @@ export function compileQuery(text) {
 export function findInPage(page, query) {
   if (!query) return [];
   const hits = [];
-  for (const m of page.text.matchAll(query.pattern)) hits.push({ start: m.index, end: m.index + m[0].length });
+  let has = special.get(page);
+  if (has === undefined) special.set(page, (has = SPECIAL.test(page.text)));
+  const pattern = has ? query.pattern : query.plain;
+  for (const m of page.text.matchAll(pattern)) hits.push({ start: m.index, end: m.index + m[0].length });
   return hits;
 }
 
