@@ -316,6 +316,59 @@ describe('a scanned PDF becomes text', () => {
   });
 });
 
+describe('a long scanned PDF', () => {
+  let app;
+  let root;
+  let inbox;
+
+  before(async () => {
+    root = tempDir('tramelot-e2e-scan-long-');
+    inbox = tempDir('tramelot-e2e-scan-long-files-');
+    app = await startApp();
+    await kit.prepare(app);
+    await kit.openNewProject(app, root, 'Lunga');
+  });
+
+  after(async () => {
+    await app?.close();
+    for (const dir of [root, inbox]) if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  test('"Riconosci il testo" pressed while its pages are still being looked at starts, counts and stops', async () => {
+    // 400 small pages of one picture each: looking at them all takes a while.
+    const [grey] = await app.run(drawPictures.toString(), [['Pagina di prova']], PX, 200, 60, 10, FONT, [40]);
+    const pdf = makePdf({
+      pages: Array.from({ length: 400 }, () => ({
+        size: [200, 60],
+        lines: [],
+        image: { width: 200 * PX, height: 60 * PX, grey: Buffer.from(grey) },
+      })),
+    });
+    const file = path.join(inbox, 'Mille.pdf');
+    fs.writeFileSync(file, pdf);
+    await app.driver.findElement(By.css('#pdf-input')).sendKeys(file);
+    await waitUntil(async () => (await kit.toastTexts(app)).includes('1 PDF importato'), { timeout: 30000 });
+    await app.driver.findElement(By.css('.doc-item')).click();
+    await waitUntil(() => app.exec(() => !document.getElementById('pdf-scan-bar').hidden), {
+      timeout: 30000,
+      message: 'the bar',
+    });
+    await app.driver.findElement(By.id('pdf-scan-start')).click();
+    await waitUntil(() => app.exec(() => !!document.querySelector('.doc-ocr')), { message: 'the recognition started' });
+    await waitUntil(
+      () =>
+        app.exec(() => /^Riconoscimento [1-9]\d*\/400$/.test(document.querySelector('.doc-ocr-progress')?.textContent)),
+      { timeout: 90000, message: 'pages counted out of 400' },
+    );
+    await app.driver.findElement(By.css('.doc-ocr-stop')).click();
+    await waitUntil(() => app.exec(() => !document.querySelector('.doc-ocr')), { message: 'the stop' });
+    const kept = path.join(root, 'Lunga', 'pdf', 'Mille.pdf.ocr.json');
+    await waitUntil(() => fs.existsSync(kept), { timeout: 10000, message: 'the kept file' });
+    const done = Object.keys(JSON.parse(fs.readFileSync(kept, 'utf8')).pages).length;
+    assert.ok(done >= 1 && done < 400, `${done} pages kept`);
+  });
+});
+
 describe('a scanned PDF without the Italian trained data', () => {
   let app;
   let root;

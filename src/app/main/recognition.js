@@ -375,11 +375,14 @@ function showBar() {
     return;
   }
   recognitionStatus().then(({ available, message }) => {
-    button.disabled = !available;
-    button.textContent = available ? START_LABEL : (message ?? START_LABEL);
-    button.title = button.textContent;
+    // Written only when it changes: the bar is shown again for every scanned page found, and a
+    // button whose text is replaced between press and release takes no click.
+    const label = available ? START_LABEL : (message ?? START_LABEL);
+    if (button.disabled !== !available) button.disabled = !available;
+    if (button.textContent !== label) button.textContent = label;
+    if (button.title !== label) button.title = label;
   });
-  bar.hidden = false;
+  if (bar.hidden) bar.hidden = false;
 }
 
 /** @param {Entry} entry @returns {[number, number]} scanned pages recognised, and all of them */
