@@ -234,16 +234,26 @@ async function manyPages() {
       const scroll = document.getElementById('pdf-scroll');
       const frame = () => new Promise((r) => requestAnimationFrame(r));
       const drawn = (n) => viewer.pageElement(n)?.classList.contains('drawn');
+      // Each wait gives up after LIMIT_MS, reported as such.
+      const LIMIT_MS = 6 * 60 * 1000;
+      const until = async (cond, from) => {
+        while (!(await cond())) {
+          if (performance.now() - from > LIMIT_MS) return Infinity;
+          await frame();
+        }
+        return performance.now() - from;
+      };
       const t0 = performance.now();
-      const opened = viewer.openDoc({ id: 'bench-many', blob: new Blob([bytes], { type: 'application/pdf' }) });
-      while (!drawn(1)) await frame();
-      const first = performance.now() - t0;
-      await opened;
-      const settled = performance.now() - t0;
+      let settled = 0;
+      const opened = viewer
+        .openDoc({ id: 'bench-many', blob: new Blob([bytes], { type: 'application/pdf' }) })
+        .then(() => (settled = performance.now() - t0));
+      const first = await until(() => drawn(1), t0);
+      await until(() => settled > 0, t0);
       const t1 = performance.now();
       scroll.scrollTop = scroll.scrollHeight;
-      while (!drawn(count)) await frame();
-      const end = performance.now() - t1;
+      const end = await until(() => drawn(count), t1);
+      await opened;
       const out = {
         first,
         settled,
