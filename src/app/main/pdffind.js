@@ -119,10 +119,11 @@ export function runPdfFind() {
   readAll(doc, f.docId, {
     isCancelled: () => ticket !== f.ticket || viewer.engineDoc() !== doc,
     onPage: (num, text) => {
-      if (text.text.trim()) f.anyText = true;
+      if (!f.anyText && /\S/.test(text.text)) f.anyText = true;
       const hits = pageHits(text, num, query);
       if (!hits.length) return;
-      f.hits.push(...hits);
+      // One by one: a letter looked for on a long page can give more hits than a call takes arguments.
+      for (const hit of hits) f.hits.push(hit);
       f.byPage.set(num, hits);
       // Centred at the next frame: moving the view starts drawings, which the count should not wait for.
       if (f.idx < 0 && num >= f.from) {
