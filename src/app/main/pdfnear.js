@@ -1,27 +1,20 @@
-// The pages of the open PDF near the view: only they carry the find's hits and the board's marks,
-// so that a word on every page of a long document, or a passage taken from each, costs a few
-// layers rather than one per page. The others get theirs when the view comes near.
+// The pages of the open PDF that have an element, around the view: only they carry the find's
+// hits and the board's marks, so that a word on every page of a long document, or a passage
+// taken from each, costs a few layers rather than one per page. A page given an element later
+// gets its layers then. Nothing here reads the layout.
 
 import * as viewer from '../pdf/viewer.js';
-import { $ } from './state.js';
 
-/** Pages below the first in view looked at, at most: a pane zoomed far out. */
-const MAX_NEAR = 40;
+/** Pages looked at on either side of the first in view, at most. */
+const MAX_NEAR = 60;
 
-/** @returns {number[]} from the page above the view to the one below it */
+/** @returns {number[]} the pages in the column's DOM around the view, in order */
 export function nearPages() {
   const first = viewer.firstVisiblePage();
   if (!first) return [];
-  const bottom = $('pdf-scroll').getBoundingClientRect().bottom;
+  let from = first;
+  while (from > 1 && first - from < MAX_NEAR && viewer.pageElement(from - 1)) from--;
   const nums = [];
-  for (let n = Math.max(1, first - 1); n <= first + MAX_NEAR; n++) {
-    const el = viewer.pageElement(n);
-    if (!el) {
-      if (n > first) break;
-      continue;
-    }
-    nums.push(n);
-    if (el.getBoundingClientRect().top > bottom) break;
-  }
+  for (let n = from; n <= first + MAX_NEAR && viewer.pageElement(n); n++) nums.push(n);
   return nums;
 }
