@@ -367,6 +367,43 @@ describe('a long scanned PDF', () => {
     const done = Object.keys(JSON.parse(fs.readFileSync(kept, 'utf8')).pages).length;
     assert.ok(done >= 1 && done < 400, `${done} pages kept`);
   });
+
+  test('a scanned page past the pages looked at in the background shows the bar once it comes into view', async () => {
+    // 340 pages of text and a picture at the end: the background look stops well before it.
+    const [grey] = await app.run(drawPictures.toString(), [['Pagina in fondo']], PX, 200, 60, 10, FONT, [40]);
+    const text = (i) => ({
+      size: [200, 60],
+      lines: [{ x: 10, y: 40, text: `Pagina ${i} con il suo testo`, size: 10 }],
+    });
+    const pages = Array.from({ length: 339 }, (_, i) => text(i + 1));
+    pages.push({ size: [200, 60], lines: [], image: { width: 200 * PX, height: 60 * PX, grey: Buffer.from(grey) } });
+    const file = path.join(inbox, 'Profonda.pdf');
+    fs.writeFileSync(file, makePdf({ pages }));
+    await app.driver.findElement(By.css('#pdf-input')).sendKeys(file);
+    // The toast of the PDF before may still be up: wait for this one's row.
+    const row = By.xpath('//li[contains(@class,"doc-item")][.//span[.="Profonda"]]');
+    await waitUntil(async () => (await app.driver.findElements(row)).length > 0, {
+      timeout: 30000,
+      message: 'the row',
+    });
+    await app.driver.findElement(row).click();
+    await waitUntil(() => app.exec(() => document.querySelector('#pdf-scroll .pdf-page') !== null), {
+      message: 'the first page',
+    });
+    // Long enough for the background look to have reached page 340, were it still walking.
+    await new Promise((resolve) => setTimeout(resolve, 4000));
+    assert.equal(await app.exec(() => document.getElementById('pdf-scan-bar').hidden), true);
+    const box = await app.exec(() => {
+      const r = document.getElementById('pdf-scroll').getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + 40) };
+    });
+    await app.driver.actions({ async: true }).move({ x: box.x, y: box.y, origin: 'viewport' }).click().perform();
+    await app.driver.actions({ async: true }).keyDown(webdriver.Key.END).keyUp(webdriver.Key.END).perform();
+    await waitUntil(() => app.exec(() => !document.getElementById('pdf-scan-bar').hidden), {
+      timeout: 30000,
+      message: 'the bar for the last page',
+    });
+  });
 });
 
 describe('a scanned PDF without the Italian trained data', () => {

@@ -9,7 +9,7 @@ import { initDrop } from './drop.js';
 import { initPdfFind, pdfPageShown } from './pdffind.js';
 import { initAllPdfs } from './pdfall.js';
 import { initCoverage, refreshCoverage } from './coverage.js';
-import { initRecognition, recognisedWords } from './recognition.js';
+import { initRecognition, recognisedWords, recognitionPageShown } from './recognition.js';
 import { $ } from './state.js';
 
 /**
@@ -29,6 +29,7 @@ function wireViewer(signal) {
     onPage: (page) => {
       pdfPageShown(page.num);
       refreshCoverage();
+      recognitionPageShown(page.num);
     },
     recognised: recognisedWords,
     signal,

@@ -22,6 +22,12 @@ export const STOP_LABEL = 'Ferma';
 const WRITE_MS = 4000;
 /** How long a page waits for the pages in view to be drawn before it looks again. */
 const YIELD_MS = 16;
+/**
+ * Pages looked at in the background when a document is shown. Each look makes the engine find
+ * and keep a page (close to a second apiece in a file of 100,000 pages): past this, only the
+ * pages that come into view are looked at, and a recognition asked for looks at all of them.
+ */
+export const LOOK_AHEAD_PAGES = 300;
 
 /**
  * @typedef {object} Job a recognition under way
@@ -74,6 +80,10 @@ function recognizeInTurn(page, pixels, gone) {
 }
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+/** @returns {Iterable<number>} first to last, without making the list */
+function* range(first, last) {
+  for (let n = first; n <= last; n++) yield n;
+}
 
 /** Whether recognition is possible here, asked of the host once. */
 function recognitionStatus() {
@@ -190,9 +200,11 @@ function pending(entry) {
  * @param {() => boolean} isCancelled
  * @param {boolean} polite
  */
-async function examine(entry, doc, isCancelled, polite) {
-  for (let num = 1; num <= doc.numPages; num++) {
+async function examine(entry, doc, isCancelled, polite, pages = range(1, doc.numPages)) {
+  for (const num of pages) {
     if (entry.examined.has(num)) continue;
+    // The bar needs one page to recognise; the rest are looked at when the student asks.
+    if (polite && pending(entry).length > 0) return;
     while (polite && viewer.isBusy()) {
       await pause(YIELD_MS);
       if (isCancelled()) return;
@@ -446,13 +458,30 @@ export function recognitionShown(record) {
     for (const num of entry.pages.keys()) viewer.refreshText(num);
     if (entry.examining) return;
     const stale = () => viewer.engineDoc() !== doc || entries.get(entry.id) !== entry;
-    entry.examining = examine(entry, doc, stale, true)
+    entry.examining = examine(entry, doc, stale, true, range(1, Math.min(doc.numPages, LOOK_AHEAD_PAGES)))
       .catch((err) => console.error(err))
       .finally(() => {
         entry.examining = null;
         showBar();
       });
   });
+}
+
+/**
+ * A page of the shown document came into view: looked at, if the background look did not reach
+ * it, so a scanned page deep in a long document still shows the bar.
+ * @param {number} num
+ */
+export function recognitionPageShown(num) {
+  const doc = viewer.engineDoc();
+  const id = viewer.currentDocId();
+  const entry = id === null ? undefined : entries.get(id);
+  if (!doc || !entry || num <= LOOK_AHEAD_PAGES || entry.examined.has(num) || entry.job) return;
+  const stale = () => viewer.engineDoc() !== doc || entries.get(entry.id) !== entry;
+  entry.loaded
+    .then(() => examine(entry, doc, stale, true, [num]))
+    .then(() => showBar())
+    .catch((err) => console.error(err));
 }
 
 /** The pane's document changed or went: the bar follows. */
