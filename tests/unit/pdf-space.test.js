@@ -12,6 +12,7 @@ import {
   nearOrder,
   OVERSCAN,
   mergeLines,
+  multiplyTransforms,
   pdfRectToScreen,
   percentBox,
   pointInRects,
@@ -258,5 +259,23 @@ describe('bitmap budget', () => {
     }
     // A strip a million units long: within the pixels, but held to the longest side.
     assert.equal(bitmapScale(1e6, 10, 0.25, 2), MAX_BITMAP_SIDE / 1e6);
+  });
+});
+
+describe('transforms', () => {
+  it('composes as the engine does: the right one first', () => {
+    const scale2 = [2, 0, 0, 2, 0, 0];
+    const move = [1, 0, 0, 1, 10, 5];
+    const flip = [1, 0, 0, -1, 0, 100];
+    const cases = [
+      // scale after the move: the move is scaled too
+      [scale2, move, [2, 0, 0, 2, 20, 10]],
+      // the move after the scale: it is not
+      [move, scale2, [2, 0, 0, 2, 10, 5]],
+      // a page's y flip after a glyph's placement
+      [flip, [12, 0, 0, 12, 40, 60], [12, 0, 0, -12, 40, 40]],
+      [[1, 0, 0, 1, 0, 0], flip, flip],
+    ];
+    for (const [m1, m2, want] of cases) assert.deepEqual(multiplyTransforms(m1, m2), want);
   });
 });

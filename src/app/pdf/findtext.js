@@ -6,7 +6,7 @@
 // A page keeps only its text, where each run starts, and each run's box: a query is matched
 // against that text as it stands.
 
-import { mergeLines } from './space.js';
+import { mergeLines, multiplyTransforms } from './space.js';
 
 /** Longest query: a pasted paragraph is cut here. */
 export const MAX_QUERY = 500;
@@ -33,23 +33,11 @@ export const foldChar = (ch) => ch.toLowerCase().normalize('NFD').replace(DIACRI
  *   offset each run starts at, and each run's box (x, y, w, h in PDF space at scale 1)
  */
 
-/** The product of two affine matrices [a, b, c, d, e, f], m1 after m2. */
-function multiply(m1, m2) {
-  return [
-    m1[0] * m2[0] + m1[2] * m2[1],
-    m1[1] * m2[0] + m1[3] * m2[1],
-    m1[0] * m2[2] + m1[2] * m2[3],
-    m1[1] * m2[2] + m1[3] * m2[3],
-    m1[0] * m2[4] + m1[2] * m2[5] + m1[4],
-    m1[1] * m2[4] + m1[3] * m2[5] + m1[5],
-  ];
-}
-
 /** A run's box in PDF space: from its baseline up by its font's height, along its width. */
 function runBox(item, viewport) {
   const m = Array.isArray(item.transform) && item.transform.length === 6 ? item.transform : null;
   if (!m || !m.every(Number.isFinite)) return [0, 0, 0, 0];
-  const tx = multiply(viewport, m);
+  const tx = multiplyTransforms(viewport, m);
   const size = Math.hypot(tx[2], tx[3]);
   const angle = Math.atan2(tx[1], tx[0]);
   const width = (Number.isFinite(item.width) ? item.width : 0) * Math.hypot(viewport[0], viewport[1]);

@@ -5,6 +5,7 @@
 
 import { ocrSize } from './scanned.js';
 import { pdfjs } from './pdfjs.js';
+import { multiplyTransforms } from './space.js';
 
 const WORKER_URL = new URL('./grey.worker.js', import.meta.url);
 
@@ -67,18 +68,6 @@ function surface(width, height) {
  * @property {number} w @property {number} h the page's size in PDF space
  */
 
-/** m1 × m2, as the engine multiplies its transforms. */
-function multiply(m1, m2) {
-  return [
-    m1[0] * m2[0] + m1[2] * m2[1],
-    m1[1] * m2[0] + m1[3] * m2[1],
-    m1[0] * m2[2] + m1[2] * m2[3],
-    m1[1] * m2[2] + m1[3] * m2[3],
-    m1[0] * m2[4] + m1[2] * m2[5] + m1[4],
-    m1[1] * m2[4] + m1[3] * m2[5] + m1[5],
-  ];
-}
-
 /**
  * The one picture a plain scanned page is made of, and where it goes on the page image: a page
  * whose content is a single image painted under plain transforms. Anything else (text, paths,
@@ -98,7 +87,7 @@ async function lonePicture(proxy, OPS, viewport) {
     if (fn === OPS.beginMarkedContentProps) continue;
     if (fn === OPS.save) stack.push(ctm);
     else if (fn === OPS.restore) ctm = stack.pop() ?? ctm;
-    else if (fn === OPS.transform) ctm = multiply(ctm, argsArray[i]);
+    else if (fn === OPS.transform) ctm = multiplyTransforms(ctm, argsArray[i]);
     else if (fn === OPS.paintImageXObject && !found) found = { id: argsArray[i][0], ctm };
     else return null;
   }
@@ -108,7 +97,7 @@ async function lonePicture(proxy, OPS, viewport) {
   if (!image || !(image.bitmap || (image.data && (image.kind === 2 || image.kind === 3)))) return null;
   // The engine paints an image in the unit square, its first row at the top.
   const unit = [1 / image.width, 0, 0, -1 / image.height, 0, 1];
-  return { image, transform: multiply(multiply(viewport, found.ctm), unit) };
+  return { image, transform: multiplyTransforms(multiplyTransforms(viewport, found.ctm), unit) };
 }
 
 /**

@@ -3,6 +3,8 @@
 // kept beside the PDF (checked before it is believed), and the same words as the engine's text
 // content and as a page text for the find. Pure: numbers and records in, records out.
 
+import { multiplyTransforms } from './space.js';
+
 /** A page with fewer visible characters than this is a picture of text, not text. */
 export const SCANNED_MAX_CHARS = 8;
 /** Recognition draws pages at this resolution… */
@@ -204,18 +206,6 @@ function invert([a, b, c, d, e, f]) {
   return [d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det];
 }
 
-/** m1 × m2, as the engine multiplies its transforms. */
-function multiply(m1, m2) {
-  return [
-    m1[0] * m2[0] + m1[2] * m2[1],
-    m1[1] * m2[0] + m1[3] * m2[1],
-    m1[0] * m2[2] + m1[2] * m2[3],
-    m1[1] * m2[2] + m1[3] * m2[3],
-    m1[0] * m2[4] + m1[2] * m2[5] + m1[4],
-    m1[1] * m2[4] + m1[3] * m2[5] + m1[5],
-  ];
-}
-
 /** The font name of recognised runs in the text content. */
 export const OCR_FONT = 'tramelot-ocr';
 
@@ -234,7 +224,7 @@ export function wordsContent(page, viewport, ascent) {
   const items = wordRuns(page).map((run) => {
     const [, ly, , lh] = page.lines[run.line];
     const size = lh > 0 ? lh : 1;
-    const glyphs = multiply(toUser, [size, 0, 0, -size, run.x, ly + ascent * size]);
+    const glyphs = multiplyTransforms(toUser, [size, 0, 0, -size, run.x, ly + ascent * size]);
     return {
       str: run.str,
       dir: 'ltr',

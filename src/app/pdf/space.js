@@ -210,3 +210,19 @@ export function percentBox(rect, size) {
   const pc = (v, of) => `${(v / of) * 100}%`;
   return { left: pc(rect.x, size.w), top: pc(rect.y, size.h), width: pc(rect.w, size.w), height: pc(rect.h, size.h) };
 }
+
+/**
+ * The product of two affine transforms [a, b, c, d, e, f] as the engine composes them: m2 is
+ * applied first, then m1.
+ * @param {number[]} m1 @param {number[]} m2 @returns {number[]}
+ */
+export function multiplyTransforms(m1, m2) {
+  return [
+    m1[0] * m2[0] + m1[2] * m2[1],
+    m1[1] * m2[0] + m1[3] * m2[1],
+    m1[0] * m2[2] + m1[2] * m2[3],
+    m1[1] * m2[2] + m1[3] * m2[3],
+    m1[0] * m2[4] + m1[2] * m2[5] + m1[4],
+    m1[1] * m2[4] + m1[3] * m2[5] + m1[5],
+  ];
+}
