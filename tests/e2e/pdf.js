@@ -11,7 +11,7 @@ import zlib from 'node:zlib';
  * @property {string} text ASCII; parentheses and backslashes are escaped
  * @property {number} [size] font size, 12 by default
  *
- * @typedef {object} PageSpec
+ * @typedef {object} PageLayout
  * @property {[number, number]} [size] width and height, 300 × 400 by default
  * @property {Line[]} lines
  * @property {{width: number, height: number, grey?: Buffer}} [image] a picture drawn over the
@@ -22,31 +22,31 @@ import zlib from 'node:zlib';
 
 const escape = (s) => s.replace(/[\\()]/g, (c) => `\\${c}`);
 
-/** @param {number} i 1-based @returns {PageSpec} the default page: one line "Pagina i" */
+/** @param {number} i 1-based @returns {PageLayout} the default page: one line "Pagina i" */
 const defaultPage = (i) => ({ lines: [{ x: 40, y: 60, text: `Pagina ${i}`, size: 24 }] });
 
 /**
  * @param {object} [o]
- * @param {number|PageSpec[]} [o.pages=3] a count of default pages, or the pages themselves
+ * @param {number|PageLayout[]} [o.pages=3] a count of default pages, or the pages themselves
  * @param {number} [o.padBytes=0] bytes of random data in an unreferenced stream object
  * @returns {Buffer}
  */
 export function makePdf({ pages = 3, padBytes = 0 } = {}) {
-  const specs = typeof pages === 'number' ? Array.from({ length: pages }, (_, i) => defaultPage(i + 1)) : pages;
+  const layouts = typeof pages === 'number' ? Array.from({ length: pages }, (_, i) => defaultPage(i + 1)) : pages;
   const objs = [];
   const add = (body) => objs.push(body) && objs.length;
   const catalog = add(null);
   const pagesObj = add(null);
   const font = add(Buffer.from('<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>'));
   const kids = [];
-  for (const spec of specs) {
-    const [w, h] = spec.size ?? [300, 400];
-    const ops = spec.lines.map(
+  for (const layout of layouts) {
+    const [w, h] = layout.size ?? [300, 400];
+    const ops = layout.lines.map(
       ({ x, y, text, size = 12 }) => `BT /F1 ${size} Tf ${x} ${h - y} Td (${escape(text)}) Tj ET`,
     );
     let xobjects = '';
-    if (spec.image) {
-      const { width, height, grey } = spec.image;
+    if (layout.image) {
+      const { width, height, grey } = layout.image;
       const pixels = grey ? zlib.deflateSync(grey) : randomBytes(width * height * 3);
       const kind = grey ? '/DeviceGray /Filter /FlateDecode' : '/DeviceRGB';
       const image = add(
@@ -77,7 +77,7 @@ export function makePdf({ pages = 3, padBytes = 0 } = {}) {
   }
   objs[catalog - 1] = Buffer.from(`<< /Type /Catalog /Pages ${pagesObj} 0 R >>`);
   objs[pagesObj - 1] = Buffer.from(
-    `<< /Type /Pages /Kids [${kids.map((k) => `${k} 0 R`).join(' ')}] /Count ${specs.length} >>`,
+    `<< /Type /Pages /Kids [${kids.map((k) => `${k} 0 R`).join(' ')}] /Count ${layouts.length} >>`,
   );
   if (padBytes > 0) {
     const pad = randomBytes(padBytes);

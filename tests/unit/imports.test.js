@@ -80,9 +80,9 @@ export function importSpecifiers(text) {
     /\bimport\s*\(\s*['"]([^'"]+)['"]\s*\)/g,
   ];
   for (const pattern of patterns) {
-    for (const m of code.matchAll(pattern)) found.push({ at: m.index, spec: m[1] });
+    for (const m of code.matchAll(pattern)) found.push({ at: m.index, name: m[1] });
   }
-  return found.sort((a, b) => a.at - b.at).map((f) => f.spec);
+  return found.sort((a, b) => a.at - b.at).map((f) => f.name);
 }
 
 function modules(dir = APP) {
@@ -100,9 +100,9 @@ function importGraph() {
   const edges = [];
   for (const file of modules()) {
     const text = readFileSync(join(APP, file), 'utf8');
-    for (const spec of importSpecifiers(text)) {
-      if (!spec.startsWith('.')) continue; // bare specifiers: none in the app, vendor files load by path
-      const target = relative(APP, resolve(APP, dirname(file), spec))
+    for (const name of importSpecifiers(text)) {
+      if (!name.startsWith('.')) continue; // bare specifiers: none in the app, vendor files load by path
+      const target = relative(APP, resolve(APP, dirname(file), name))
         .split('\\')
         .join('/');
       if (target.startsWith('..') || target.startsWith('vendor/') || target.startsWith('../vendor/')) continue;
