@@ -193,6 +193,9 @@ describe('board', () => {
     await connectFrom(b);
     await actions().sendKeys(Key.DELETE).perform();
     await waitUntil(async () => !(await ids()).includes(b), { message: 'B deleted' });
+    // Changes closer than the undo delay are one step: without this wait, a fast machine
+    // duplicates before the deletion's point is taken, and one Ctrl+Z undoes both.
+    await sleep(400);
     await app.driver.findElement(By.id('mode-edit')).click();
     assert.deepEqual(await look(), usual, 'deleted by Delete');
 
