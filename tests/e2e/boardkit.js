@@ -262,3 +262,23 @@ export function edgeRecord(id, from, to, { style, ...extra } = {}) {
   const made = newEdge('', from, to);
   return { ...made, ...extra, id, style: { ...made.style, ...style } };
 }
+
+/**
+ * A press at `from` and a drag to `to` in a few timed steps, released there: the drag of a passage
+ * or a search result onto the board, as a hand makes it.
+ */
+export async function dragInSteps(app, from, to) {
+  let chain = app.driver
+    .actions({ async: true })
+    .move({ x: from.x, y: from.y, origin: webdriver.Origin.VIEWPORT })
+    .press();
+  for (const f of [0.05, 0.3, 0.6, 0.9, 1]) {
+    chain = chain.move({
+      x: Math.round(from.x + (to.x - from.x) * f),
+      y: Math.round(from.y + (to.y - from.y) * f),
+      origin: webdriver.Origin.VIEWPORT,
+      duration: 60,
+    });
+  }
+  await chain.release().perform();
+}

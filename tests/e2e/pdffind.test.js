@@ -135,16 +135,7 @@ describe('find in the PDF, passages marked, fit to width', () => {
     assert.equal((await app.exec(() => document.getSelection().toString())).trim(), PROSE_3);
     const from = { x: Math.round((line.left + line.right) / 2), y: line.y };
     const to = await kit.boardSpot(app, 0.8, 0.8);
-    let chain = actions().move({ x: from.x, y: from.y, origin: Origin.VIEWPORT }).press();
-    for (const f of [0.05, 0.3, 0.6, 1]) {
-      chain = chain.move({
-        x: Math.round(from.x + (to.x - from.x) * f),
-        y: Math.round(from.y + (to.y - from.y) * f),
-        origin: Origin.VIEWPORT,
-        duration: 60,
-      });
-    }
-    await chain.release().perform();
+    await kit.dragInSteps(app, from, to);
     const [node] = await waitUntil(async () => {
       const list = await boardNodes();
       return list.length === 1 && list;
@@ -214,16 +205,7 @@ describe('find in the PDF, passages marked, fit to width', () => {
       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
     });
     const to = await kit.boardSpot(app, 0.3, 0.8);
-    let chain = actions().move({ x: from.x, y: from.y, origin: Origin.VIEWPORT }).press();
-    for (const f of [0.05, 0.3, 0.6, 1]) {
-      chain = chain.move({
-        x: Math.round(from.x + (to.x - from.x) * f),
-        y: Math.round(from.y + (to.y - from.y) * f),
-        origin: Origin.VIEWPORT,
-        duration: 60,
-      });
-    }
-    await chain.release().perform();
+    await kit.dragInSteps(app, from, to);
     const made = await waitUntil(async () => (await boardNodes()).find((n) => n.text === 'fotosintesi'), {
       message: 'the node of the result',
     });

@@ -189,16 +189,7 @@ describe('a scanned PDF becomes text', () => {
 
     const to = await kit.boardSpot(app, 0.5, 0.4);
     const from = { x: Math.round((first.left + last.right) / 2), y };
-    let chain = actions().move({ x: from.x, y: from.y, origin: Origin.VIEWPORT }).press();
-    for (const f of [0.05, 0.3, 0.6, 0.9, 1]) {
-      chain = chain.move({
-        x: Math.round(from.x + (to.x - from.x) * f),
-        y: Math.round(from.y + (to.y - from.y) * f),
-        origin: Origin.VIEWPORT,
-        duration: 60,
-      });
-    }
-    await chain.release().perform();
+    await kit.dragInSteps(app, from, to);
     await waitUntil(() => app.exec(() => document.querySelectorAll('#board-nodes .node').length === 1), {
       message: 'the node',
     });

@@ -13,16 +13,8 @@ import {
   wordsPageText,
 } from '../../src/app/pdf/scanned.js';
 import { findInPage, compileQuery, hitRects } from '../../src/app/pdf/findtext.js';
+import { multiplyTransforms as multiply } from '../../src/app/pdf/space.js';
 
-/** m1 × m2 for affine matrices, as the engine multiplies them. */
-const multiply = (m1, m2) => [
-  m1[0] * m2[0] + m1[2] * m2[1],
-  m1[1] * m2[0] + m1[3] * m2[1],
-  m1[0] * m2[2] + m1[2] * m2[3],
-  m1[1] * m2[2] + m1[3] * m2[3],
-  m1[0] * m2[4] + m1[2] * m2[5] + m1[4],
-  m1[1] * m2[4] + m1[3] * m2[5] + m1[5],
-];
 const near = (actual, expected, message) =>
   assert.ok(
     actual.length === expected.length && actual.every((v, i) => Math.abs(v - expected[i]) < 1e-9),
