@@ -9,6 +9,8 @@ packages=(
   libbrotli-dev libsimdjson-dev
   # text recognition of scanned pages, with the Italian and English trained data
   libtesseract-dev libleptonica-dev tesseract-ocr-ita tesseract-ocr-eng
+  # the command-line program make bench measures recognition against
+  tesseract-ocr
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   # fuzzing (libFuzzer under ASan/UBSan) and crash tests
