@@ -164,12 +164,12 @@ describe('a PDF of 100,000 pages', () => {
         const p = await pane();
         const page = inView(p, 60000);
         seen = `wheel ${wheel}, page moved ${page ? before - (page.top - p.top) : 'out of view'}`;
-        // Known gap: when the scroll bar is put back on the map between two notches, part of a
-        // notch can be lost (165 of 258 px seen once in three runs). It never moves more than the wheel.
+        // One to one: the scroll bar is put back on the map only after the wheel has stopped,
+        // so no part of a notch is lost to it.
         const moved = page ? before - (page.top - p.top) : NaN;
-        return wheel > 0 && moved > 0 && moved < wheel + 2;
+        return wheel > 0 && Math.abs(moved - wheel) < 2;
       },
-      { timeout: 10000, message: 'the page moved on by at most the wheel’s distance' },
+      { timeout: 10000, message: 'the page moved on by the wheel’s distance' },
     ).catch((err) => {
       throw new Error(`${err.message} (${seen})`);
     });

@@ -1,6 +1,6 @@
 // The column as shown in the pane: the viewer's state, the column element sized to the scroll
 // range, following the scroll (one to one for small moves, by the map for jumps, the scroll bar
-// catching up at rest), giving elements to the pages near the view, and asking the engine for
+// catching up once the wheel has been still a while), giving elements to the pages near the view, and asking the engine for
 // the pages the view needs. The viewer's operations are built on these.
 
 import * as space from './space.js';
@@ -52,6 +52,8 @@ export const v = {
   requests: 0,
   /** The timer that takes the scroll to have stopped; 0 when none. */
   rest: 0,
+  /** The timer after which the scroll bar catches up with the view; 0 when none. */
+  catchUp: 0,
   /** When the last scroll event came. */
   lastScroll: 0,
   /** Page sizes being asked of the engine, one batch at a time. */
@@ -265,7 +267,7 @@ function keptView() {
 function holdView({ num, offset }) {
   layout();
   v.anchor = { s: v.scroll.scrollTop, y: v.col.tops[num - 1] + offset };
-  if (!v.rest) settle();
+  if (!v.catchUp) settle();
 }
 
 /**

@@ -37,6 +37,12 @@ export { updateVisible };
 const REST_MS = 50;
 const REST_MAX_MS = 1000;
 /**
+ * The scroll bar is put back on the map only once neither a scroll nor a wheel has come for this
+ * long: a scroll offset set while the wheel's notches are still arriving (or still being played
+ * out smoothly) races them, and part of a notch could be lost.
+ */
+const CATCH_UP_MS = 600;
+/**
  * Up to this many pages, every page's size is asked at once after page 1 is drawn, and the
  * column is laid out exactly before the reader scrolls. A longer document is laid out with
  * stand-in sizes for the pages not asked yet, and only the pages the view comes near are asked:
@@ -81,12 +87,13 @@ export function initViewer(scroll, { onZoom, isPointInSelection, onPage, recogni
         v.rest = 0;
         // A pinch begun meanwhile draws nothing until it ends, and then by itself.
         if (v.gestures.isPinching()) return;
-        settle();
         updateVisible();
       }, wait);
+      catchUpLater();
     },
     { passive: true, signal },
   );
+  scroll.addEventListener('wheel', catchUpLater, { passive: true, signal });
   v.gestures = initGestures(scroll, {
     isOpen: () => v.doc !== null,
     zoom,
@@ -100,11 +107,20 @@ export function initViewer(scroll, { onZoom, isPointInSelection, onPage, recogni
   // without waiting for a scroll; while the pane has no size nothing is drawn.
   const resize = new ResizeObserver(() => {
     if (v.fitting && hasSize()) fitNow();
-    if (!v.rest) settle();
+    if (!v.catchUp) settle();
     updateVisible();
   });
   resize.observe(scroll);
   signal?.addEventListener('abort', () => resize.disconnect(), { once: true });
+}
+
+/** (Re)starts the wait after which the scroll bar catches up with what is shown. */
+function catchUpLater() {
+  clearTimeout(v.catchUp);
+  v.catchUp = window.setTimeout(() => {
+    v.catchUp = 0;
+    if (!v.gestures.isPinching()) settle();
+  }, CATCH_UP_MS);
 }
 
 /** @returns {string|null} id of the open document */
@@ -246,6 +262,8 @@ export async function closeDoc() {
   v.keeper = null;
   clearTimeout(v.rest);
   v.rest = 0;
+  clearTimeout(v.catchUp);
+  v.catchUp = 0;
   v.sizing = false;
   v.col = null;
   v.proxies = [];
