@@ -1,14 +1,14 @@
-// A PNG file written a band of rows at a time: each row filtered, every row in one zlib stream
-// (the platform's CompressionStream), the stream cut into IDAT chunks as it comes out. Only the
-// compressed bytes are kept, never the whole picture, so a picture of hundreds of megapixels is
-// never held twice. Pure: it runs in a worker, in the page or in Node.
+// A PNG file written a band of rows at a time: every row filtered and compressed as it comes
+// (pngdeflate.js), into the file's one IDAT chunk. Only the compressed bytes are kept, never the
+// whole picture, so a picture of hundreds of megapixels is never held twice. Pure: it runs in a
+// worker, in the page or in Node.
+
+import { rowDeflater } from './pngdeflate.js';
 
 const SIGNATURE = Uint8Array.of(137, 80, 78, 71, 13, 10, 26, 10);
 /** Colour type 2: red, green, blue. The drawing is opaque, so alpha would only cost bytes. */
 const RGB = 2;
-const CHANNELS = 3;
-/** The "Sub" filter: flat areas, most of a board's picture, become runs of zeros. */
-const SUB = 1;
+const IDAT = [...'IDAT'].map((c) => c.charCodeAt(0));
 
 let crcTable = null;
 
@@ -49,39 +49,6 @@ export function pngChunk(type, data) {
 }
 
 /**
- * Rows of RGBA pixels as the filtered scanlines of an RGB picture: each row its filter byte, then
- * each channel less the same channel of the pixel on its left. Alpha is dropped.
- * @param {Uint8Array|Uint8ClampedArray} rgba width × rows × 4 bytes
- * @param {number} width
- * @param {number} rows
- * @returns {Uint8Array}
- */
-export function filterRows(rgba, width, rows) {
-  const line = 1 + width * CHANNELS;
-  const out = new Uint8Array(line * rows);
-  for (let y = 0; y < rows; y++) {
-    let o = y * line;
-    let s = y * width * 4;
-    out[o++] = SUB;
-    let r = 0;
-    let g = 0;
-    let b = 0;
-    for (let x = 0; x < width; x++, s += 4) {
-      const nr = rgba[s];
-      const ng = rgba[s + 1];
-      const nb = rgba[s + 2];
-      out[o++] = (nr - r) & 0xff;
-      out[o++] = (ng - g) & 0xff;
-      out[o++] = (nb - b) & 0xff;
-      r = nr;
-      g = ng;
-      b = nb;
-    }
-  }
-  return out;
-}
-
-/**
  * A PNG of `width` × `height` pixels, fed from the top down.
  * @param {number} width
  * @param {number} height
@@ -92,44 +59,41 @@ export function filterRows(rgba, width, rows) {
 export function pngWriter(width, height) {
   if (!Number.isInteger(width) || !Number.isInteger(height) || width < 1 || height < 1)
     throw new RangeError(`PNG: dimensioni non valide (${width} × ${height})`);
-  const stream = new CompressionStream('deflate');
-  const writer = stream.writable.getWriter();
-  const idat = [];
-  // Read as it comes, so that the compressed side never holds the writer back.
-  const reading = (async () => {
-    const reader = stream.readable.getReader();
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) return;
-      idat.push(pngChunk('IDAT', value));
-    }
-  })();
-  reading.catch(() => {}); // reported by finish
+  // The file is written in place around the stream: signature, header, then one IDAT chunk
+  // whose length and CRC are filled in at the end.
+  const header = new Uint8Array(13);
+  const view = new DataView(header.buffer);
+  view.setUint32(0, width);
+  view.setUint32(4, height);
+  header.set([8, RGB, 0, 0, 0], 8); // 8 bits a channel, deflate, adaptive filtering, no interlace
+  const start = [...SIGNATURE, ...pngChunk('IHDR', header), 0, 0, 0, 0, ...IDAT];
+  const deflater = rowDeflater(width, height, start.length);
+  // The chunk's CRC as the stream grows: its type, then the bytes written so far.
+  let crc = crc32(IDAT);
+  let checked = start.length;
+  const check = (buffer, end) => {
+    crc = crc32(buffer.subarray(checked, end), crc);
+    checked = end;
+  };
   let written = 0;
   return {
     async addRows(rgba, rows) {
       if (!Number.isInteger(rows) || rows < 1 || written + rows > height || rgba.length < rows * width * 4)
         throw new RangeError(`PNG: righe non valide (${rows} dopo ${written} di ${height})`);
       written += rows;
-      await writer.write(filterRows(rgba, width, rows));
+      deflater.rows(rgba, rows);
+      check(deflater.buffer, deflater.length);
     },
     async finish() {
       if (written !== height) throw new RangeError(`PNG: ${written} righe di ${height}`);
-      await writer.close();
-      await reading;
-      const header = new Uint8Array(13);
-      const view = new DataView(header.buffer);
-      view.setUint32(0, width);
-      view.setUint32(4, height);
-      header.set([8, RGB, 0, 0, 0], 8); // 8 bits a channel, deflate, adaptive filtering, no interlace
-      const parts = [SIGNATURE, pngChunk('IHDR', header), ...idat, pngChunk('IEND', new Uint8Array(0))];
-      const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-      let at = 0;
-      for (const p of parts) {
-        out.set(p, at);
-        at += p.length;
-      }
-      return out;
+      const { buffer, end } = deflater.end(4 + 12);
+      check(buffer, end);
+      const out = new DataView(buffer.buffer);
+      buffer.set(start);
+      out.setUint32(start.length - 8, end - start.length);
+      out.setUint32(end, crc);
+      buffer.set(pngChunk('IEND', new Uint8Array(0)), end + 4);
+      return buffer.subarray(0, end + 16);
     },
   };
 }

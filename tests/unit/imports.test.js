@@ -56,6 +56,7 @@ const PURE = new Set([
   'printpages.js',
   'imagesvg.js',
   'pngencode.js',
+  'pngdeflate.js',
   'main/pasterules.js',
 ]);
 

@@ -19,7 +19,7 @@ function chunks(file) {
   return out;
 }
 
-/** The RGB pixels of an 8-bit RGB PNG written with the Sub filter on every row. */
+/** The RGB pixels of an 8-bit RGB PNG whose rows are filtered by Sub or Up. */
 function decode(file) {
   const list = chunks(file);
   const header = new DataView(list[0].data.buffer, list[0].data.byteOffset, 13);
@@ -28,15 +28,34 @@ function decode(file) {
   const raw = inflateSync(Buffer.concat(list.filter((c) => c.type === 'IDAT').map((c) => c.data)));
   const line = 1 + width * 3;
   assert.equal(raw.length, line * height);
-  const rgb = [];
+  const rgb = new Uint8Array(width * height * 3);
   for (let y = 0; y < height; y++) {
-    assert.equal(raw[y * line], 1, 'Sub filter');
+    const filter = raw[y * line];
+    assert.ok(filter === 1 || filter === 2, `row ${y}: filter ${filter}`);
     for (let i = 0; i < width * 3; i++) {
-      const left = i >= 3 ? rgb[rgb.length - 3] : 0;
-      rgb.push((raw[y * line + 1 + i] + left) & 0xff);
+      const o = y * width * 3 + i;
+      const ref = filter === 1 ? (i >= 3 ? rgb[o - 3] : 0) : y > 0 ? rgb[o - width * 3] : 0;
+      rgb[o] = (raw[y * line + 1 + i] + ref) & 0xff;
     }
   }
   return { width, height, depth: list[0].data[8], colour: list[0].data[9], types: list.map((c) => c.type), rgb };
+}
+
+/** The RGB bytes of RGBA pixels. */
+const rgbOf = (rgba) => Uint8Array.from(rgba.filter((_, i) => i % 4 !== 3));
+
+/** A small deterministic generator. */
+function random(seed) {
+  let s = seed >>> 0;
+  return () => (s = (s * 1664525 + 1013904223) >>> 0) >>> 24;
+}
+
+/** The RGBA pixels of a picture: `pixel(x, y, rnd)` gives [r, g, b, a]. */
+function picture(width, height, pixel) {
+  const rnd = random(width * 31 + height);
+  const rgba = new Uint8ClampedArray(width * height * 4);
+  for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) rgba.set(pixel(x, y, rnd), (y * width + x) * 4);
+  return rgba;
 }
 
 describe('PNG files written by bands', () => {
@@ -63,10 +82,54 @@ describe('PNG files written by bands', () => {
     assert.deepEqual([decoded.width, decoded.height, decoded.depth, decoded.colour], [5, 7, 8, 2]);
     assert.equal(decoded.types[0], 'IHDR');
     assert.equal(decoded.types.at(-1), 'IEND');
-    assert.deepEqual(
-      decoded.rgb,
-      [...rgba].filter((_, i) => i % 4 !== 3),
-    );
+    assert.deepEqual(decoded.rgb, rgbOf(rgba));
+  });
+
+  // What a board's picture is made of, at widths where a row of zeros ends just short of, at or
+  // past a longest copy (86 pixels are 258 bytes), up to a wide row.
+  const PATTERNS = {
+    'one colour': () => [240, 240, 235, 255],
+    'black, every byte a zero': () => [0, 0, 0, 255],
+    noise: (x, y, rnd) => [rnd(), rnd(), rnd(), 255],
+    'noise in one channel, the others flat': (x, y, rnd) => [10, rnd() & 3, 10, 255],
+    'runs of every length across the row': (x, y) => {
+      const v = Math.floor(Math.sqrt(2 * (x + y))) % 3;
+      return [v * 120, 200, v ? 0 : 90, 255];
+    },
+    'boxes: rows repeating the row above, a line of text now and then': (x, y, rnd) =>
+      y % 9 === 4 && x % 5 ? [rnd(), rnd(), rnd(), 255] : x % 40 < 3 ? [20, 30, 40, 255] : [250, 250, 250, 255],
+    'alpha varying under one colour': (x) => [7, 7, 7, x % 256],
+  };
+  const WIDTHS = [1, 2, 3, 85, 86, 87, 88, 173, 1000, 20000];
+
+  it('should give back every pixel of each pattern at each width, in two bands', async () => {
+    for (const [name, pixel] of Object.entries(PATTERNS)) {
+      for (const width of WIDTHS) {
+        const height = width > 1000 ? 3 : 12;
+        const rgba = picture(width, height, pixel);
+        const png = pngWriter(width, height);
+        const cut = Math.ceil(height / 2);
+        await png.addRows(rgba.subarray(0, cut * width * 4), cut);
+        // The next band in a buffer of its own, the first one reused meanwhile.
+        const next = rgba.slice(cut * width * 4);
+        rgba.fill(1);
+        await png.addRows(next, height - cut);
+        const decoded = decode(await png.finish());
+        assert.deepEqual([decoded.width, decoded.height], [width, height], `${name}, ${width} wide`);
+        assert.ok(
+          Buffer.from(decoded.rgb).equals(Buffer.from(rgbOf(picture(width, height, pixel)))),
+          `${name}, ${width} wide`,
+        );
+      }
+    }
+  });
+
+  it('should compress boxes of flat colour to a small part of their pixels', async () => {
+    const box = (x, y) => (x % 40 < 3 || y % 30 < 2 ? [20, 30, 40, 255] : [250, 250, 250, 255]);
+    const png = pngWriter(4000, 100);
+    await png.addRows(picture(4000, 100, box), 100);
+    const file = await png.finish();
+    assert.ok(file.length < (4000 * 100 * 3) / 50, `${file.length} bytes`);
   });
 
   it('should refuse rows past the picture, a file with rows missing, and a picture of no pixels', async () => {
