@@ -70,7 +70,7 @@ try {
       let size = 0;
       for (let i = 0; i < rounds; i++) {
         let t = performance.now();
-        const b = withDrawnHeights(boardForPrint());
+        const b = await withDrawnHeights(boardForPrint());
         out.gather.push(performance.now() - t);
         t = performance.now();
         const image = buildPrintSvg(b);

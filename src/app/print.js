@@ -27,29 +27,39 @@ export function printMarkup(image) {
   return `<svg viewBox="${frame.viewBox}" preserveAspectRatio="xMidYMid meet">${body}</svg>`;
 }
 
+/** Nodes measured in one layout pass: the page answers between two such passes. */
+const MEASURED_AT_ONCE = 100;
+
 /**
  * The board with the drawn height of each printed node whose height the board did not give
- * (`drawn`): its content laid out at its width by the same rules as on the board, all in one
- * layout pass (the record's height is only a minimum). The board's views need not all be in the
- * page, and bringing them in one by one would lay the page out once per node.
+ * (`drawn`): its content laid out at its width by the same rules as on the board (the record's
+ * height is only a minimum). The board's views need not all be in the page, and bringing them in
+ * one by one would lay the page out once per node; all of them at once holds the page for a
+ * second on a large board. So they are laid out a hundred at a time, the page having its turn
+ * between two.
  * @param {import('./printsvg.js').PrintBoard} board
- * @returns {import('./printsvg.js').PrintBoard}
+ * @returns {Promise<import('./printsvg.js').PrintBoard>}
  */
-export function withDrawnHeights(board) {
+export async function withDrawnHeights(board) {
   const printed = printedParts(board).nodes.filter((n) => !n.drawn);
   if (printed.length === 0) return board;
-  const probe = document.createElement('div');
-  probe.className = 'print-measure';
-  probe.setAttribute('aria-hidden', 'true');
-  probe.innerHTML = printed
-    .map(
-      ({ record, box }) => `<div style="width:${box.w}px;min-height:${box.h}px">${toMarkup(nodeContent(record))}</div>`,
-    )
-    .join('');
-  document.body.append(probe);
   const heights = new Map();
-  printed.forEach((n, i) => heights.set(n, /** @type {HTMLElement} */ (probe.children[i]).offsetHeight));
-  probe.remove();
+  for (let from = 0; from < printed.length; from += MEASURED_AT_ONCE) {
+    if (from > 0) await new Promise((resolve) => setTimeout(resolve, 0));
+    const slice = printed.slice(from, from + MEASURED_AT_ONCE);
+    const probe = document.createElement('div');
+    probe.className = 'print-measure';
+    probe.setAttribute('aria-hidden', 'true');
+    probe.innerHTML = slice
+      .map(
+        ({ record, box }) =>
+          `<div style="width:${box.w}px;min-height:${box.h}px">${toMarkup(nodeContent(record))}</div>`,
+      )
+      .join('');
+    document.body.append(probe);
+    slice.forEach((n, i) => heights.set(n, /** @type {HTMLElement} */ (probe.children[i]).offsetHeight));
+    probe.remove();
+  }
   const nodes = board.nodes.map((n) =>
     heights.has(n) ? { record: n.record, box: { ...n.box, h: Math.max(n.box.h, heights.get(n)) } } : n,
   );
@@ -105,8 +115,9 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => req
 export async function printFlowchart(board, { name = '', choosePages } = {}) {
   if (!board || board.nodes.length === 0) return false;
   if (drawing) return true; // one sheet at a time; this request is the same print
-  const image = buildPrintSvg(withDrawnHeights(board));
+  const image = buildPrintSvg(await withDrawnHeights(board));
   if (!image) return false;
+  if (drawing) return true;
   const pages = choosePages ? await choosePages(image) : 'one';
   if (pages === null) return true; // the user chose not to print after all
   if (drawing) return true;

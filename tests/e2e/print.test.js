@@ -163,7 +163,7 @@ describe('printing', () => {
       const { withDrawnHeights } = await window.__mod('print.js');
       const board = boardForPrint();
       const unmeasured = board.nodes.map(({ record, box }) => ({ record, box: { ...box, h: record.h } }));
-      return withDrawnHeights({ ...board, nodes: unmeasured }).nodes.map((n) => [
+      return (await withDrawnHeights({ ...board, nodes: unmeasured })).nodes.map((n) => [
         n.box.h,
         nodes.displayedBox(n.record.id).h,
       ]);

@@ -91,7 +91,7 @@ describe('printing on several sheets', () => {
       const { boardForPrint } = await window.__mod('main/print.js');
       const { buildPrintSvg, withDrawnHeights, imageBox } = await window.__mod('print.js');
       const { tilePlan } = await window.__mod('printtiles.js');
-      const image = buildPrintSvg(withDrawnHeights(boardForPrint()));
+      const image = buildPrintSvg(await withDrawnHeights(boardForPrint()));
       const p = tilePlan(imageBox(image), image.smallest);
       return { tiles: p.tiles.length, labels: p.tiles.map((t) => t.label) };
     });
