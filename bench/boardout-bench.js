@@ -73,10 +73,10 @@ async function pageBench() {
       };
       for (let i = 0; i < rounds; i++) {
         let t = performance.now();
-        parse(printMarkup(buildPrintSvg(withDrawnHeights(boardForPrint()))));
+        parse(printMarkup(buildPrintSvg(await withDrawnHeights(boardForPrint()))));
         out.one.push(performance.now() - t);
         t = performance.now();
-        const image = buildPrintSvg(withDrawnHeights(boardForPrint()));
+        const image = buildPrintSvg(await withDrawnHeights(boardForPrint()));
         const plan = tilePlan(imageBox(image), image.smallest);
         parse(pagesMarkup(image, plan, 'Bench'));
         out.many.push(performance.now() - t);
@@ -119,6 +119,7 @@ async function pageBench() {
             svgGap,
             pngGap: gap,
             px: { width: png.width, height: png.height, lowered: png.lowered, bytes: png.bytes.length },
+            times: png.times,
           };
         }),
       );
@@ -166,6 +167,10 @@ async function pageBench() {
         ` ${((svg + png) / before.wholeMs).toFixed(2)}× drawing the whole SVG on one canvas and encoding it there (${ms(before.wholeMs)}),` +
         ` ${((svg + png) / floor).toFixed(2)}× encoding a plain canvas of that size there (${ms(floor)})`,
     );
+    const steps = Object.keys(shots[0].times)
+      .map((k) => `${k} ${ms(median(shots.map((s) => s.times[k])))}`)
+      .join(', ');
+    console.log(`  where the PNG's time goes: on the page ${steps.replace(', readback', '; on its thread readback')}`);
     console.log(
       `  longest stall of the page while the PNG is made: ${ms(r.gap)} (${ms(r.svgGap)} while the image is built)`,
     );

@@ -2,9 +2,10 @@
 // any of the document's own scripts run; it defines window.tramelotHost and the link-click rule.
 //
 // Calls travel as JSON text through the "tramelot" script-message handler; answers come back as
-// JSON text, {"value": …} or {"error": "…"}. PDF bytes, and a project's text given as its UTF-8
-// bytes, travel raw through POST requests to tramelot://app/__bridge/<command>: spelling 20 MB
-// out as JSON numbers costs seconds, quoting megabytes of text into a message stalls the page,
+// JSON text, {"value": …} or {"error": "…"}. PDF bytes, a project's text given as its UTF-8
+// bytes, and an exported file's bytes travel raw through POST requests to
+// tramelot://app/__bridge/<command>: spelling 20 MB out as JSON numbers costs seconds, quoting
+// megabytes of text into a message stalls the page,
 // a request body costs a copy. Every call carries the run's token, which the host writes into this script
 // and nowhere else: frames the script was not injected into cannot use the handler.
 (() => {
@@ -144,8 +145,14 @@
     return send({ op: 'dialog.save', args });
   }
 
-  // A text, or binary bytes given as {base64}.
+  // A text, binary bytes given as {base64}, or bytes as they are (a Uint8Array or an
+  // ArrayBuffer), which travel as a request's body: an image of tens of megabytes spelled out
+  // in a message would hold the page for seconds.
   async function write(handle, data) {
+    if (data instanceof Uint8Array || data instanceof ArrayBuffer) {
+      await sendBytes('write_file', { handle: String(handle) }, data);
+      return;
+    }
     const args =
       isPlainObject(data) && typeof data.base64 === 'string'
         ? { handle: String(handle), base64: data.base64 }

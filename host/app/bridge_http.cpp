@@ -11,16 +11,22 @@
 #include <vector>
 
 #include "app/compat.h"
+#include "app/downloads.h"
 #include "app/scheme.h"
 #include "app_rules/command_pool.h"
 #include "app_rules/message.h"
 #include "app_rules/recognition.h"
 #include "app_rules/rules.h"
+#include "app_rules/save_file.h"
 #include "projects/dispatch.h"
 
 namespace tramelot::app {
 
 namespace {
+
+// The byte route's write of a file chosen in a save dialog: {"handle"} as the arguments, the
+// file's bytes as the body.
+constexpr std::string_view kWriteFile = "write_file";
 
 // Reads `stream` to its end, or until more than `limit` bytes are in `body`. False when the
 // stream fails.
@@ -115,6 +121,35 @@ void handle(const App& app, WebKitURISchemeRequest* request, std::string_view co
     };
     invoke_recognition(
         std::move(name), std::move(args), std::move(reader),
+        [stream, done = std::move(done)](projects::Outcome outcome) { done(std::move(outcome)); });
+    return;
+  }
+
+  if (command == kWriteFile) {
+    // An exported image is tens of megabytes: read and written by a worker, never here.
+    auto handle = parse_save_handle(args);
+    if (!handle.value) return respond_text(request, 400, handle.error);
+    auto path = saved_file(*handle.value);
+    if (!path)
+      return respond_text(request, 400,
+                          "write_file: il file non è stato scelto in questa sessione");
+    Stream stream = body_stream(request);
+    run_command(
+        [stream, path = std::move(*path)] {
+          projects::Outcome outcome;
+          std::vector<std::uint8_t> body;
+          if (stream && !read_stream(stream.get(), body, SIZE_MAX)) {
+            outcome.error = "write_file: dati della richiesta non leggibili";
+          } else if (auto failure = write_text_file(
+                         path, std::string_view(reinterpret_cast<const char*>(body.data()),
+                                                body.size()))) {
+            outcome.error = std::move(*failure);
+          } else {
+            outcome.ok = true;
+            outcome.json = "null";
+          }
+          return outcome;
+        },
         [stream, done = std::move(done)](projects::Outcome outcome) { done(std::move(outcome)); });
     return;
   }

@@ -126,6 +126,23 @@ Parsed<SaveWrite> parse_save_write(std::string_view args_json) {
   return {std::move(write), {}};
 }
 
+Parsed<std::string> parse_save_handle(std::string_view args_json) {
+  std::optional<std::string> handle;
+  auto error =
+      read_members(args_json, "write_file: gli argomenti devono essere un oggetto",
+                   [&](std::string_view key, od::value value) -> std::optional<std::string> {
+                     if (key != "handle") return std::nullopt;
+                     std::string_view text;
+                     if (value.get_string().get(text))
+                       return "write_file: handle deve essere un testo";
+                     handle = std::string(text);
+                     return std::nullopt;
+                   });
+  if (error) return fail<std::string>(std::move(*error));
+  if (!handle) return fail<std::string>("write_file: manca handle");
+  return {std::move(*handle), {}};
+}
+
 std::string SaveHandles::remember(std::string path) {
   std::string handle = new_bridge_token();
   if (!handle.empty()) paths_[handle] = std::move(path);

@@ -34,6 +34,10 @@ struct SaveWrite {
 // binary file (an image) in base64.
 Parsed<SaveWrite> parse_save_write(std::string_view args_json);
 
+// write_file, the byte route's write: {"handle": text}, the file's bytes travelling as the
+// request's body. Gives the handle.
+Parsed<std::string> parse_save_handle(std::string_view args_json);
+
 // The files chosen in save dialogs during this run, by handle. Kept in memory only: after a
 // restart every export asks again.
 class SaveHandles {

@@ -3,7 +3,8 @@
 //   {type: 'start', width, height} → {type: 'ready', bitmaps} (whether bands may come as bitmaps)
 //   {type: 'rows', rows, bitmap: ImageBitmap} or {type: 'rows', rows, pixels: ArrayBuffer of
 //     RGBA} (either transferred) → {type: 'ack'} once taken in
-//   {type: 'finish'} → {type: 'done', bytes: ArrayBuffer (transferred), base64}
+//   {type: 'finish'} → {type: 'done', bytes: ArrayBuffer (transferred), times} (the ms spent
+//     reading back and encoding)
 // Any failure answers {type: 'error', message} and the rest is ignored.
 
 import { pngWriter } from './pngencode.js';
@@ -13,6 +14,16 @@ let width = 0;
 /** @type {OffscreenCanvasRenderingContext2D|null} where a band's bitmap is read back */
 let reader = null;
 let failed = false;
+const times = { readback: 0, encode: 0 };
+/** Runs `step`, its time added to `times[name]`. */
+async function timed(name, step) {
+  const t = performance.now();
+  try {
+    return await step();
+  } finally {
+    times[name] += performance.now() - t;
+  }
+}
 // Messages are handled one after the other: a band waits for the one before it.
 let queue = Promise.resolve();
 
@@ -25,27 +36,20 @@ function pixelsOf(bitmap, rows) {
   return reader.getImageData(0, 0, width, rows).data;
 }
 
-/** @param {Uint8Array} bytes */
-function base64(bytes) {
-  if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(text);
-}
-
 async function handle(data) {
   if (data.type === 'start') {
     png = pngWriter(data.width, data.height);
     width = data.width;
     self.postMessage({ type: 'ready', bitmaps: typeof OffscreenCanvas === 'function' });
   } else if (data.type === 'rows') {
-    const pixels = data.bitmap ? pixelsOf(data.bitmap, data.rows) : new Uint8Array(data.pixels);
+    const pixels = await timed('readback', () =>
+      data.bitmap ? pixelsOf(data.bitmap, data.rows) : new Uint8Array(data.pixels),
+    );
     self.postMessage({ type: 'ack' });
-    await png.addRows(pixels, data.rows);
+    await timed('encode', () => png.addRows(pixels, data.rows));
   } else if (data.type === 'finish') {
-    const bytes = await png.finish();
-    // The file goes to the host as base64: spelled out here, not on the page's thread.
-    self.postMessage({ type: 'done', bytes: bytes.buffer, base64: base64(bytes) }, [bytes.buffer]);
+    const bytes = await timed('encode', () => png.finish());
+    self.postMessage({ type: 'done', bytes: bytes.buffer, length: bytes.length, times }, [bytes.buffer]);
   }
 }
 

@@ -12,6 +12,7 @@
 namespace {
 
 using tramelot::app::parse_bridge_message;
+using tramelot::app::parse_save_handle;
 using tramelot::app::parse_save_options;
 using tramelot::app::parse_save_write;
 using tramelot::app::SaveHandles;
@@ -85,6 +86,22 @@ TEST(SaveWrite, TakesTheBytesOfAnImageAsBase64) {
   const auto empty = parse_save_write(R"({"handle":"ab","base64":""})");
   ASSERT_TRUE(empty.value) << empty.error;
   EXPECT_EQ(empty.value->text, "");
+}
+
+TEST(SaveWrite, TakesTheHandleOfABodyWrite) {
+  const auto ok = parse_save_handle(R"({"handle":"ab","other":1})");
+  ASSERT_TRUE(ok.value) << ok.error;
+  EXPECT_EQ(*ok.value, "ab");
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({})", "write_file: manca handle"},
+      {R"({"handle":7})", "write_file: handle deve essere un testo"},
+      {R"(["ab"])", "write_file: gli argomenti devono essere un oggetto"},
+  };
+  for (const auto& [args, error] : refused) {
+    const auto parsed = parse_save_handle(args);
+    EXPECT_FALSE(parsed.value) << args;
+    EXPECT_EQ(parsed.error, error) << args;
+  }
 }
 
 TEST(SaveOptions, KnowsTheKindsOfFileItOffers) {

@@ -8,7 +8,7 @@ import { imagePart, MAX_PNG_SIDE, pngSize, svgDocument } from '../imagesvg.js';
 import { withDrawnHeights } from '../print.js';
 import { buildPrintSvg } from '../printsvg.js';
 import { askChoice } from '../ui/modal.js';
-import { toast } from '../ui/toast.js';
+import { lastingToast, toast } from '../ui/toast.js';
 import { boardForPrint } from './print.js';
 import { state } from './state.js';
 
@@ -98,7 +98,7 @@ export async function boardImage(selection = false) {
   const palette = screenPalette();
   const board = boardForPrint();
   if (!selection) board.selectedIds = [];
-  const image = buildPrintSvg(withDrawnHeights(board), palette);
+  const image = buildPrintSvg(await withDrawnHeights(board), palette);
   if (!image) return null;
   const style = { css: nodeRules(), fonts: await loadFaces() };
   return { image, style, width: image.width, height: image.height, page: palette.page };
@@ -156,7 +156,8 @@ async function pngThread(width, height) {
     else if (data.type === 'ack') {
       ahead--;
       wake();
-    } else if (data.type === 'done') settle.resolve({ bytes: new Uint8Array(data.bytes), base64: data.base64 });
+    } else if (data.type === 'done')
+      settle.resolve({ bytes: new Uint8Array(data.bytes, 0, data.length), times: data.times });
     else if (data.type === 'error') fail(data.message);
   };
   worker.onerror = (event) => fail(event.message || 'codifica PNG interrotta');
@@ -180,7 +181,7 @@ async function pngThread(width, height) {
       if ('bitmap' in band) worker.postMessage({ type: 'rows', rows, bitmap: band.bitmap }, [band.bitmap]);
       else worker.postMessage({ type: 'rows', rows, pixels: band.pixels.buffer }, [band.pixels.buffer]);
     },
-    /** @returns {Promise<{bytes: Uint8Array, base64: string}>} the file, once every row is in */
+    /** @returns {Promise<{bytes: Uint8Array, times: Record<string, number>}>} the file, once every row is in */
     finish() {
       worker.postMessage({ type: 'finish' });
       return result;
@@ -198,15 +199,25 @@ const pageTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
  * encoded on a thread of its own as the bands come: the page answers between two bands.
  * @param {Drawing} drawing
  * @param {number} scale
- * @returns {Promise<{bytes: Uint8Array, base64: string, width: number, height: number, lowered: boolean}>}
+ * @param {(done: number) => void} [progress] told the part done, 0 to 1, after each band
+ * @returns {Promise<{bytes: Uint8Array, width: number, height: number, lowered: boolean,
+ *   times: Record<string, number>}>} the file, its size, and the ms spent on each step
  */
-export async function rasterise(drawing, scale) {
+export async function rasterise(drawing, scale, progress = () => {}) {
   const { width, height, lowered } = pngSize(drawing.width, drawing.height, scale);
   const { box } = drawing.image;
   // Pixels per unit down the picture, as the whole picture stretched to its rounded size.
   const perUnit = height / box.h;
   const band = Math.max(1, Math.min(height, Math.floor(BAND_PIXELS / width)));
   const encoder = await pngThread(width, height);
+  // Where the page's time goes, in ms, for the benchmark.
+  const times = { part: 0, decode: 0, draw: 0, handover: 0, wait: 0 };
+  let clock = performance.now();
+  const lap = (name) => {
+    const now = performance.now();
+    times[name] += now - clock;
+    clock = now;
+  };
   try {
     let canvas;
     if (encoder.bitmaps) {
@@ -220,22 +231,29 @@ export async function rasterise(drawing, scale) {
     for (let top = 0; top < height; top += band) {
       const rows = Math.min(band, height - top);
       const part = imagePart(drawing.image, { x: box.x, y: box.y + top / perUnit, w: box.w, h: rows / perUnit });
-      const picture = await svgPicture(svgDocument(part, drawing.style));
+      const text = svgDocument(part, drawing.style);
+      lap('part');
+      const picture = await svgPicture(text);
+      lap('decode');
       // Opaque whatever the page colour: the file has no alpha.
       ctx.fillStyle = '#ffffff';
       ctx.fillRect(0, 0, width, rows);
       ctx.fillStyle = drawing.page;
       ctx.fillRect(0, 0, width, rows);
       ctx.drawImage(picture, 0, 0, width, rows);
-      await encoder.rows(
-        encoder.bitmaps
-          ? { bitmap: /** @type {OffscreenCanvas} */ (canvas).transferToImageBitmap() }
-          : { pixels: ctx.getImageData(0, 0, width, rows).data },
-        rows,
-      );
+      lap('draw');
+      const pixels = encoder.bitmaps
+        ? { bitmap: /** @type {OffscreenCanvas} */ (canvas).transferToImageBitmap() }
+        : { pixels: ctx.getImageData(0, 0, width, rows).data };
+      lap('handover');
+      await encoder.rows(pixels, rows);
+      progress((top + rows) / height);
       await pageTurn();
+      lap('wait');
     }
-    return { ...(await encoder.finish()), width, height, lowered };
+    const file = await encoder.finish();
+    lap('wait');
+    return { ...file, width, height, lowered, times: { ...times, ...file.times } };
   } finally {
     encoder.close();
   }
@@ -269,22 +287,46 @@ export async function exportImage(selection = false) {
   const name = exportFilename(project.name).replace(/\.json$/, '.png');
   const chosen = await host.dialog.save({ suggestedName: name, title: DIALOG_TITLE, kind: 'image' });
   if (chosen === null) return;
-  let data;
-  let done = 'Immagine esportata';
   if (chosen.type === 'svg') {
-    data = svgDocument(drawing.image, drawing.style);
-  } else {
-    const scale = await askScale();
-    if (scale === null) return;
-    const png = await rasterise(drawing, scale);
-    data = { base64: png.base64 };
-    if (png.lowered)
-      done = `Immagine esportata a ${png.width} × ${png.height} px: il lato più lungo non supera ${MAX_PNG_SIDE} px`;
+    await write(chosen.handle, svgDocument(drawing.image, drawing.style));
+    toast('Immagine esportata');
+    return;
   }
+  const scale = await askScale();
+  if (scale === null) return;
+  // Drawing and encoding take most of the time, writing the file the rest.
+  const shown = lastingToast(progressText(0));
+  let png;
   try {
-    await host.file.write(chosen.handle, data);
+    let said = 0;
+    png = await rasterise(drawing, scale, (part) => {
+      const percent = Math.floor(part * 90);
+      if (percent - said >= 5) shown.say(progressText((said = percent)));
+    });
+    shown.say(progressText(90));
+    await write(chosen.handle, png.bytes);
+  } finally {
+    shown.close();
+  }
+  toast(
+    png.lowered
+      ? `Immagine esportata a ${png.width} × ${png.height} px: il lato più lungo non supera ${MAX_PNG_SIDE} px`
+      : 'Immagine esportata',
+  );
+}
+
+/** @param {number} percent @returns {string} the progress notice's text */
+const progressText = (percent) => `Esportazione immagine… ${percent} %`;
+
+/**
+ * Writes the chosen file through the host.
+ * @param {string} handle
+ * @param {string|Uint8Array} data the SVG's text or the PNG's bytes
+ */
+async function write(handle, data) {
+  try {
+    await globalThis.tramelotHost.file.write(handle, data);
   } catch (err) {
     throw new Error(`Esportazione non riuscita: ${err instanceof Error ? err.message : String(err)}`);
   }
-  toast(done);
 }

@@ -45,6 +45,28 @@ export function toast(message, kind = 'info') {
 }
 
 /**
+ * A notice that stays while a long task runs: `say` changes its text, `close` lets it leave.
+ * @param {string} message
+ * @returns {{say: (message: string) => void, close: () => void}}
+ */
+export function lastingToast(message) {
+  const el = document.createElement('div');
+  el.className = 'toast';
+  el.setAttribute('role', 'status');
+  el.textContent = message;
+  ensureColumn().append(el);
+  return {
+    say: (text) => {
+      el.textContent = text;
+    },
+    close: () => {
+      el.classList.add('leaving');
+      setTimeout(() => el.remove(), TOAST_EXIT_MS);
+    },
+  };
+}
+
+/**
  * Holds every notice until the returned function is called, which shows them in order with
  * their lifetimes starting then. While the splash covers the window a notice would sit under
  * it and be gone before anyone could read it.
