@@ -3,13 +3,14 @@
 //            plan, the sheets' markup parsed into elements) against preparing the one-page print
 //            (the image, its markup parsed), in the real application;
 //   PNG      at 1,000 nodes, the screen's drawing at 2× drawn band by band and encoded on its own
-//            thread, with the page's longest stall meanwhile, against drawing the whole SVG onto
-//            one canvas and encoding it on the page's thread, and against encoding a plain
-//            canvas of the same pixel size there;
+//            thread, then written by the host, with where the time goes and the page's longest
+//            stall meanwhile, against drawing the whole SVG onto one canvas and encoding it on
+//            the page's thread, and against encoding a plain canvas of the same pixel size there;
 //   canvas   at 5,000 nodes, JSON Canvas export (records → object → text) and import (text →
 //            checked object → records) against writing and reading the project file of the
 //            same records, in Node.
 // Nothing passes or fails on a time.
+import path from 'node:path';
 import { board, median, ms, openInPage, startBench, stopBench, writeProjects } from './boards.js';
 import { checkCanvas, fromCanvas, toCanvas } from '../src/app/jsoncanvas.js';
 import { newEdge, newGroup, newNode } from '../src/app/model.js';
@@ -88,6 +89,8 @@ async function pageBench() {
     // frames while it runs is how long the window stood still.
     const shots = [];
     for (let i = 0; i < 2; i++) {
+      // The file is written through the host, as the export writes it, to a file in the folder.
+      app.setDialogAnswer(path.join(root, `bench-${i}.png`));
       shots.push(
         await app.run(async () => {
           const { boardImage, rasterise } = await window.__mod('main/exportimage.js');
@@ -112,10 +115,15 @@ async function pageBench() {
           t = performance.now();
           const png = await rasterise(drawing, 2);
           const pngMs = performance.now() - t;
+          const chosen = await window.tramelotHost.dialog.save({ suggestedName: 'bench.png', kind: 'image' });
+          t = performance.now();
+          await window.tramelotHost.file.write(chosen.handle, png.bytes);
+          const writeMs = performance.now() - t;
           probing = false;
           return {
             svgMs,
             pngMs,
+            writeMs,
             svgGap,
             pngGap: gap,
             px: { width: png.width, height: png.height, lowered: png.lowered, bytes: png.bytes.length },
@@ -152,25 +160,27 @@ async function pageBench() {
     });
     r.svg = shots.map((s) => s.svgMs);
     r.png = shots.map((s) => s.pngMs);
+    r.write = shots.map((s) => s.writeMs);
     r.floor = [before.floorMs];
     r.px = shots[0].px;
     r.gap = Math.max(...shots.map((s) => s.pngGap));
     r.svgGap = Math.max(...shots.map((s) => s.svgGap));
-    const [one, many, svg, png, floor] = [r.one, r.many, r.svg, r.png, r.floor].map(median);
+    const [one, many, svg, png, write, floor] = [r.one, r.many, r.svg, r.png, r.write, r.floor].map(median);
     console.log('Print and PNG, 1,000 nodes, 1,500 edges (real application, Xvfb, median)');
     console.log(
       `  several sheets (${r.tiles} tiles + overview) ${ms(many)} = ${(many / one).toFixed(2)}× the one-page print's preparation (${ms(one)})`,
     );
     console.log(
       `  PNG at 2×: ${r.px.width} × ${r.px.height} px${r.px.lowered ? ' (lowered to the 16,384 px cap)' : ''}, ${(r.px.bytes / 1e6).toFixed(1)} MB:` +
-        ` image ${ms(svg)} + drawn by bands and encoded ${ms(png)} = ${ms(svg + png)};` +
+        ` image ${ms(svg)} + drawn by bands and encoded ${ms(png)} = ${ms(svg + png)}, then written by the host ${ms(write)};` +
         ` ${((svg + png) / before.wholeMs).toFixed(2)}× drawing the whole SVG on one canvas and encoding it there (${ms(before.wholeMs)}),` +
         ` ${((svg + png) / floor).toFixed(2)}× encoding a plain canvas of that size there (${ms(floor)})`,
     );
-    const steps = Object.keys(shots[0].times)
-      .map((k) => `${k} ${ms(median(shots.map((s) => s.times[k])))}`)
-      .join(', ');
-    console.log(`  where the PNG's time goes: on the page ${steps.replace(', readback', '; on its thread readback')}`);
+    const steps = (keys) => keys.map((k) => `${k} ${ms(median(shots.map((s) => s.times[k])))}`).join(', ');
+    console.log(
+      `  where the PNG's time goes: on the page ${steps(['part', 'decode', 'draw', 'handover', 'wait'])};` +
+        ` on the encoder's thread ${steps(['readback', 'encode'])}`,
+    );
     console.log(
       `  longest stall of the page while the PNG is made: ${ms(r.gap)} (${ms(r.svgGap)} while the image is built)`,
     );
