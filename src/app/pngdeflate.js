@@ -1,16 +1,43 @@
-// The compressed rows of a PNG: filtered and deflated in one pass, written straight into one
-// growing buffer as a zlib stream (RFC 1950/1951). Built for the board's pictures: wide areas of
-// one colour, rows repeating the row above, text in between. Each row takes the filter that leaves
-// it more zero bytes, Sub (less the pixel on the left) or Up (less the pixel above); runs of zeros
-// become copies of the byte before (distance 1), everything else literal bytes, all in a single
-// block of the fixed Huffman codes. No search for earlier matches: the file is larger than a
-// general compressor's, but it costs little more than reading the pixels once. Pure.
+// The compressed rows of a PNG: filtered and deflated as they come, written into one growing
+// buffer as a zlib stream (RFC 1950/1951). Built for the board's pictures: wide areas of one
+// colour, rows repeating the row above, text in between. Each row takes the filter that leaves it
+// more zero bytes, Sub (less the pixel on the left) or Up (less the pixel above); runs of zeros
+// become copies of the byte before (distance 1), everything else literal bytes. Each call's rows
+// make one block with Huffman codes of their own, counted on the way. No search for earlier
+// matches: the file is larger than a general compressor's, but it costs little more than reading
+// the pixels once. Pure.
 
 const SUB = 1;
 const UP = 2;
 const ADLER = 65521;
 /** Longest copy in deflate. */
 const MAX_MATCH = 258;
+/** Symbols of a block's first alphabet: bytes, the block's end, lengths of copies. */
+const SYMBOLS = 286;
+const END = 256;
+/** Longest code of the data's alphabets, and of the alphabet that sends their code lengths. */
+const MAX_BITS = 15;
+const MAX_LENGTH_BITS = 7;
+/** The order in which a block's header gives the lengths of the code-length alphabet. */
+const LENGTH_ORDER = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15];
+
+// The symbol of each length of copy (257 + index) and the extra bits that say which length.
+const LENGTH_SYMBOL = new Uint16Array(MAX_MATCH + 1);
+const LENGTH_EXTRA = new Uint8Array(MAX_MATCH + 1); // how many bits
+const LENGTH_VALUE = new Uint8Array(MAX_MATCH + 1); // their value
+{
+  const bases = [
+    3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258,
+  ];
+  const extras = [0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0];
+  for (let length = 3; length <= MAX_MATCH; length++) {
+    let k = bases.length - 1;
+    while (bases[k] > length) k--;
+    LENGTH_SYMBOL[length] = 257 + k;
+    LENGTH_EXTRA[length] = extras[k];
+    LENGTH_VALUE[length] = length - bases[k];
+  }
+}
 
 /** @param {number} code @param {number} bits @returns {number} code with its `bits` bits reversed */
 function reverse(code, bits) {
@@ -19,87 +46,124 @@ function reverse(code, bits) {
   return out;
 }
 
-// The fixed codes, reversed: deflate packs bits from the least significant, Huffman codes from
-// their most significant bit.
-const LITERAL = new Uint16Array(256);
-const LITERAL_BITS = new Uint8Array(256);
-for (let v = 0; v < 256; v++) {
-  LITERAL_BITS[v] = v < 144 ? 8 : 9;
-  LITERAL[v] = reverse(v < 144 ? 0x30 + v : 0x190 + v - 144, LITERAL_BITS[v]);
-}
-/** End of block, symbol 256: seven zero bits. */
-const END_BITS = 7;
-// A copy of `length` bytes from distance 1: the length's symbol, its extra bits, then distance
-// code 0 (five zero bits), as one value of at most 18 bits.
-const MATCH = new Uint32Array(MAX_MATCH + 1);
-const MATCH_BITS = new Uint8Array(MAX_MATCH + 1);
-{
-  const bases = [3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258];
-  const extras = [0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0];
-  for (let length = 3; length <= MAX_MATCH; length++) {
-    let k = bases.length - 1;
-    while (bases[k] > length) k--;
-    const symbol = 257 + k;
-    const [code, bits] = symbol < 280 ? [symbol - 256, 7] : [0xc0 + symbol - 280, 8];
-    MATCH[length] = reverse(code, bits) | ((length - bases[k]) << bits);
-    MATCH_BITS[length] = bits + extras[k] + 5;
+/**
+ * Huffman code lengths for symbol counts, none longer than `limit`: when the best code is too
+ * deep the counts are halved (none below one) until it is not.
+ * @param {ArrayLike<number>} counts
+ * @param {number} limit
+ * @returns {Uint8Array}
+ */
+export function codeLengths(counts, limit) {
+  const lengths = new Uint8Array(counts.length);
+  let weights = Array.from(counts);
+  for (;;) {
+    const used = [];
+    for (let i = 0; i < weights.length; i++) if (weights[i] > 0) used.push(i);
+    if (used.length === 1) lengths[used[0]] = 1;
+    if (used.length <= 1) return lengths;
+    used.sort((p, q) => weights[p] - weights[q] || p - q);
+    // Two queues: the leaves by weight, and the joined nodes, made in order of weight.
+    const m = used.length;
+    const weight = new Float64Array(2 * m - 1);
+    const parent = new Int32Array(2 * m - 1);
+    for (let k = 0; k < m; k++) weight[k] = weights[used[k]];
+    let leaf = 0;
+    let joined = m;
+    for (let next = m; next < 2 * m - 1; next++) {
+      const take = () => (leaf < m && (joined >= next || weight[leaf] <= weight[joined]) ? leaf++ : joined++);
+      const x = take();
+      const y = take();
+      weight[next] = weight[x] + weight[y];
+      parent[x] = next;
+      parent[y] = next;
+    }
+    const depth = new Uint8Array(2 * m - 1);
+    let deepest = 0;
+    for (let k = 2 * m - 3; k >= 0; k--) depth[k] = depth[parent[k]] + 1;
+    for (let k = 0; k < m; k++) {
+      lengths[used[k]] = depth[k];
+      deepest = Math.max(deepest, depth[k]);
+    }
+    if (deepest <= limit) return lengths;
+    weights = weights.map((w) => (w > 0 ? Math.max(1, w >>> 1) : 0));
   }
+}
+
+/**
+ * The canonical codes of some code lengths, bit-reversed: deflate packs bits from the least
+ * significant, Huffman codes from their most significant bit.
+ * @param {Uint8Array} lengths
+ * @returns {Uint16Array}
+ */
+function canonicalCodes(lengths) {
+  const count = new Uint16Array(MAX_BITS + 1);
+  for (const l of lengths) if (l) count[l]++;
+  const next = new Uint16Array(MAX_BITS + 1);
+  for (let bits = 1, code = 0; bits <= MAX_BITS; bits++) {
+    code = (code + count[bits - 1]) << 1;
+    next[bits] = code;
+  }
+  const codes = new Uint16Array(lengths.length);
+  for (let i = 0; i < lengths.length; i++) if (lengths[i]) codes[i] = reverse(next[lengths[i]]++, lengths[i]);
+  return codes;
 }
 
 /**
  * @typedef {object} Stream what is written so far
  * @property {Uint8Array} out
  * @property {number} at bytes written
- * @property {number} acc bits not yet written, fewer than 16 between two steps
+ * @property {number} acc bits not yet written, fewer than 8 between two steps
  * @property {number} held how many
  * @property {number} a Adler-32 of the filtered bytes, low sum
  * @property {number} b high sum
+ * @property {Uint16Array} symbols the block under way: a byte as itself, a copy of length L from
+ *   distance 1 as 256 + L
+ * @property {number} count how many
+ * @property {Uint32Array} bytes how many times each byte is in it
+ * @property {Uint32Array} copies how many copies of each length
  * @property {boolean} zeroBefore whether the last byte is a zero: a run of zeros goes on from it
  *   with copies alone
  */
 
-/** Writes `n` zero bytes: copies of the zero before (a literal zero first when there is none). */
-function zeroRun(st, n) {
+/** Writes the `bits` low bits of `code`, at most 24. */
+function put(st, code, bits) {
+  let { acc, held, at } = st;
   const out = st.out;
-  let { at, acc, held } = st;
+  acc |= code << held;
+  held += bits;
+  while (held >= 8) {
+    out[at++] = acc;
+    acc >>>= 8;
+    held -= 8;
+  }
+  st.acc = acc;
+  st.held = held;
+  st.at = at;
+}
+
+/** Adds `n` zero bytes: copies of the zero before (a literal zero first when there is none). */
+function zeroRun(st, n) {
+  const symbols = st.symbols;
+  let count = st.count;
   st.b += n * st.a;
   if (!st.zeroBefore) {
-    acc |= LITERAL[0] << held;
-    held += LITERAL_BITS[0];
+    symbols[count++] = 0;
+    st.bytes[0]++;
     n--;
   }
   while (n >= 3) {
     let length = n > MAX_MATCH ? MAX_MATCH : n;
     // Never leave one or two zeros behind a long run: they would go as literals.
     if (n - length > 0 && n - length < 3) length = n - 3;
-    while (held >= 8) {
-      out[at++] = acc & 0xff;
-      acc >>>= 8;
-      held -= 8;
-    }
-    acc |= MATCH[length] << held;
-    held += MATCH_BITS[length];
-    if (held >= 16) {
-      out[at++] = acc & 0xff;
-      out[at++] = (acc >>> 8) & 0xff;
-      acc >>>= 16;
-      held -= 16;
-    }
+    symbols[count++] = 256 + length;
+    st.copies[length]++;
     n -= length;
   }
   for (; n > 0; n--) {
-    acc |= LITERAL[0] << held;
-    held += LITERAL_BITS[0];
-    if (held >= 16) {
-      out[at++] = acc & 0xff;
-      out[at++] = (acc >>> 8) & 0xff;
-      acc >>>= 16;
-      held -= 16;
-    }
+    symbols[count++] = 0;
+    st.bytes[0]++;
   }
-  st.at = at;
-  st.acc = acc;
-  st.held = held;
+  st.count = count;
   st.zeroBefore = true;
 }
 
@@ -112,16 +176,10 @@ function zeroRun(st, n) {
  * @param {number} filter SUB or UP
  */
 function encodeRow(st, bytes, words, start, width, refBytes, refWords, refStart, filter) {
-  const out = st.out;
-  let { at, acc, held, a, b } = st;
-  acc |= LITERAL[filter] << held;
-  held += LITERAL_BITS[filter];
-  if (held >= 16) {
-    out[at++] = acc & 0xff;
-    out[at++] = (acc >>> 8) & 0xff;
-    acc >>>= 16;
-    held -= 16;
-  }
+  const { symbols, bytes: seen } = st;
+  let { count, a, b } = st;
+  symbols[count++] = filter;
+  seen[filter]++;
   a += filter;
   b += a;
   let zeroBefore = false;
@@ -135,16 +193,12 @@ function encodeRow(st, bytes, words, start, width, refBytes, refWords, refStart,
       continue;
     }
     if (pending) {
-      st.at = at;
-      st.acc = acc;
-      st.held = held;
+      st.count = count;
       st.a = a;
       st.b = b;
       st.zeroBefore = zeroBefore;
       zeroRun(st, pending);
-      at = st.at;
-      acc = st.acc;
-      held = st.held;
+      count = st.count;
       b = st.b;
       zeroBefore = true;
       pending = 0;
@@ -154,23 +208,15 @@ function encodeRow(st, bytes, words, start, width, refBytes, refWords, refStart,
     let v = 0;
     for (let c = 0; c < 3; c++) {
       v = first ? bytes[s + c] : (bytes[s + c] - refBytes[r + c]) & 0xff;
-      acc |= LITERAL[v] << held;
-      held += LITERAL_BITS[v];
-      if (held >= 16) {
-        out[at++] = acc & 0xff;
-        out[at++] = (acc >>> 8) & 0xff;
-        acc >>>= 16;
-        held -= 16;
-      }
+      symbols[count++] = v;
+      seen[v]++;
       a += v;
       b += a;
     }
     zeroBefore = v === 0;
     first = false;
   }
-  st.at = at;
-  st.acc = acc;
-  st.held = held;
+  st.count = count;
   st.a = a;
   st.b = b;
   st.zeroBefore = zeroBefore;
@@ -178,6 +224,92 @@ function encodeRow(st, bytes, words, start, width, refBytes, refWords, refStart,
   // Reduced once a row: a row adds less than 2^53 to either sum.
   st.a %= ADLER;
   st.b %= ADLER;
+}
+
+/**
+ * Writes the block under way with codes made for it (not the last block: the stream's end adds
+ * an empty one), and starts the next.
+ * @param {Stream} st
+ */
+function writeBlock(st) {
+  if (st.count === 0) return;
+  // The first alphabet's counts: bytes, the end, the lengths' symbols.
+  const counts = new Uint32Array(SYMBOLS);
+  counts.set(st.bytes);
+  counts[END] = 1;
+  for (let length = 3; length <= MAX_MATCH; length++) counts[LENGTH_SYMBOL[length]] += st.copies[length];
+  const lengths = codeLengths(counts, MAX_BITS);
+  const codes = canonicalCodes(lengths);
+  let used = SYMBOLS;
+  while (lengths[used - 1] === 0) used--;
+  // The code lengths, run-length coded: 16 repeats the last length 3-6 times, 17 and 18 give
+  // 3-10 and 11-138 zeros. One distance code, of one bit, for distance 1.
+  const all = [...lengths.subarray(0, used), 1];
+  const runs = [];
+  for (let i = 0; i < all.length; ) {
+    const l = all[i];
+    let n = 1;
+    while (i + n < all.length && all[i + n] === l) n++;
+    i += n;
+    if (l === 0) {
+      while (n >= 11) runs.push([18, Math.min(n, 138) - 11, 7]), (n -= Math.min(n, 138));
+      if (n >= 3) runs.push([17, n - 3, 3]), (n = 0);
+    } else {
+      runs.push([l, 0, 0]);
+      n--;
+      while (n >= 3) runs.push([16, Math.min(n, 6) - 3, 2]), (n -= Math.min(n, 6));
+    }
+    for (; n > 0; n--) runs.push([l, 0, 0]);
+  }
+  const runCounts = new Uint32Array(19);
+  for (const [symbol] of runs) runCounts[symbol]++;
+  // A code of one symbol is not a whole code: give it a second.
+  if (runCounts.filter((c) => c > 0).length === 1) runCounts[runCounts[0] ? 1 : 0]++;
+  const runLengths = codeLengths(runCounts, MAX_LENGTH_BITS);
+  const runCodes = canonicalCodes(runLengths);
+  let sent = 19;
+  while (sent > 4 && runLengths[LENGTH_ORDER[sent - 1]] === 0) sent--;
+
+  put(st, 0b100, 3); // not the last block; Huffman codes of its own
+  put(st, used - 257, 5);
+  put(st, 0, 5); // one distance code
+  put(st, sent - 4, 4);
+  for (let k = 0; k < sent; k++) put(st, runLengths[LENGTH_ORDER[k]], 3);
+  for (const [symbol, extra, bits] of runs) {
+    put(st, runCodes[symbol], runLengths[symbol]);
+    if (bits) put(st, extra, bits);
+  }
+
+  // Each copy as one value: its length's code, the extra bits, the distance's zero bit.
+  const copy = new Uint32Array(MAX_MATCH + 1);
+  const copyBits = new Uint8Array(MAX_MATCH + 1);
+  for (let length = 3; length <= MAX_MATCH; length++) {
+    const symbol = LENGTH_SYMBOL[length];
+    copy[length] = codes[symbol] | (LENGTH_VALUE[length] << lengths[symbol]);
+    copyBits[length] = lengths[symbol] + LENGTH_EXTRA[length] + 1;
+  }
+  const { symbols, count } = st;
+  const out = st.out;
+  let { acc, held, at } = st;
+  for (let k = 0; k < count; k++) {
+    const s = symbols[k];
+    if (s < 256) {
+      acc |= codes[s] << held;
+      held += lengths[s];
+    } else {
+      acc |= copy[s - 256] << held;
+      held += copyBits[s - 256];
+    }
+    while (held >= 8) {
+      out[at++] = acc;
+      acc >>>= 8;
+      held -= 8;
+    }
+  }
+  Object.assign(st, { acc, held, at, count: 0 });
+  put(st, codes[END], lengths[END]);
+  st.bytes.fill(0);
+  st.copies.fill(0);
 }
 
 /**
@@ -193,13 +325,16 @@ export function rowDeflater(width, height, head = 0) {
   /** @type {Stream} */
   const st = {
     out: new Uint8Array(Math.max(1 << 16, head + Math.min(line * height, 1 << 26) / 8)),
-    // zlib: deflate with a 32 KiB window, compressed at the fastest level (two bytes), then the
-    // head of the stream's one block: the last, with the fixed codes.
+    // zlib's two bytes: deflate with a 32 KiB window, compressed at the fastest level.
     at: head + 2,
-    acc: 0b011,
-    held: 3,
+    acc: 0,
+    held: 0,
     a: 1,
     b: 0,
+    symbols: new Uint16Array(0),
+    count: 0,
+    bytes: new Uint32Array(256),
+    copies: new Uint32Array(MAX_MATCH + 1),
     zeroBefore: false,
   };
   st.out.set([0x78, 0x01], head);
@@ -215,14 +350,13 @@ export function rowDeflater(width, height, head = 0) {
 
   /** One row: `bytes` its RGBA pixels from pixel `start`, `words` the same four bytes a word. */
   const row = (bytes, words, start) => {
-    // Nine bits a byte at worst, and what a row start and the stream's end add.
-    room(((line * 9) >>> 3) + 32);
     if (!above) return encodeRow(st, bytes, words, start, width, bytes, words, start - 1, SUB);
     const up = above.words;
     const u0 = above.at;
     let same = 0;
     while (same < width && words[start + same] === up[u0 + same]) same++;
-    // The filter that leaves more pixels equal to their reference.
+    // The filter that leaves more pixels equal to their reference. (A prefix equal to the row
+    // above counts for Up; its runs would count for Sub.)
     let upEqual = same;
     let leftEqual = 0;
     for (let x = Math.max(1, same); x < width; x++) {
@@ -230,7 +364,6 @@ export function rowDeflater(width, height, head = 0) {
       if (w === up[u0 + x]) upEqual++;
       if (w === words[start + x - 1]) leftEqual++;
     }
-    // (A prefix equal to the row above counts for Up; its runs would count for Sub.)
     if (upEqual > leftEqual) encodeRow(st, bytes, words, start, width, above.bytes, up, u0, UP);
     else encodeRow(st, bytes, words, start, width, bytes, words, start - 1, SUB);
   };
@@ -245,7 +378,7 @@ export function rowDeflater(width, height, head = 0) {
       return st.out;
     },
     /**
-     * The next rows, from the top down.
+     * The next rows, from the top down, as one block.
      * @param {Uint8Array|Uint8ClampedArray} rgba rows × width × 4 bytes
      * @param {number} rows
      */
@@ -253,10 +386,15 @@ export function rowDeflater(width, height, head = 0) {
       let bytes = rgba;
       if (bytes.byteOffset % 4) bytes = bytes.slice(0, rows * width * 4);
       const words = new Uint32Array(bytes.buffer, bytes.byteOffset, rows * width);
+      // One symbol a byte at most.
+      if (st.symbols.length < rows * line) st.symbols = new Uint16Array(rows * line);
       for (let y = 0; y < rows; y++) {
         row(bytes, words, y * width);
         above = { bytes, words, at: y * width };
       }
+      // At worst 15 bits a byte and the block's header.
+      room(((rows * line * 15) >>> 3) + 512);
+      writeBlock(st);
       // The last row is kept for the next call's first: the caller may reuse its pixels.
       const last = bytes.slice((rows - 1) * width * 4, rows * width * 4);
       above = { bytes: last, words: new Uint32Array(last.buffer), at: 0 };
@@ -268,13 +406,11 @@ export function rowDeflater(width, height, head = 0) {
      */
     end(tail = 0) {
       room(8 + tail);
-      // The end of the block (seven zero bits), then up to the next byte.
-      st.held += END_BITS;
-      while (st.held > 0) {
-        st.out[st.at++] = st.acc & 0xff;
-        st.acc >>>= 8;
-        st.held -= 8;
-      }
+      // An empty last block of the fixed codes: its head, its end (seven zero bits), then up
+      // to the next byte.
+      put(st, 0b011, 3);
+      put(st, 0, 7);
+      if (st.held) put(st, 0, 8 - st.held);
       const adler = ((st.b << 16) | st.a) >>> 0;
       for (const shift of [24, 16, 8, 0]) st.out[st.at++] = (adler >>> shift) & 0xff;
       return { buffer: st.out, end: st.at };

@@ -2,6 +2,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { inflateSync } from 'node:zlib';
 import { crc32, pngWriter } from '../../src/app/pngencode.js';
+import { codeLengths } from '../../src/app/pngdeflate.js';
 
 /** The chunks of a PNG file, each CRC checked. */
 function chunks(file) {
@@ -130,6 +131,30 @@ describe('PNG files written by bands', () => {
     await png.addRows(picture(4000, 100, box), 100);
     const file = await png.finish();
     assert.ok(file.length < (4000 * 100 * 3) / 50, `${file.length} bytes`);
+  });
+
+  it('should make whole prefix codes no deeper than the limit, however skewed the counts', () => {
+    const fibonacci = [1, 1];
+    while (fibonacci.length < 40) fibonacci.push(fibonacci.at(-1) + fibonacci.at(-2));
+    for (const [counts, limit] of [
+      [fibonacci, 15],
+      [fibonacci.slice(0, 19), 7],
+      [[5, 0, 0, 9, 1], 15],
+      [Array.from({ length: 286 }, (_, i) => (i * 7919) % 1000), 15],
+    ]) {
+      const lengths = codeLengths(counts, limit);
+      const used = [...lengths].filter((l, i) => counts[i] > 0);
+      assert.ok(Math.max(...used) <= limit, `deepest ${Math.max(...used)} of ${limit}`);
+      assert.ok(
+        lengths.every((l, i) => l > 0 === counts[i] > 0),
+        'a code for each symbol used, none for the others',
+      );
+      // Kraft: the codes fill the tree exactly, so that a decoder takes them.
+      assert.equal(
+        used.reduce((sum, l) => sum + 2 ** -l, 0),
+        1,
+      );
+    }
   });
 
   it('should refuse rows past the picture, a file with rows missing, and a picture of no pixels', async () => {
