@@ -63,7 +63,7 @@ describe('board images', () => {
     for (const d of [root, out]) if (d) fs.rmSync(d, { recursive: true, force: true });
   });
 
-  test('as SVG: an XML file with the fonts inside, the texts as text, the screen’s colours', async () => {
+  test('as SVG: an XML file with the fonts inside, the texts as SVG text, the screen’s colours', async () => {
     await kit.openBoard(app, root, { name: 'Cellula', ...BOARD, splitRatio: 0.2 });
     await app.exec(() => document.documentElement.setAttribute('data-theme', 'dark'));
     const file = path.join(out, 'cellula.svg');
@@ -77,7 +77,8 @@ describe('board images', () => {
       if (doc.querySelector('parsererror')) return { error: doc.querySelector('parsererror').textContent };
       return {
         root: doc.documentElement.localName,
-        texts: [...doc.querySelectorAll('div, text')].map((e) => e.textContent),
+        texts: [...doc.querySelectorAll('text')].map((e) => e.textContent),
+        html: doc.getElementsByTagName('foreignObject').length,
         scripts: doc.getElementsByTagName('script').length,
         images: [...doc.querySelectorAll('img, image')].map((e) => e.getAttribute('src') ?? e.getAttribute('href')),
         background: doc.querySelector('rect').getAttribute('fill'),
@@ -86,6 +87,7 @@ describe('board images', () => {
     assert.equal(parsed.error, undefined, parsed.error);
     assert.equal(parsed.root, 'svg');
     assert.equal(parsed.scripts, 0, 'no element made of a text');
+    assert.equal(parsed.html, 0, 'nothing that only a web browser draws');
     for (const t of ['A <script>alert(1)</script> & "B"  fine', 'Mitocondrio', 'Ribosoma', 'Gruppo <i>'])
       assert.ok(parsed.texts.includes(t), `"${t}" in ${JSON.stringify(parsed.texts)}`);
     assert.equal((text.match(/@font-face/g) ?? []).length, 4);
@@ -93,6 +95,30 @@ describe('board images', () => {
     assert.ok(!/url\((?!data:)/.test(text), 'nothing fetched from elsewhere');
     const dark = await app.exec(() => getComputedStyle(document.documentElement).getPropertyValue('--bg').trim());
     assert.equal(parsed.background, dark, 'the dark theme’s board colour');
+
+    // Drawn by a program that is not a web browser: the notes are there, boxes and words.
+    const drawn = path.join(SHOTS, 'image-svg-rsvg.png');
+    execFileSync('rsvg-convert', [file, '-o', drawn]);
+    const [left, top] = text
+      .match(/viewBox="([-\d.]+) ([-\d.]+)/)
+      .slice(1)
+      .map(Number);
+    const note = { x: 400 - left, y: 0 - top, w: 220, h: 90 };
+    const inks = await app.run(
+      async (b64, note) => {
+        const bitmap = await createImageBitmap(new Blob([Uint8Array.fromBase64(b64)], { type: 'image/png' }));
+        const ctx = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+        ctx.drawImage(bitmap, 0, 0);
+        const pixels = ctx.getImageData(note.x + 4, note.y + 4, note.w - 8, note.h - 8).data;
+        const colours = new Set();
+        for (let i = 0; i < pixels.length; i += 4)
+          colours.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+        return colours.size;
+      },
+      fs.readFileSync(drawn).toString('base64'),
+      note,
+    );
+    assert.ok(inks > 10, `${inks} colours inside "Mitocondrio": its box and its word are drawn`);
   });
 
   test('as PNG at 2×, the selection from the bulk menu: a PNG twice the image’s size; a cancelled dialog writes nothing', async () => {

@@ -10,6 +10,7 @@ import { buildPrintSvg } from '../printsvg.js';
 import { askChoice } from '../ui/modal.js';
 import { lastingToast, toast } from '../ui/toast.js';
 import { boardForPrint } from './print.js';
+import { plainSvgImage } from './exportsvg.js';
 import { state } from './state.js';
 
 const DIALOG_TITLE = 'Esporta immagine';
@@ -111,7 +112,9 @@ export async function boardImage(selection = false) {
  */
 export async function boardSvg(selection = false) {
   const drawing = await boardImage(selection);
-  return drawing && { ...drawing, text: svgDocument(drawing.image, drawing.style) };
+  return (
+    drawing && { ...drawing, text: svgDocument(await plainSvgImage(drawing.image), { ...drawing.style, css: '' }) }
+  );
 }
 
 /** Pixels drawn at a time: one band holds the page for a moment, never for the whole picture. */
@@ -288,7 +291,7 @@ export async function exportImage(selection = false) {
   const chosen = await host.dialog.save({ suggestedName: name, title: DIALOG_TITLE, kind: 'image' });
   if (chosen === null) return;
   if (chosen.type === 'svg') {
-    await write(chosen.handle, svgDocument(drawing.image, drawing.style));
+    await write(chosen.handle, svgDocument(await plainSvgImage(drawing.image), { ...drawing.style, css: '' }));
     toast('Immagine esportata');
     return;
   }
