@@ -13,6 +13,7 @@ import { createNoteAtCenter, deleteNodes, duplicateNode, fitToView, selectedReco
 import { run } from './project.js';
 import { focusSearch } from './search.js';
 import { focusPdfFind } from './pdffind.js';
+import { showPdfPanel } from './workarea.js';
 import { currentDocId } from '../pdf/viewer.js';
 import { copyNodes } from './clipboard.js';
 import { createGroupFromSelection, ungroup } from './groups.js';
@@ -69,7 +70,15 @@ function bindAll() {
   bind('redo', redo, () => open() && canRedo());
   bind('redoAlt', redo, () => open() && canRedo());
   bind('search', focusSearch, open);
-  bind('searchPdf', focusPdfFind, () => open() && currentDocId() !== null);
+  bind(
+    'searchPdf',
+    () => {
+      // A collapsed PDF panel comes back: its field cannot take the focus while hidden.
+      showPdfPanel();
+      focusPdfFind();
+    },
+    () => open() && currentDocId() !== null,
+  );
   bind('newNote', () => run(createNoteAtCenter), open);
   bind(
     'copy',
