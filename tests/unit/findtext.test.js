@@ -90,6 +90,24 @@ describe('boxes of a hit', () => {
     assert.deepEqual([second.x, second.y, second.w, second.h], [100, 102, 48, 10]);
   });
 
+  it('should follow the widths of the run’s face when they can be measured, and share evenly otherwise', () => {
+    // A face where "m" is three times as wide as any other letter; runs 6 units a character.
+    const measure = (text, face) =>
+      face === 'sans-serif' ? [...text].reduce((w, c) => w + (c === 'm' ? 3 : 1), 0) : 0;
+    const styles = { f1: { fontFamily: 'sans-serif' }, f2: { fontFamily: 'monospace' } };
+    const at = (str, font) => ({ ...run(str, 100, 500), fontName: font });
+    for (const [name, item, query, x, w] of [
+      ['measured', at('mmm ab', 'f1'), 'ab', 100 + (36 * 10) / 12, (36 * 2) / 12],
+      ['no width measured', at('mmm ab', 'f2'), 'ab', 124, 12],
+      ['no style', at('mmm ab', 'f3'), 'ab', 124, 12],
+    ]) {
+      const page = pageText([item], VIEWPORT, styles);
+      const [hit] = findInPage(page, compileQuery(query));
+      const [box] = hitRects(page, hit, measure);
+      assert.deepEqual([box.x, box.w], [x, w], name);
+    }
+  });
+
   it('should draw nothing for runs without a usable box', () => {
     const page = pageText([{ str: 'senza forma' }, { str: 'x', transform: [1, 0, 0, NaN, 0, 0], width: 1 }], VIEWPORT);
     const [hit] = findInPage(page, compileQuery('forma'));

@@ -55,7 +55,7 @@ export function dropAllText() {
 export async function readPage(doc, num) {
   const proxy = await doc.getPage(num);
   const content = await proxy.getTextContent();
-  return pageText(content.items, proxy.getViewport({ scale: 1 }).transform);
+  return pageText(content.items, proxy.getViewport({ scale: 1 }).transform, content.styles);
 }
 
 /**
@@ -110,7 +110,31 @@ export async function readAll(doc, docId, { onPage = () => {}, isCancelled = () 
  * @returns {Hit[]}
  */
 export function pageHits(text, num, query) {
-  return findInPage(text, query).map((h) => ({ page: num, ...h, rects: hitRects(text, h) }));
+  return findInPage(text, query).map((h) => {
+    let rects = null;
+    // Worked out when first asked for: most hits are only counted.
+    return {
+      page: num,
+      ...h,
+      get rects() {
+        return (rects ??= hitRects(text, h, measureText));
+      },
+    };
+  });
+}
+
+/** The canvas that measures text in the faces the text layer is set in; null without one. */
+let measurer;
+/** @type {import('./findtext.js').Measure} */
+function measureText(text, face) {
+  if (measurer === undefined) {
+    const canvas = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(1, 1) : null;
+    measurer = canvas ? { ctx: canvas.getContext('2d'), font: '' } : null;
+  }
+  if (!measurer?.ctx) return 0;
+  const font = `100px ${face}`;
+  if (measurer.font !== font) measurer.ctx.font = measurer.font = font;
+  return measurer.ctx.measureText(text).width;
 }
 
 // The hits drawn on the open document's pages, by page number, with what each layer shows.

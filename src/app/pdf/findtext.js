@@ -29,8 +29,10 @@ export const foldChar = (ch) => ch.toLowerCase().normalize('NFD').replace(DIACRI
 /**
  * @typedef {{str: string, hasEOL?: boolean, transform?: number[], width?: number, height?: number}} Item
  *   a text-content item of the engine
- * @typedef {{text: string, starts: Int32Array, boxes: Float32Array}} PageText a page's text, the
- *   offset each run starts at, and each run's box (x, y, w, h in PDF space at scale 1)
+ * @typedef {{text: string, starts: Int32Array, boxes: Float32Array, faces?: {names: string[], of: Uint8Array}}}
+ *   PageText a page's text, the offset each run starts at, each run's box (x, y, w, h in PDF space
+ *   at scale 1) and, when known, the stand-in face each run is set in (`of` indexes `names`)
+ * @typedef {(text: string, face: string) => number} Measure the width of a text set in a face
  */
 
 /** A run's box in PDF space: from its baseline up by its font's height, along its width. */
@@ -58,22 +60,32 @@ function runBox(item, viewport) {
  * stand, a line end written as "\n".
  * @param {Item[]} items
  * @param {number[]} viewport the page's viewport transform at scale 1 (into PDF space)
+ * @param {Record<string, {fontFamily?: string}>} [styles] the text content's styles: each run's
+ *   stand-in face, the one its text layer is set in, is kept
  * @returns {PageText}
  */
-export function pageText(items, viewport) {
+export function pageText(items, viewport, styles) {
   const runs = items.filter((it) => it && typeof it.str === 'string');
   const starts = new Int32Array(runs.length);
   const boxes = new Float32Array(runs.length * 4);
+  const names = [];
+  const of = styles ? new Uint8Array(runs.length) : null;
   const parts = [];
   let at = 0;
   runs.forEach((it, i) => {
     starts[i] = at;
     boxes.set(runBox(it, viewport), i * 4);
+    const face = of && styles?.[/** @type {any} */ (it).fontName]?.fontFamily;
+    if (of && typeof face === 'string' && (names.includes(face) || names.length < 255)) {
+      if (!names.includes(face)) names.push(face);
+      of[i] = names.indexOf(face) + 1;
+    }
     const part = it.hasEOL ? `${it.str}\n` : it.str;
     parts.push(part);
     at += part.length;
   });
-  return { text: parts.join(''), starts, boxes };
+  const page = { text: parts.join(''), starts, boxes };
+  return of && names.length ? { ...page, faces: { names, of } } : page;
 }
 
 /**
@@ -197,14 +209,16 @@ function runAt(starts, offset) {
 }
 
 /**
- * The boxes of a hit in PDF space, one per line: the part of each run it covers, widths shared
- * evenly among the run's characters.
+ * The boxes of a hit in PDF space, one per line: the part of each run it covers. A run's width
+ * is shared as its text is set in its stand-in face when both are known, else evenly among its
+ * characters.
  * @param {PageText} page
  * @param {{start: number, end: number}} hit
+ * @param {Measure} [measure]
  * @returns {{x: number, y: number, w: number, h: number}[]}
  */
-export function hitRects(page, { start, end }) {
-  const { starts, boxes, text } = page;
+export function hitRects(page, { start, end }, measure) {
+  const { starts, boxes, text, faces } = page;
   if (starts.length === 0 || end <= start) return [];
   const rects = [];
   for (let r = runAt(starts, start); r < starts.length && starts[r] < end; r++) {
@@ -219,7 +233,21 @@ export function hitRects(page, { start, end }) {
     const [x, y, w, h] = boxes.subarray(r * 4, r * 4 + 4);
     if (!(w > 0 && h > 0)) continue;
     const horizontal = w >= h || len === 1;
-    rects.push(horizontal ? { x: x + (w * from) / len, y, w: (w * (to - from)) / len, h } : { x, y, w, h });
+    // Where the hit lies along the run: evenly shared, or as the run's face sets its text.
+    let left = (w * from) / len;
+    let width = (w * (to - from)) / len;
+    const face = faces && measure && horizontal ? faces.names[faces.of[r] - 1] : undefined;
+    if (face !== undefined) {
+      const run = text.slice(runStart, runStart + len);
+      const full = /** @type {Measure} */ (measure)(run, face);
+      const at = (n) =>
+        n === 0 ? 0 : n === len ? w : (w * /** @type {Measure} */ (measure)(run.slice(0, n), face)) / full;
+      if (full > 0) {
+        left = at(from);
+        width = at(to) - left;
+      }
+    }
+    rects.push(horizontal ? { x: x + left, y, w: width, h } : { x, y, w, h });
   }
   return mergeLines(rects);
 }
