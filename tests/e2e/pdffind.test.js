@@ -77,9 +77,12 @@ describe('find in the PDF, passages marked, fit to width', () => {
   });
 
   test('Ctrl+Shift+F, a word on pages 1 and 40: full count once read, Enter brings page 40 into view', async () => {
+    // From the board with the PDF panel collapsed: the panel comes back with its field focused.
+    await app.driver.findElement(By.css('#pdf-toggle')).click();
     await app.driver.findElement(By.css('#board-pane .section-label')).click();
     await actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys('f').keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
     assert.equal(await app.exec(() => document.activeElement?.id), 'pdf-find-field');
+    assert.equal(await app.exec(() => document.getElementById('work-body').classList.contains('pdf-collapsed')), false);
     await actions().sendKeys('fotosìntesi').perform();
     await waitUntil(async () => (await count()) === '1 / 2', { timeout: 20000, message: 'the full count' });
     // The hit on page 1 is current and marked over its words.
