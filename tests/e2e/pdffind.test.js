@@ -85,12 +85,26 @@ describe('find in the PDF, passages marked, fit to width', () => {
     assert.equal(await app.exec(() => document.getElementById('work-body').classList.contains('pdf-collapsed')), false);
     await actions().sendKeys('fotosìntesi').perform();
     await waitUntil(async () => (await count()) === '1 / 2', { timeout: 20000, message: 'the full count' });
-    // The hit on page 1 is current and marked over its words.
-    const current = await app.exec(() => {
-      const box = document.querySelector('.pdf-page[data-page="1"] .pdf-find-box.current');
-      return box && box.getBoundingClientRect().width;
-    });
-    assert.ok(current > 20, `current hit ${current}`);
+    // The hit on page 1 is current and marked over its word as the text layer sets it.
+    const current = await waitUntil(() =>
+      app.exec(() => {
+        const box = document.querySelector('.pdf-page[data-page="1"] .pdf-find-box.current')?.getBoundingClientRect();
+        const span = [...document.querySelectorAll('.pdf-page[data-page="1"] .pdf-text span')].find((s) =>
+          s.textContent.includes('Fotosintesi'),
+        );
+        if (!box || !span) return null;
+        const range = document.createRange();
+        const at = span.firstChild.data.indexOf('Fotosintesi');
+        range.setStart(span.firstChild, at);
+        range.setEnd(span.firstChild, at + 'Fotosintesi'.length);
+        const word = range.getBoundingClientRect();
+        return { left: box.left - word.left, right: box.right - word.right };
+      }),
+    );
+    assert.ok(
+      Math.abs(current.left) < 2 && Math.abs(current.right) < 2,
+      `hit box off its word: ${JSON.stringify(current)}`,
+    );
     await actions().sendKeys(Key.ENTER).perform();
     assert.equal(await count(), '2 / 2');
     const inView = await app.exec(() => {
