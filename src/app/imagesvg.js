@@ -97,3 +97,20 @@ export function pngSize(width, height, scale) {
     lowered,
   };
 }
+
+// Written by hand: Italian grouping and decimals must not depend on the web view's locale data.
+const thousands = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '.');
+
+/**
+ * What the toast says of a PNG whose scale was lowered to keep it within MAX_PNG_SIDE.
+ * @param {number} asked the scale asked
+ * @param {{width: number, height: number}} png its pixels
+ * @param {number} width the image's width, world units
+ */
+export function loweredNotice(asked, png, width) {
+  const scale = String(Math.floor((png.width / width) * 100) / 100).replace('.', ',');
+  return (
+    `Immagine esportata a ${scale}× invece di ${asked}× (${thousands(png.width)} × ${thousands(png.height)} px): ` +
+    `il lato più lungo non supera ${thousands(MAX_PNG_SIDE)} px`
+  );
+}

@@ -1,6 +1,14 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { imagePart, MAX_PNG_SIDE, pngSize, svgDocument, toXml, xmlText } from '../../src/app/imagesvg.js';
+import {
+  imagePart,
+  loweredNotice,
+  MAX_PNG_SIDE,
+  pngSize,
+  svgDocument,
+  toXml,
+  xmlText,
+} from '../../src/app/imagesvg.js';
 
 describe('image files', () => {
   it('should write texts as XML character data, dropping what XML cannot hold', () => {
@@ -45,7 +53,7 @@ describe('image files', () => {
     assert.ok(doc.includes('.print-node{color:red}'));
   });
 
-  it('should size the PNG at the scale asked, lowering it to keep the longer side within the cap', () => {
+  it('should size the PNG at the scale asked, lowering it to keep the longer side within the cap and saying so', () => {
     for (const [w, h, scale, expected] of [
       [1000, 500, 2, { scale: 2, width: 2000, height: 1000, lowered: false }],
       [1000.4, 500.6, 1, { scale: 1, width: 1000, height: 501, lowered: false }],
@@ -53,6 +61,10 @@ describe('image files', () => {
       [0.1, 0.1, 1, { scale: 1, width: 1, height: 1, lowered: false }],
     ])
       assert.deepEqual(pngSize(w, h, scale), expected, `${w}×${h} at ${scale}`);
+    assert.equal(
+      loweredNotice(4, pngSize(10000, 2500, 4), 10000),
+      'Immagine esportata a 1,63× invece di 4× (16.384 × 4.096 px): il lato più lungo non supera 16.384 px',
+    );
   });
 
   it('should keep in a band of the image the page and the elements reaching into it, seen through the band', () => {

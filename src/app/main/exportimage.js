@@ -4,7 +4,7 @@
 
 import * as nodeView from '../canvas/node.js';
 import { exportFilename } from '../export.js';
-import { imagePart, MAX_PNG_SIDE, pngSize, svgDocument } from '../imagesvg.js';
+import { imagePart, loweredNotice, pngSize, svgDocument } from '../imagesvg.js';
 import { withDrawnHeights } from '../print.js';
 import { buildPrintSvg } from '../printsvg.js';
 import { askChoice } from '../ui/modal.js';
@@ -311,11 +311,7 @@ export async function exportImage(selection = false) {
   } finally {
     shown.close();
   }
-  toast(
-    png.lowered
-      ? `Immagine esportata a ${png.width} × ${png.height} px: il lato più lungo non supera ${MAX_PNG_SIDE} px`
-      : 'Immagine esportata',
-  );
+  toast(png.lowered ? loweredNotice(scale, png, drawing.width) : 'Immagine esportata');
 }
 
 /** @param {number} percent @returns {string} the progress notice's text */
