@@ -40,6 +40,15 @@ function wireViewer(signal) {
   fit.addEventListener('click', () => viewer.fitWidth(), { signal });
 }
 
+/** The results across PDFs lie under the pane's head, which takes more rows in a narrow pane. */
+function followHeadHeight(signal) {
+  const pane = $('pdf-pane');
+  const head = /** @type {HTMLElement} */ (pane.querySelector('.pane-head'));
+  const follow = new ResizeObserver(() => pane.style.setProperty('--pdf-head-height', `${head.offsetHeight}px`));
+  follow.observe(head);
+  signal?.addEventListener('abort', () => follow.disconnect(), { once: true });
+}
+
 /**
  * Wires the PDF side once at start-up, in this order: the viewer (its press on the page column
  * is seen before the drag's), the find field, the board's marks, the "+ PDF" import, the drag of passages onto the board.
@@ -47,6 +56,7 @@ function wireViewer(signal) {
  */
 export function initReader(signal) {
   wireViewer(signal);
+  followHeadHeight(signal);
   initPdfFind(signal);
   initAllPdfs(signal);
   initCoverage(signal);
