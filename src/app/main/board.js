@@ -20,7 +20,7 @@ import { initSearch } from './search.js';
 import { initGroupView } from './groups.js';
 import { initOverviewLabels, refreshOverview } from './overview.js';
 import { initMarqueeSelection } from './marquee.js';
-import { printBoard } from './print.js';
+import { openPagesMenu, printBoard } from './print.js';
 import { initPaste } from './clipboard.js';
 import { offerReview } from './study.js';
 import { state, $ } from './state.js';
@@ -105,6 +105,9 @@ function wireButtons(signal) {
   $('board-zoom-in').addEventListener('click', () => viewport.zoomIn(), { signal });
   $('btn-add-note').addEventListener('click', () => run(createNoteAtCenter), { signal });
   $('btn-print').addEventListener('click', printBoard, { signal });
+  $('btn-print-pages').addEventListener('click', (e) => openPagesMenu(/** @type {HTMLElement} */ (e.currentTarget)), {
+    signal,
+  });
   $('btn-review').addEventListener('click', () => offerReview(), { signal });
   initUndoButtons(signal);
 }

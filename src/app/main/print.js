@@ -9,6 +9,7 @@ import { nodeGeometry } from '../canvas/nodestyle.js';
 import { imageBox, printFlowchart } from '../print.js';
 import { legibilityQuestion, tilePlan } from '../printtiles.js';
 import { askChoice } from '../ui/modal.js';
+import { showMenu } from '../ui/contextmenu.js';
 import { reportFailure, toast } from '../ui/toast.js';
 import { state } from './state.js';
 
@@ -58,6 +59,20 @@ function remember(pages) {
   } catch {
     // Without storage the choice lasts for this print only.
   }
+}
+
+/**
+ * The choice of one sheet or several, in a menu under the button beside "Stampa"; the next
+ * prints follow it (a board that reads well on one sheet takes one sheet all the same).
+ * @param {HTMLElement} button
+ */
+export function openPagesMenu(button) {
+  const r = button.getBoundingClientRect();
+  const pages = rememberedPages();
+  showMenu(r.left, r.bottom + 4, [
+    { label: 'Una pagina', checked: pages === 'one', action: () => remember('one') },
+    { label: 'Più pagine', checked: pages === 'many', action: () => remember('many') },
+  ]);
 }
 
 /**

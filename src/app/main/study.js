@@ -35,7 +35,7 @@ import { state, $ } from './state.js';
 let walk = null;
 
 /** Buttons that change the board or its history: off during a walk. */
-const LOCKED = ['btn-add-note', 'btn-undo', 'btn-redo', 'btn-print', 'search-field'];
+const LOCKED = ['btn-add-note', 'btn-undo', 'btn-redo', 'btn-print', 'btn-print-pages', 'search-field'];
 /** @type {Map<string, boolean>} their disabled state before the walk */
 const lockedBefore = new Map();
 
