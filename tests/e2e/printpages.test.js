@@ -138,4 +138,35 @@ describe('printing on several sheets', () => {
     assert.equal(await pageCount(), 1);
     assert.equal(await app.exec(() => document.querySelector('dialog.prompt')), null);
   });
+
+  test('the menu beside "Stampa" chooses several pages, or one, for a board that reads well on one', async () => {
+    // Its text prints at about 6 pt on one sheet: no question, and two tiles at 9 pt.
+    await kit.openBoard(app, root, { name: 'Media', ...grid(6, 4), splitRatio: 0.2 });
+    const choose = async (label) => {
+      await app.driver.findElement({ id: 'btn-print-pages' }).click();
+      await (
+        await app.driver.findElement({ xpath: `//div[@role='menu']//button[normalize-space()='${label}']` })
+      ).click();
+    };
+    await choose('Più pagine');
+    assert.equal(await app.exec(() => localStorage.getItem('tramelot.printPages')), 'many');
+    const tiles = await app.run(async () => {
+      const { boardForPrint } = await window.__mod('main/print.js');
+      const { buildPrintSvg, withDrawnHeights, imageBox } = await window.__mod('print.js');
+      const { tilePlan } = await window.__mod('printtiles.js');
+      const image = buildPrintSvg(withDrawnHeights(boardForPrint()));
+      return tilePlan(imageBox(image), image.smallest).tiles.length;
+    });
+    assert.ok(tiles > 1, `${tiles} tiles`);
+    fs.rmSync(pdf, { force: true });
+    await app.driver.findElement({ id: 'btn-print' }).click();
+    assert.equal(await pageCount(), tiles + 1, 'the overview and one page per tile');
+    assert.equal(await app.exec(() => document.querySelector('dialog.prompt')), null);
+
+    await choose('Una pagina');
+    assert.equal(await app.exec(() => localStorage.getItem('tramelot.printPages')), 'one');
+    fs.rmSync(pdf, { force: true });
+    await app.driver.findElement({ id: 'btn-print' }).click();
+    assert.equal(await pageCount(), 1);
+  });
 });
