@@ -113,6 +113,8 @@ function drawPage(docId, num, nodes) {
       const box = document.createElement('div');
       box.className = 'pdf-mark';
       box.dataset.nodeId = m.nodeId;
+      // The tooltip itself comes from the pane (a mark lets the pointer through to the text).
+      box.title = m.title;
       box.style.backgroundColor = m.color;
       Object.assign(box.style, percentBox(m.rect, size));
       return box;
