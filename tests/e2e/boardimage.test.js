@@ -121,25 +121,28 @@ describe('board images', () => {
     assert.ok(inks > 10, `${inks} colours inside "Mitocondrio": its box and its word are drawn`);
   });
 
-  test('as PNG at 2×, the selection from the bulk menu: a PNG twice the image’s size; a cancelled dialog writes nothing', async () => {
+  test('as PNG at the scale chosen, the selection from the bulk menu: a PNG that many times the image’s size; a cancelled dialog writes nothing', async () => {
     await kit.openBoard(app, root, { name: 'Selezione', ...BOARD, splitRatio: 0.2 });
-    for (const theme of ['light', 'dark']) {
+    for (const [theme, scale] of [
+      ['light', 2],
+      ['dark', 4],
+    ]) {
       await app.exec((t) => document.documentElement.setAttribute('data-theme', t), theme);
       await kit.clearToasts(app);
       const file = path.join(out, `selezione-${theme}.png`);
       app.setDialogAnswer(file);
       await app.run(async () => (await window.__mod('canvas/node.js')).selectAll());
       await kit.nodeMenu(app, uuid(2), 'Esporta immagine…');
-      await clickButton('2×');
+      await clickButton(`${scale}×`);
       await waitToast('Immagine esportata');
       // Two nodes and their group: the group's frame grown by the margin on each side.
-      const expected = await app.run(async () => {
+      const expected = await app.run(async (scale) => {
         const { boardForPrint } = await window.__mod('main/print.js');
         const { buildPrintSvg } = await window.__mod('printsvg.js');
         const board = boardForPrint();
         const image = buildPrintSvg(board);
-        return { width: Math.round(image.width * 2), height: Math.round(image.height * 2) };
-      });
+        return { width: Math.round(image.width * scale), height: Math.round(image.height * scale) };
+      }, scale);
       assert.deepEqual(pngSize(file), expected);
       // Decoded by the page: the theme's board colour around the drawing, and a drawing on it.
       const look = await app.run(async (b64) => {

@@ -7,7 +7,7 @@ import { exportFilename } from '../export.js';
 import { imagePart, loweredNotice, pngSize, svgDocument } from '../imagesvg.js';
 import { withDrawnHeights } from '../print.js';
 import { buildPrintSvg } from '../printsvg.js';
-import { askChoice } from '../ui/modal.js';
+import { askAmong } from '../ui/modal.js';
 import { lastingToast, toast } from '../ui/toast.js';
 import { boardForPrint } from './print.js';
 import { plainSvgImage } from './exportsvg.js';
@@ -264,11 +264,8 @@ export async function rasterise(drawing, scale, progress = () => {}) {
 
 /** Asks the PNG's scale: 2× by default, 1× or 4× on request. @returns {Promise<number|null>} */
 async function askScale() {
-  const first = await askChoice('Esporta immagine', 'Risoluzione del PNG:', '2×', 'Altro…');
-  if (first === 'first') return 2;
-  if (first === null) return null;
-  const other = await askChoice('Esporta immagine', 'Risoluzione del PNG:', '4×', '1×');
-  return other === null ? null : other === 'first' ? 4 : 1;
+  const answer = await askAmong('Esporta immagine', 'Risoluzione del PNG:', '2×', ['1×', '4×']);
+  return answer === null ? null : Number.parseInt(answer, 10);
 }
 
 /**

@@ -15,8 +15,9 @@
  * @param {any} o.cancelValue
  * @param {{label: string, value: any}} [o.other] a second answer in the place of "Annulla";
  *   Escape still cancels
+ * @param {{label: string, value: any}[]} [o.more] further answers, between it and the default
  */
-function openPrompt({ title, message, initial, confirmLabel, destructive, onConfirm, cancelValue, other }) {
+function openPrompt({ title, message, initial, confirmLabel, destructive, onConfirm, cancelValue, other, more = [] }) {
   return new Promise((resolve) => {
     const dialog = document.createElement('dialog');
     dialog.className = 'prompt';
@@ -59,7 +60,15 @@ function openPrompt({ title, message, initial, confirmLabel, destructive, onConf
     confirm.type = 'submit';
     confirm.className = destructive ? 'btn danger' : 'btn primary';
     confirm.textContent = confirmLabel;
-    actions.append(cancel, confirm);
+    const extra = more.map(({ label, value }) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'btn ghost';
+      button.textContent = label;
+      button.addEventListener('click', () => finish(value));
+      return button;
+    });
+    actions.append(cancel, ...extra, confirm);
     form.append(actions);
     dialog.append(form);
 
@@ -146,5 +155,27 @@ export function askChoice(title, message, firstLabel, secondLabel) {
     onConfirm: () => 'first',
     cancelValue: null,
     other: { label: secondLabel, value: 'second' },
+  });
+}
+
+/**
+ * Asks to choose one of several answers, the default a primary button, focused, last in the row.
+ * @param {string} title
+ * @param {string} message
+ * @param {string} defaultLabel
+ * @param {string[]} otherLabels at least one, shown in this order before the default
+ * @returns {Promise<string|null>} the label chosen; null when dismissed with Escape
+ */
+export function askAmong(title, message, defaultLabel, otherLabels) {
+  const [first, ...rest] = otherLabels;
+  return openPrompt({
+    title,
+    message,
+    confirmLabel: defaultLabel,
+    destructive: false,
+    onConfirm: () => defaultLabel,
+    cancelValue: null,
+    other: { label: first, value: first },
+    more: rest.map((label) => ({ label, value: label })),
   });
 }
