@@ -233,9 +233,10 @@ describe('find in the PDF, passages marked, fit to width', () => {
     );
     assert.equal(made.source.docId, chimica);
 
+    // Esc from the board, where the drop left the focus, closes the results.
     await actions().sendKeys(Key.ESCAPE).perform();
-    await app.driver.findElement(By.css('#pdf-find-field')).sendKeys(Key.ESCAPE);
     assert.equal(await app.exec(() => document.getElementById('pdf-results').hidden), true);
+    await app.driver.findElement(By.css('#pdf-find-field')).sendKeys(Key.ESCAPE);
     const at = await kit.centre(app, made.id);
     await actions().move({ x: at.x, y: at.y, origin: Origin.VIEWPORT }).doubleClick().perform();
     await waitUntil(

@@ -7,7 +7,9 @@ import { isPointInSelection } from '../pdf/select.js';
 import { initImport } from './docs.js';
 import { initDrop } from './drop.js';
 import { initPdfFind, pdfPageShown } from './pdffind.js';
-import { initAllPdfs } from './pdfall.js';
+import { closeResults, initAllPdfs } from './pdfall.js';
+import { menuOpen } from '../ui/contextmenu.js';
+import { isTyping } from '../ui/typing.js';
 import { initCoverage, refreshCoverage } from './coverage.js';
 import { initRecognition, recognisedWords, recognitionPageShown } from './recognition.js';
 import { $ } from './state.js';
@@ -50,6 +52,22 @@ function followHeadHeight(signal) {
 }
 
 /**
+ * Esc closes the results across PDFs wherever the focus is (a result just dragged onto the
+ * board, a page clicked), unless a text, a menu or a dialog takes the key, or a command did.
+ */
+function escapeClosesResults(signal) {
+  document.addEventListener(
+    'keydown',
+    (e) => {
+      if (e.key !== 'Escape' || e.defaultPrevented || $('pdf-results').hidden) return;
+      if (isTyping(e.target) || menuOpen() || document.querySelector('dialog[open]')) return;
+      closeResults();
+    },
+    { signal },
+  );
+}
+
+/**
  * Wires the PDF side once at start-up, in this order: the viewer (its press on the page column
  * is seen before the drag's), the find field, the board's marks, the "+ PDF" import, the drag of passages onto the board.
  * @param {AbortSignal} [signal]
@@ -59,6 +77,7 @@ export function initReader(signal) {
   followHeadHeight(signal);
   initPdfFind(signal);
   initAllPdfs(signal);
+  escapeClosesResults(signal);
   initCoverage(signal);
   initRecognition(signal);
   initImport(signal);
