@@ -7,6 +7,8 @@ import { exportFilename } from '../export.js';
 import { CANVAS_EXTENSION, toCanvas } from '../jsoncanvas.js';
 import { documents } from '../store.js';
 import { toast } from '../ui/toast.js';
+import { withDrawnHeights } from '../print.js';
+import { boardForPrint } from './print.js';
 import { state } from './state.js';
 
 const DONE = 'JSON Canvas esportato';
@@ -54,8 +56,13 @@ export async function exportCanvas() {
   const project = state.current;
   if (!project) return;
   nodeView.commitEdit();
+  // Each node as tall as it is drawn: a record's height is only a minimum, and a long passage
+  // would run out of its box in another tool.
+  const board = boardForPrint();
+  board.selectedIds = [];
+  const drawn = new Map((await withDrawnHeights(board)).nodes.map((n) => [n.record.id, n.box.h]));
   const canvas = toCanvas({
-    nodes: nodeView.allRecords(),
+    nodes: nodeView.allRecords().map((n) => (drawn.get(n.id) > n.h ? { ...n, h: drawn.get(n.id) } : n)),
     edges: edgeView.allRecords(),
     groups: Array.isArray(state.projectGroups) ? state.projectGroups : [],
     documents: await documents.listByProject(project.id),
