@@ -22,7 +22,7 @@ const MARK = /\p{M}/u;
  * @param {string} color
  * @returns {{paint: string, opacity: number}}
  */
-export function paintOf(color) {
+function paintOf(color) {
   const m = /^rgba?\(\s*([\d.]+)[\s,]+([\d.]+)[\s,]+([\d.]+)(?:\s*[,/]\s*([\d.]+%?))?\s*\)$/.exec(String(color).trim());
   if (!m) return { paint: String(color), opacity: 1 };
   let alpha = m[4] === undefined ? 1 : Number.parseFloat(m[4]);
