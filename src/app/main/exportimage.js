@@ -118,7 +118,14 @@ export async function boardSvg(selection = false) {
 }
 
 /** Pixels drawn at a time: one band holds the page for a moment, never for the whole picture. */
-const BAND_PIXELS = 1 << 22;
+const BAND_PIXELS = 1 << 21;
+/**
+ * Pixels of the part of the image decoded at a time, drawn as several bands. Each decoded part
+ * costs its style sheet and faces again, and a larger canvas costs more than its size to hand
+ * over: decoding parts of eight bands and drawing bands of some 128 rows (at the widest picture)
+ * took a half to a third of the page's time of decoding and drawing each band of 256 rows.
+ */
+const PART_PIXELS = 1 << 24;
 /** Bands handed to the encoder and not yet taken in, at most: the rest wait, not the memory. */
 const BANDS_AHEAD = 2;
 
@@ -198,8 +205,9 @@ const pageTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 /**
  * The drawing as a PNG file at `scale` pixels per unit, over the page colour. It is drawn a band
- * of rows at a time, each band from the image's elements that reach into it, and read back and
- * encoded on a thread of its own as the bands come: the page answers between two bands.
+ * of rows at a time, from a part of the image (the elements that reach into a few bands), and
+ * read back and encoded on a thread of its own as the bands come: the page answers between two
+ * bands.
  * @param {Drawing} drawing
  * @param {number} scale
  * @param {(done: number) => void} [progress] told the part done, 0 to 1, after each band
@@ -212,6 +220,7 @@ export async function rasterise(drawing, scale, progress = () => {}) {
   // Pixels per unit down the picture, as the whole picture stretched to its rounded size.
   const perUnit = height / box.h;
   const band = Math.max(1, Math.min(height, Math.floor(BAND_PIXELS / width)));
+  const partRows = band * Math.max(1, Math.floor(PART_PIXELS / (band * width)));
   const encoder = await pngThread(width, height);
   // Where the page's time goes, in ms, for the benchmark.
   const times = { part: 0, decode: 0, draw: 0, handover: 0, wait: 0 };
@@ -231,19 +240,28 @@ export async function rasterise(drawing, scale, progress = () => {}) {
       canvas.height = band;
     }
     const ctx = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d', { willReadFrequently: true }));
+    let picture = null;
+    let partTop = 0;
     for (let top = 0; top < height; top += band) {
       const rows = Math.min(band, height - top);
-      const part = imagePart(drawing.image, { x: box.x, y: box.y + top / perUnit, w: box.w, h: rows / perUnit });
-      const text = svgDocument(part, drawing.style);
-      lap('part');
-      const picture = await svgPicture(text);
-      lap('decode');
+      if (top % partRows === 0) {
+        partTop = top;
+        const h = Math.min(partRows, height - top) / perUnit;
+        const text = svgDocument(
+          imagePart(drawing.image, { x: box.x, y: box.y + top / perUnit, w: box.w, h }),
+          drawing.style,
+        );
+        lap('part');
+        picture = await svgPicture(text);
+        lap('decode');
+      }
       // Opaque whatever the page colour: the file has no alpha.
       ctx.fillStyle = '#ffffff';
       ctx.fillRect(0, 0, width, rows);
       ctx.fillStyle = drawing.page;
       ctx.fillRect(0, 0, width, rows);
-      ctx.drawImage(picture, 0, 0, width, rows);
+      // The band's rows of the part, its picture being one pixel a unit.
+      ctx.drawImage(picture, 0, (top - partTop) / perUnit, box.w, rows / perUnit, 0, 0, width, rows);
       lap('draw');
       const pixels = encoder.bitmaps
         ? { bitmap: /** @type {OffscreenCanvas} */ (canvas).transferToImageBitmap() }
