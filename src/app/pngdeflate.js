@@ -324,7 +324,8 @@ export function rowDeflater(width, height, head = 0) {
   const line = 1 + 3 * width;
   /** @type {Stream} */
   const st = {
-    out: new Uint8Array(Math.max(1 << 16, head + Math.min(line * height, 1 << 26) / 8)),
+    // A board's picture compresses to a tenth of its bytes or less: room for an eighth at first.
+    out: new Uint8Array(head + Math.max(1 << 16, Math.min(Math.ceil((line * height) / 8), 1 << 28))),
     // zlib's two bytes: deflate with a 32 KiB window, compressed at the fastest level.
     at: head + 2,
     acc: 0,
@@ -353,18 +354,18 @@ export function rowDeflater(width, height, head = 0) {
     if (!above) return encodeRow(st, bytes, words, start, width, bytes, words, start - 1, SUB);
     const up = above.words;
     const u0 = above.at;
+    // The filter that leaves more pixels equal to their reference: Up for a row as the one
+    // above as far as it goes, else judged on every fourth pixel after that.
     let same = 0;
     while (same < width && words[start + same] === up[u0 + same]) same++;
-    // The filter that leaves more pixels equal to their reference. (A prefix equal to the row
-    // above counts for Up; its runs would count for Sub.)
-    let upEqual = same;
+    let upEqual = same >>> 2;
     let leftEqual = 0;
-    for (let x = Math.max(1, same); x < width; x++) {
+    for (let x = same + 1; x < width; x += 4) {
       const w = words[start + x];
       if (w === up[u0 + x]) upEqual++;
       if (w === words[start + x - 1]) leftEqual++;
     }
-    if (upEqual > leftEqual) encodeRow(st, bytes, words, start, width, above.bytes, up, u0, UP);
+    if (upEqual >= leftEqual) encodeRow(st, bytes, words, start, width, above.bytes, up, u0, UP);
     else encodeRow(st, bytes, words, start, width, bytes, words, start - 1, SUB);
   };
 
@@ -392,8 +393,8 @@ export function rowDeflater(width, height, head = 0) {
         row(bytes, words, y * width);
         above = { bytes, words, at: y * width };
       }
-      // At worst 15 bits a byte and the block's header.
-      room(((rows * line * 15) >>> 3) + 512);
+      // At worst 21 bits a symbol (a copy), and the block's header.
+      room(((st.count * 21) >>> 3) + 512);
       writeBlock(st);
       // The last row is kept for the next call's first: the caller may reuse its pixels.
       const last = bytes.slice((rows - 1) * width * 4, rows * width * 4);

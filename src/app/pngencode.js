@@ -10,25 +10,38 @@ const SIGNATURE = Uint8Array.of(137, 80, 78, 71, 13, 10, 26, 10);
 const RGB = 2;
 const IDAT = [...'IDAT'].map((c) => c.charCodeAt(0));
 
-let crcTable = null;
+/** The CRC's tables: a byte's, and the same carried over one to three more bytes. */
+let crcTables = null;
 
 /**
- * The CRC-32 of PNG chunks (and of zlib's gzip).
+ * The CRC-32 of PNG chunks (and of zlib's gzip), four bytes a step.
  * @param {Uint8Array} bytes
  * @param {number} [crc] the CRC so far, to go on from
  * @returns {number} unsigned
  */
 export function crc32(bytes, crc = 0) {
-  if (!crcTable) {
-    crcTable = new Uint32Array(256);
+  if (!crcTables) {
+    crcTables = Array.from({ length: 4 }, () => new Int32Array(256));
+    const [t0, t1, t2, t3] = crcTables;
     for (let n = 0; n < 256; n++) {
       let c = n;
       for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-      crcTable[n] = c;
+      t0[n] = c;
+    }
+    for (let n = 0; n < 256; n++) {
+      t1[n] = t0[t0[n] & 0xff] ^ (t0[n] >>> 8);
+      t2[n] = t0[t1[n] & 0xff] ^ (t1[n] >>> 8);
+      t3[n] = t0[t2[n] & 0xff] ^ (t2[n] >>> 8);
     }
   }
+  const [t0, t1, t2, t3] = crcTables;
   let c = ~crc;
-  for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  let i = 0;
+  for (const end = bytes.length - 3; i < end; i += 4) {
+    c ^= bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24);
+    c = t3[c & 0xff] ^ t2[(c >>> 8) & 0xff] ^ t1[(c >>> 16) & 0xff] ^ t0[c >>> 24];
+  }
+  for (; i < bytes.length; i++) c = t0[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
   return ~c >>> 0;
 }
 
