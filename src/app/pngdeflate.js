@@ -1,9 +1,9 @@
-// The compressed rows of a PNG: filtered and deflated as they come, written into one growing
-// buffer as a zlib stream (RFC 1950/1951). Built for the board's pictures: wide areas of one
-// colour, rows repeating the row above, text in between. Each row takes the filter that leaves it
-// more zero bytes, Sub (less the pixel on the left) or Up (less the pixel above); runs of zeros
-// become copies of the byte before (distance 1), everything else literal bytes. Each call's rows
-// make one block with Huffman codes of their own, counted on the way. No search for earlier
+// The compressed rows of a PNG: a band of rows filtered and deflated (RFC 1951) into a part of a
+// zlib stream (RFC 1950) that bands deflated apart join. Built for the board's pictures: wide
+// areas of one colour, rows repeating the row above, text in between. Each row takes the filter
+// that leaves it more zero bytes, Sub (less the pixel on the left) or Up (less the pixel above);
+// runs of zeros become copies of the byte before (distance 1), everything else literal bytes. A
+// band is one block with Huffman codes of its own, counted on the way. No search for earlier
 // matches: the file is larger than a general compressor's, but it costs little more than reading
 // the pixels once. Pure.
 
@@ -312,109 +312,100 @@ function writeBlock(st) {
   st.copies.fill(0);
 }
 
+/** The symbols' buffer, kept from one band to the next of the same thread. */
+let spareSymbols = new Uint16Array(0);
+
 /**
- * A zlib stream of the filtered rows of an 8-bit RGB picture `width` pixels wide, taken from RGBA
- * pixels (alpha dropped). The stream starts `head` bytes into its buffer, room for what goes
- * before it.
+ * Rows of an 8-bit RGB picture `width` pixels wide, from RGBA pixels (alpha dropped), filtered and
+ * deflated on their own: one block with codes of its own, then an empty stored block that ends
+ * them on a byte. Bands deflated apart, on several threads, so make one stream when joined in
+ * order after zlib's two bytes, and before an empty last block and the Adler-32 of the whole
+ * (joined from each band's by `joinAdler`).
  * @param {number} width
- * @param {number} height rows to come, for a first guess of the room needed
- * @param {number} [head]
+ * @param {Uint8Array|Uint8ClampedArray} rgba rows × width × 4 bytes
+ * @param {number} rows
+ * @param {{above?: Uint8Array|Uint8ClampedArray|null, head?: number, tail?: number}} [how]
+ *   `above`: the RGBA pixels of the row before, for the first row's filter (without it, Sub);
+ *   `head`, `tail`: bytes of room left before and after the deflated bytes
+ * @returns {{buffer: Uint8Array, end: number, a: number, b: number, length: number}} the
+ *   deflated bytes from `head` to `end` of `buffer`, the Adler-32 sums of the filtered bytes, and
+ *   how many these are
  */
-export function rowDeflater(width, height, head = 0) {
+export function deflateBand(width, rgba, rows, { above = null, head = 0, tail = 0 } = {}) {
   const line = 1 + 3 * width;
+  if (spareSymbols.length < rows * line) spareSymbols = new Uint16Array(rows * line); // a symbol a byte at most
   /** @type {Stream} */
   const st = {
     // A board's picture compresses to a tenth of its bytes or less: room for an eighth at first.
-    out: new Uint8Array(head + Math.max(1 << 16, Math.min(Math.ceil((line * height) / 8), 1 << 28))),
-    // zlib's two bytes: deflate with a 32 KiB window, compressed at the fastest level.
-    at: head + 2,
+    out: new Uint8Array(head + tail + Math.max(1 << 12, Math.ceil((line * rows) / 8))),
+    at: head,
     acc: 0,
     held: 0,
     a: 1,
     b: 0,
-    symbols: new Uint16Array(0),
+    symbols: spareSymbols,
     count: 0,
     bytes: new Uint32Array(256),
     copies: new Uint32Array(MAX_MATCH + 1),
     zeroBefore: false,
   };
-  st.out.set([0x78, 0x01], head);
-  /** The row before the next one: its pixels, and the first one's index. */
-  let above = null;
-
-  const room = (bytes) => {
-    if (st.out.length - st.at >= bytes) return;
-    const grown = new Uint8Array(Math.max(st.out.length * 2, st.at + bytes));
+  let bytes = rgba;
+  if (bytes.byteOffset % 4) bytes = bytes.slice(0, rows * width * 4);
+  const words = new Uint32Array(bytes.buffer, bytes.byteOffset, rows * width);
+  let up = null;
+  let upBytes = null;
+  let u0 = 0;
+  if (above) {
+    upBytes = above.byteOffset % 4 ? above.slice(0, width * 4) : above;
+    up = new Uint32Array(upBytes.buffer, upBytes.byteOffset, width);
+  }
+  for (let y = 0; y < rows; y++) {
+    const start = y * width;
+    if (!up) encodeRow(st, bytes, words, start, width, bytes, words, start - 1, SUB);
+    else {
+      // The filter that leaves more pixels equal to their reference: Up for a row as the one
+      // above as far as it goes, else judged on every fourth pixel after that.
+      let same = 0;
+      while (same < width && words[start + same] === up[u0 + same]) same++;
+      let upEqual = same >>> 2;
+      let leftEqual = 0;
+      for (let x = same + 1; x < width; x += 4) {
+        const w = words[start + x];
+        if (w === up[u0 + x]) upEqual++;
+        if (w === words[start + x - 1]) leftEqual++;
+      }
+      if (upEqual >= leftEqual) encodeRow(st, bytes, words, start, width, upBytes, up, u0, UP);
+      else encodeRow(st, bytes, words, start, width, bytes, words, start - 1, SUB);
+    }
+    up = words;
+    upBytes = bytes;
+    u0 = start;
+  }
+  // At worst 21 bits a symbol (a copy), the block's header, the stored block.
+  const need = st.at + ((st.count * 21) >>> 3) + 1024 + tail;
+  if (st.out.length < need) {
+    const grown = new Uint8Array(need);
     grown.set(st.out.subarray(0, st.at));
     st.out = grown;
-  };
+  }
+  writeBlock(st);
+  // The empty stored block: its head, up to the next byte, then its length and the length's
+  // complement.
+  put(st, 0, 3);
+  if (st.held) put(st, 0, 8 - st.held);
+  st.out.set([0x00, 0x00, 0xff, 0xff], st.at);
+  return { buffer: st.out, end: st.at + 4, a: st.a, b: st.b, length: rows * line };
+}
 
-  /** One row: `bytes` its RGBA pixels from pixel `start`, `words` the same four bytes a word. */
-  const row = (bytes, words, start) => {
-    if (!above) return encodeRow(st, bytes, words, start, width, bytes, words, start - 1, SUB);
-    const up = above.words;
-    const u0 = above.at;
-    // The filter that leaves more pixels equal to their reference: Up for a row as the one
-    // above as far as it goes, else judged on every fourth pixel after that.
-    let same = 0;
-    while (same < width && words[start + same] === up[u0 + same]) same++;
-    let upEqual = same >>> 2;
-    let leftEqual = 0;
-    for (let x = same + 1; x < width; x += 4) {
-      const w = words[start + x];
-      if (w === up[u0 + x]) upEqual++;
-      if (w === words[start + x - 1]) leftEqual++;
-    }
-    if (upEqual >= leftEqual) encodeRow(st, bytes, words, start, width, above.bytes, up, u0, UP);
-    else encodeRow(st, bytes, words, start, width, bytes, words, start - 1, SUB);
-  };
-
+/**
+ * The Adler-32 sums of bytes followed by more bytes.
+ * @param {{a: number, b: number}} first
+ * @param {{a: number, b: number, length: number}} next
+ * @returns {{a: number, b: number}}
+ */
+export function joinAdler(first, next) {
   return {
-    /** Bytes written so far, the room before the stream included. */
-    get length() {
-      return st.at;
-    },
-    /** The buffer, valid until the next call. */
-    get buffer() {
-      return st.out;
-    },
-    /**
-     * The next rows, from the top down, as one block.
-     * @param {Uint8Array|Uint8ClampedArray} rgba rows × width × 4 bytes
-     * @param {number} rows
-     */
-    rows(rgba, rows) {
-      let bytes = rgba;
-      if (bytes.byteOffset % 4) bytes = bytes.slice(0, rows * width * 4);
-      const words = new Uint32Array(bytes.buffer, bytes.byteOffset, rows * width);
-      // One symbol a byte at most.
-      if (st.symbols.length < rows * line) st.symbols = new Uint16Array(rows * line);
-      for (let y = 0; y < rows; y++) {
-        row(bytes, words, y * width);
-        above = { bytes, words, at: y * width };
-      }
-      // At worst 21 bits a symbol (a copy), and the block's header.
-      room(((st.count * 21) >>> 3) + 512);
-      writeBlock(st);
-      // The last row is kept for the next call's first: the caller may reuse its pixels.
-      const last = bytes.slice((rows - 1) * width * 4, rows * width * 4);
-      above = { bytes: last, words: new Uint32Array(last.buffer), at: 0 };
-    },
-    /**
-     * Ends the stream, and leaves `tail` bytes of room after it.
-     * @param {number} [tail]
-     * @returns {{buffer: Uint8Array, end: number}} the buffer and where the stream ends in it
-     */
-    end(tail = 0) {
-      room(8 + tail);
-      // An empty last block of the fixed codes: its head, its end (seven zero bits), then up
-      // to the next byte.
-      put(st, 0b011, 3);
-      put(st, 0, 7);
-      if (st.held) put(st, 0, 8 - st.held);
-      const adler = ((st.b << 16) | st.a) >>> 0;
-      for (const shift of [24, 16, 8, 0]) st.out[st.at++] = (adler >>> shift) & 0xff;
-      return { buffer: st.out, end: st.at };
-    },
+    a: (first.a + next.a + ADLER - 1) % ADLER,
+    b: (first.b + next.b + (next.length % ADLER) * ((first.a + ADLER - 1) % ADLER)) % ADLER,
   };
 }

@@ -1,9 +1,9 @@
-// A PNG file written a band of rows at a time: every row filtered and compressed as it comes
-// (pngdeflate.js), into the file's one IDAT chunk. Only the compressed bytes are kept, never the
-// whole picture, so a picture of hundreds of megapixels is never held twice. Pure: it runs in a
-// worker, in the page or in Node.
+// A PNG file written a band of rows at a time: each band filtered and compressed on its own
+// (pngdeflate.js) into an IDAT chunk, on whichever thread has it, and the chunks joined in order
+// into the file. Only the compressed bytes are kept, never the whole picture, so a picture of
+// hundreds of megapixels is never held twice. Pure: it runs in a worker, in the page or in Node.
 
-import { rowDeflater } from './pngdeflate.js';
+import { deflateBand, joinAdler } from './pngdeflate.js';
 
 const SIGNATURE = Uint8Array.of(137, 80, 78, 71, 13, 10, 26, 10);
 /** Colour type 2: red, green, blue. The drawing is opaque, so alpha would only cost bytes. */
@@ -62,7 +62,74 @@ export function pngChunk(type, data) {
 }
 
 /**
- * A PNG of `width` × `height` pixels, fed from the top down.
+ * @typedef {{chunk: Uint8Array, a: number, b: number, length: number}} Band a band of rows
+ *   encoded: an IDAT chunk holding its part of the stream, and the Adler-32 sums of its
+ *   filtered bytes with how many these are
+ */
+
+/**
+ * A band of rows of a PNG `width` pixels wide, encoded on its own (a thread may encode it while
+ * another encodes the next): see pngFile.
+ * @param {number} width
+ * @param {Uint8Array|Uint8ClampedArray} rgba rows × width × 4 bytes of RGBA pixels
+ * @param {number} rows
+ * @param {Uint8Array|Uint8ClampedArray|null} [above] the pixels of the row before, if at hand
+ * @returns {Band}
+ */
+export function pngBand(width, rgba, rows, above = null) {
+  const { buffer, end, a, b, length } = deflateBand(width, rgba, rows, { above, head: 8, tail: 4 });
+  // The chunk in place around the deflated bytes: length and type before, CRC after.
+  const view = new DataView(buffer.buffer, buffer.byteOffset);
+  view.setUint32(0, end - 8);
+  buffer.set(IDAT, 4);
+  view.setUint32(end, crc32(buffer.subarray(4, end)));
+  return { chunk: buffer.subarray(0, end + 4), a, b, length };
+}
+
+/**
+ * The PNG file of `width` × `height` pixels made of its bands, in order from the top.
+ * @param {number} width
+ * @param {number} height
+ * @param {Band[]} bands
+ * @returns {Uint8Array}
+ */
+export function pngFile(width, height, bands) {
+  const header = new Uint8Array(13);
+  const view = new DataView(header.buffer);
+  view.setUint32(0, width);
+  view.setUint32(4, height);
+  header.set([8, RGB, 0, 0, 0], 8); // 8 bits a channel, deflate, adaptive filtering, no interlace
+  let adler = { a: 1, b: 0 };
+  for (const band of bands) adler = joinAdler(adler, band);
+  const end = new Uint8Array(6);
+  // An empty last block of the fixed codes, then the Adler-32 of every filtered byte.
+  end.set([0x03, 0x00]);
+  new DataView(end.buffer).setUint32(2, ((adler.b << 16) | adler.a) >>> 0);
+  const parts = [
+    SIGNATURE,
+    pngChunk('IHDR', header),
+    pngChunk('IDAT', Uint8Array.of(0x78, 0x01)), // zlib: deflate, 32 KiB window, fastest level
+    ...bands.map((band) => band.chunk),
+    pngChunk('IDAT', end),
+    pngChunk('IEND', new Uint8Array(0)),
+  ];
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
+/** @param {number} width @param {number} height */
+function checkSize(width, height) {
+  if (!Number.isInteger(width) || !Number.isInteger(height) || width < 1 || height < 1)
+    throw new RangeError(`PNG: dimensioni non valide (${width} × ${height})`);
+}
+
+/**
+ * A PNG of `width` × `height` pixels, fed from the top down on one thread.
  * @param {number} width
  * @param {number} height
  * @returns {{addRows: (rgba: Uint8Array|Uint8ClampedArray, rows: number) => Promise<void>,
@@ -70,43 +137,22 @@ export function pngChunk(type, data) {
  *   `finish`, once every row is in, gives the file
  */
 export function pngWriter(width, height) {
-  if (!Number.isInteger(width) || !Number.isInteger(height) || width < 1 || height < 1)
-    throw new RangeError(`PNG: dimensioni non valide (${width} × ${height})`);
-  // The file is written in place around the stream: signature, header, then one IDAT chunk
-  // whose length and CRC are filled in at the end.
-  const header = new Uint8Array(13);
-  const view = new DataView(header.buffer);
-  view.setUint32(0, width);
-  view.setUint32(4, height);
-  header.set([8, RGB, 0, 0, 0], 8); // 8 bits a channel, deflate, adaptive filtering, no interlace
-  const start = [...SIGNATURE, ...pngChunk('IHDR', header), 0, 0, 0, 0, ...IDAT];
-  const deflater = rowDeflater(width, height, start.length);
-  // The chunk's CRC as the stream grows: its type, then the bytes written so far.
-  let crc = crc32(IDAT);
-  let checked = start.length;
-  const check = (buffer, end) => {
-    crc = crc32(buffer.subarray(checked, end), crc);
-    checked = end;
-  };
+  checkSize(width, height);
+  const bands = [];
+  let above = null;
   let written = 0;
   return {
     async addRows(rgba, rows) {
       if (!Number.isInteger(rows) || rows < 1 || written + rows > height || rgba.length < rows * width * 4)
         throw new RangeError(`PNG: righe non valide (${rows} dopo ${written} di ${height})`);
       written += rows;
-      deflater.rows(rgba, rows);
-      check(deflater.buffer, deflater.length);
+      bands.push(pngBand(width, rgba, rows, above));
+      // The last row, for the next band's first: the caller may reuse its pixels.
+      above = rgba.slice((rows - 1) * width * 4, rows * width * 4);
     },
     async finish() {
       if (written !== height) throw new RangeError(`PNG: ${written} righe di ${height}`);
-      const { buffer, end } = deflater.end(4 + 12);
-      check(buffer, end);
-      const out = new DataView(buffer.buffer);
-      buffer.set(start);
-      out.setUint32(start.length - 8, end - start.length);
-      out.setUint32(end, crc);
-      buffer.set(pngChunk('IEND', new Uint8Array(0)), end + 4);
-      return buffer.subarray(0, end + 16);
+      return pngFile(width, height, bands);
     },
   };
 }

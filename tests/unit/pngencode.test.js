@@ -1,7 +1,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { inflateSync } from 'node:zlib';
-import { crc32, pngWriter } from '../../src/app/pngencode.js';
+import { crc32, pngBand, pngFile, pngWriter } from '../../src/app/pngencode.js';
 import { codeLengths } from '../../src/app/pngdeflate.js';
 
 /** The chunks of a PNG file, each CRC checked. */
@@ -123,6 +123,18 @@ describe('PNG files written by bands', () => {
         );
       }
     }
+  });
+
+  it('should join bands encoded apart, in any order, into one file', () => {
+    const width = 300;
+    const rgba = picture(width, 40, PATTERNS['boxes: rows repeating the row above, a line of text now and then']);
+    const cuts = [0, 1, 13, 14, 40];
+    const bands = [];
+    // Last band first, as threads may finish them; each without the row before it.
+    for (let k = cuts.length - 2; k >= 0; k--)
+      bands[k] = pngBand(width, rgba.slice(cuts[k] * width * 4, cuts[k + 1] * width * 4), cuts[k + 1] - cuts[k]);
+    const decoded = decode(pngFile(width, 40, bands));
+    assert.ok(Buffer.from(decoded.rgb).equals(Buffer.from(rgbOf(rgba))));
   });
 
   it('should compress boxes of flat colour to a small part of their pixels', async () => {

@@ -5,6 +5,7 @@
 import * as nodeView from '../canvas/node.js';
 import { exportFilename } from '../export.js';
 import { imagePart, loweredNotice, pngSize, svgDocument } from '../imagesvg.js';
+import { pngFile } from '../pngencode.js';
 import { withDrawnHeights } from '../print.js';
 import { buildPrintSvg } from '../printsvg.js';
 import { askAmong } from '../ui/modal.js';
@@ -140,41 +141,64 @@ async function svgPicture(text) {
 }
 
 /**
- * The PNG encoder's thread for one picture. Bands go to it as bitmaps when it can read them
- * back itself (reading pixels back is the dearest step of all), else as pixels.
+ * The PNG encoder's threads for one picture, each taking every other band. Bands go to them as
+ * bitmaps when they can read them back themselves (reading pixels back is the dearest step of
+ * all), else as pixels; each comes back encoded on its own, and the file is joined here.
  * @param {number} width
  * @param {number} height
  */
-async function pngThread(width, height) {
-  const worker = new Worker(new URL('../pngworker.js', import.meta.url), { type: 'module' });
+async function pngThreads(width, height) {
+  // Two where there are two cores or more.
+  const threads = Math.max(1, Math.min(2, navigator.hardwareConcurrency || 1));
+  const workers = Array.from(
+    { length: threads },
+    () => new Worker(new URL('../pngworker.js', import.meta.url), { type: 'module' }),
+  );
+  const ahead = workers.map(() => 0);
+  /** @type {import('../pngencode.js').Band[]} */
+  const bands = [];
+  let handed = 0;
+  let received = 0;
+  const times = { readback: 0, encode: 0 };
   let failure = null;
-  let ahead = 0;
   let wake = () => {};
-  let settle;
-  const result = new Promise((resolve, reject) => (settle = { resolve, reject }));
-  result.catch(() => {}); // a failure is thrown to whoever waits next
-  let ready;
-  const started = new Promise((resolve) => (ready = resolve));
   const fail = (message) => {
     failure ??= new Error(`Esportazione non riuscita: ${message}`);
-    settle.reject(failure);
-    ready(false);
     wake();
   };
-  worker.onmessage = ({ data }) => {
-    if (data.type === 'ready') ready(data.bitmaps === true);
-    else if (data.type === 'ack') {
-      ahead--;
-      wake();
-    } else if (data.type === 'done')
-      settle.resolve({ bytes: new Uint8Array(data.bytes, 0, data.length), times: data.times });
-    else if (data.type === 'error') fail(data.message);
+  const ready = workers.map(
+    (worker, k) =>
+      new Promise((resolve) => {
+        worker.onmessage = ({ data }) => {
+          if (data.type === 'ready') resolve(data.bitmaps === true);
+          else if (data.type === 'ack') ahead[k]--;
+          else if (data.type === 'band') {
+            const { index, chunk, size, a, b, length } = data;
+            bands[index] = { chunk: new Uint8Array(chunk, 0, size), a, b, length };
+            received++;
+            times.readback += data.times.readback;
+            times.encode += data.times.encode;
+          } else if (data.type === 'error') {
+            fail(data.message);
+            resolve(false);
+          }
+          wake();
+        };
+        worker.onerror = (event) => {
+          fail(event.message || 'codifica PNG interrotta');
+          resolve(false);
+        };
+        worker.postMessage({ type: 'start', width });
+      }),
+  );
+  const until = async (done) => {
+    while (!done() && !failure) await new Promise((resolve) => (wake = resolve));
+    if (failure) throw failure;
   };
-  worker.onerror = (event) => fail(event.message || 'codifica PNG interrotta');
-  worker.postMessage({ type: 'start', width, height });
-  const bitmaps = (await started) && typeof OffscreenCanvas === 'function';
+  const close = () => workers.forEach((worker) => worker.terminate());
+  const bitmaps = (await Promise.all(ready)).every(Boolean) && typeof OffscreenCanvas === 'function';
   if (failure) {
-    worker.terminate();
+    close();
     throw failure;
   }
   return {
@@ -185,18 +209,19 @@ async function pngThread(width, height) {
      * @param {number} rows
      */
     async rows(band, rows) {
-      while (ahead >= BANDS_AHEAD && !failure) await new Promise((resolve) => (wake = resolve));
-      if (failure) throw failure;
-      ahead++;
-      if ('bitmap' in band) worker.postMessage({ type: 'rows', rows, bitmap: band.bitmap }, [band.bitmap]);
-      else worker.postMessage({ type: 'rows', rows, pixels: band.pixels.buffer }, [band.pixels.buffer]);
+      const k = handed % workers.length;
+      await until(() => ahead[k] < BANDS_AHEAD);
+      ahead[k]++;
+      const message = { type: 'rows', index: handed++, rows };
+      if ('bitmap' in band) workers[k].postMessage({ ...message, bitmap: band.bitmap }, [band.bitmap]);
+      else workers[k].postMessage({ ...message, pixels: band.pixels.buffer }, [band.pixels.buffer]);
     },
-    /** @returns {Promise<{bytes: Uint8Array, times: Record<string, number>}>} the file, once every row is in */
-    finish() {
-      worker.postMessage({ type: 'finish' });
-      return result;
+    /** @returns {Promise<{bytes: Uint8Array, times: Record<string, number>}>} the file, once every band is in */
+    async finish() {
+      await until(() => received === handed);
+      return { bytes: pngFile(width, height, bands), times };
     },
-    close: () => worker.terminate(),
+    close,
   };
 }
 
@@ -221,7 +246,7 @@ export async function rasterise(drawing, scale, progress = () => {}) {
   const perUnit = height / box.h;
   const band = Math.max(1, Math.min(height, Math.floor(BAND_PIXELS / width)));
   const partRows = band * Math.max(1, Math.floor(PART_PIXELS / (band * width)));
-  const encoder = await pngThread(width, height);
+  const encoder = await pngThreads(width, height);
   // Where the page's time goes, in ms, for the benchmark.
   const times = { part: 0, decode: 0, draw: 0, handover: 0, wait: 0 };
   let clock = performance.now();
