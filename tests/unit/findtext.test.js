@@ -108,6 +108,19 @@ describe('boxes of a hit', () => {
     }
   });
 
+  it('should share a run that reads down or up the page along its length', () => {
+    const turned = (str, transform) => ({ str, transform, width: str.length * 6 });
+    for (const [name, transform, box] of [
+      ['down', [0, -10, 10, 0, 100, 500], [100, 112, 10, 12]],
+      ['up', [0, 10, -10, 0, 100, 500], [90, 76, 10, 12]],
+    ]) {
+      const page = pageText([turned('abcdef', transform)], VIEWPORT);
+      const [hit] = findInPage(page, compileQuery('cd'));
+      const [r] = hitRects(page, hit);
+      assert.deepEqual([r.x, r.y, r.w, r.h].map(Math.round), box, name);
+    }
+  });
+
   it('should draw nothing for runs without a usable box', () => {
     const page = pageText([{ str: 'senza forma' }, { str: 'x', transform: [1, 0, 0, NaN, 0, 0], width: 1 }], VIEWPORT);
     const [hit] = findInPage(page, compileQuery('forma'));

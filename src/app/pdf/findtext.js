@@ -29,16 +29,22 @@ export const foldChar = (ch) => ch.toLowerCase().normalize('NFD').replace(DIACRI
 /**
  * @typedef {{str: string, hasEOL?: boolean, transform?: number[], width?: number, height?: number}} Item
  *   a text-content item of the engine
- * @typedef {{text: string, starts: Int32Array, boxes: Float32Array, faces?: {names: string[], of: Uint8Array}}}
- *   PageText a page's text, the offset each run starts at, each run's box (x, y, w, h in PDF space
- *   at scale 1) and, when known, the stand-in face each run is set in (`of` indexes `names`)
+ * @typedef {{text: string, starts: Int32Array, boxes: Float32Array, faces?: {names: string[], of: Uint8Array},
+ *   turns?: Uint8Array}} PageText a page's text, the offset each run starts at, each run's box (x, y,
+ *   w, h in PDF space at scale 1), when known the stand-in face each run is set in (`of` indexes
+ *   `names`), and on a page with runs that do not read left to right the way each run reads
+ *   (quarter turns clockwise)
  * @typedef {(text: string, face: string) => number} Measure the width of a text set in a face
  */
 
-/** A run's box in PDF space: from its baseline up by its font's height, along its width. */
-function runBox(item, viewport) {
+/**
+ * A run's box in PDF space: from its baseline up by its font's height, along its width; written
+ * into `boxes` at `at`. Returns the way the run reads in quarter turns clockwise from left to
+ * right: 1 down the page, 2 right to left, 3 up.
+ */
+function runBox(item, viewport, boxes, at) {
   const m = Array.isArray(item.transform) && item.transform.length === 6 ? item.transform : null;
-  if (!m || !m.every(Number.isFinite)) return [0, 0, 0, 0];
+  if (!m || !m.every(Number.isFinite)) return 0;
   const tx = multiplyTransforms(viewport, m);
   const size = Math.hypot(tx[2], tx[3]);
   const angle = Math.atan2(tx[1], tx[0]);
@@ -52,7 +58,8 @@ function runBox(item, viewport) {
   const ys = [tx[5], tx[5] + along.y, tx[5] + up.y, tx[5] + along.y + up.y];
   const x = Math.min(...xs);
   const y = Math.min(...ys);
-  return [x, y, Math.max(...xs) - x, Math.max(...ys) - y];
+  boxes.set([x, y, Math.max(...xs) - x, Math.max(...ys) - y], at);
+  return (Math.round(angle / (Math.PI / 2)) + 4) % 4;
 }
 
 /**
@@ -70,11 +77,14 @@ export function pageText(items, viewport, styles) {
   const boxes = new Float32Array(runs.length * 4);
   const names = [];
   const of = styles ? new Uint8Array(runs.length) : null;
+  /** @type {Uint8Array|null} made at the first run that does not read left to right */
+  let turns = null;
   const parts = [];
   let at = 0;
   runs.forEach((it, i) => {
     starts[i] = at;
-    boxes.set(runBox(it, viewport), i * 4);
+    const turn = runBox(it, viewport, boxes, i * 4);
+    if (turn) (turns ??= new Uint8Array(runs.length))[i] = turn;
     const face = of && styles?.[/** @type {any} */ (it).fontName]?.fontFamily;
     if (of && typeof face === 'string' && (names.includes(face) || names.length < 255)) {
       if (!names.includes(face)) names.push(face);
@@ -84,8 +94,11 @@ export function pageText(items, viewport, styles) {
     parts.push(part);
     at += part.length;
   });
+  /** @type {PageText} */
   const page = { text: parts.join(''), starts, boxes };
-  return of && names.length ? { ...page, faces: { names, of } } : page;
+  if (of && names.length) page.faces = { names, of };
+  if (turns) page.turns = turns;
+  return page;
 }
 
 /**
@@ -218,7 +231,7 @@ function runAt(starts, offset) {
  * @returns {{x: number, y: number, w: number, h: number}[]}
  */
 export function hitRects(page, { start, end }, measure) {
-  const { starts, boxes, text, faces } = page;
+  const { starts, boxes, text, faces, turns } = page;
   if (starts.length === 0 || end <= start) return [];
   const rects = [];
   for (let r = runAt(starts, start); r < starts.length && starts[r] < end; r++) {
@@ -232,22 +245,31 @@ export function hitRects(page, { start, end }, measure) {
     if (to <= from) continue;
     const [x, y, w, h] = boxes.subarray(r * 4, r * 4 + 4);
     if (!(w > 0 && h > 0)) continue;
-    const horizontal = w >= h || len === 1;
+    const turn = turns ? turns[r] : 0;
+    // The run's length lies across the page, or down it for a run that reads down or up.
+    const length = turn % 2 ? h : w;
+    if (length < (turn % 2 ? w : h) && len > 1) {
+      rects.push({ x, y, w, h });
+      continue;
+    }
     // Where the hit lies along the run: evenly shared, or as the run's face sets its text.
-    let left = (w * from) / len;
-    let width = (w * (to - from)) / len;
-    const face = faces && measure && horizontal ? faces.names[faces.of[r] - 1] : undefined;
+    let from0 = (length * from) / len;
+    let size = (length * (to - from)) / len;
+    const face = faces && measure ? faces.names[faces.of[r] - 1] : undefined;
     if (face !== undefined) {
       const run = text.slice(runStart, runStart + len);
       const full = /** @type {Measure} */ (measure)(run, face);
       const at = (n) =>
-        n === 0 ? 0 : n === len ? w : (w * /** @type {Measure} */ (measure)(run.slice(0, n), face)) / full;
+        n === 0 ? 0 : n === len ? length : (length * /** @type {Measure} */ (measure)(run.slice(0, n), face)) / full;
       if (full > 0) {
-        left = at(from);
-        width = at(to) - left;
+        from0 = at(from);
+        size = at(to) - from0;
       }
     }
-    rects.push(horizontal ? { x: x + left, y, w: width, h } : { x, y, w, h });
+    if (turn === 1) rects.push({ x, y: y + from0, w, h: size });
+    else if (turn === 2) rects.push({ x: x + w - from0 - size, y, w: size, h });
+    else if (turn === 3) rects.push({ x, y: y + h - from0 - size, w, h: size });
+    else rects.push({ x: x + from0, y, w: size, h });
   }
   return mergeLines(rects);
 }
