@@ -271,11 +271,13 @@ export async function rasterise(drawing, scale, progress = () => {}) {
       const rows = Math.min(band, height - top);
       if (top % partRows === 0) {
         partTop = top;
-        const h = Math.min(partRows, height - top) / perUnit;
-        const text = svgDocument(
-          imagePart(drawing.image, { x: box.x, y: box.y + top / perUnit, w: box.w, h }),
-          drawing.style,
-        );
+        const pixelRows = Math.min(partRows, height - top);
+        const part = imagePart(drawing.image, { x: box.x, y: box.y + top / perUnit, w: box.w, h: pixelRows / perUnit });
+        // The part's picture at the PNG's own pixels, its view box filling them exactly: a
+        // picture sized in units would have its height rounded, and the drawing inside it
+        // shrunk and moved to keep its proportions.
+        const svg = { ...part.svg, attrs: { ...part.svg.attrs, preserveAspectRatio: 'none' } };
+        const text = svgDocument({ svg, box: { ...part.box, w: width, h: pixelRows } }, drawing.style);
         lap('part');
         picture = await svgPicture(text);
         lap('decode');
@@ -285,8 +287,7 @@ export async function rasterise(drawing, scale, progress = () => {}) {
       ctx.fillRect(0, 0, width, rows);
       ctx.fillStyle = drawing.page;
       ctx.fillRect(0, 0, width, rows);
-      // The band's rows of the part, its picture being one pixel a unit.
-      ctx.drawImage(picture, 0, (top - partTop) / perUnit, box.w, rows / perUnit, 0, 0, width, rows);
+      ctx.drawImage(picture, 0, top - partTop, width, rows, 0, 0, width, rows);
       lap('draw');
       const pixels = encoder.bitmaps
         ? { bitmap: /** @type {OffscreenCanvas} */ (canvas).transferToImageBitmap() }
