@@ -135,6 +135,17 @@ describe('board images', () => {
       await kit.nodeMenu(app, uuid(2), 'Esporta immagine…');
       await clickButton(`${scale}×`);
       await waitToast('Immagine esportata');
+      // The progress notice came first, and leaves once the file is written.
+      const texts = await kit.toastTexts(app);
+      const progress = texts.indexOf('Esportazione immagine… 0 %');
+      assert.ok(progress >= 0 && progress < texts.indexOf('Immagine esportata'), texts.join(' | '));
+      await waitUntil(
+        () =>
+          app.exec(
+            () => ![...document.querySelectorAll('.toast')].some((t) => t.textContent.startsWith('Esportazione')),
+          ),
+        { message: 'the progress notice gone' },
+      );
       // Two nodes and their group: the group's frame grown by the margin on each side.
       const expected = await app.run(async (scale) => {
         const { boardForPrint } = await window.__mod('main/print.js');
