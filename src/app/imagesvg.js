@@ -39,27 +39,74 @@ export function toXml(tree, html = false) {
   return `${out}</${tree.tag}>`;
 }
 
+// A weight asked anywhere in a document: an attribute, an inline style, a rule. The shorthand
+// `font` may ask any weight, so it counts as asking all.
+const WEIGHT_ASKED = /font-weight\s*[:=]\s*"?\s*([a-z0-9]+)|\bfont\s*:/gi;
+const NAMED_WEIGHTS = { normal: 400, bold: 700 };
+
 /**
- * The standalone SVG file of an image: its own style sheet (the faces as data, the node rules)
- * and the drawing, at one pixel per world unit.
+ * The face a text of `weight` is drawn with among `weights`, as a browser matches a face:
+ * from 400 to 500 the heavier up to 500 first, then the lighter, then the heavier still; below
+ * 400 the lighter first; above 500 the heavier first.
+ * @param {number} weight
+ * @param {number[]} weights the faces there are, at least one
+ * @returns {number}
+ */
+export function faceFor(weight, weights) {
+  if (weights.includes(weight)) return weight;
+  const below = weights.filter((w) => w < weight).sort((a, b) => b - a);
+  const above = weights.filter((w) => w > weight).sort((a, b) => a - b);
+  if (weight >= 400 && weight <= 500) {
+    const near = above.filter((w) => w <= 500);
+    return [...near, ...below, ...above][0];
+  }
+  return (weight < 400 ? [...below, ...above] : [...above, ...below])[0];
+}
+
+/**
+ * The faces a document draws with: those its weights match (a relative or unknown weight, or
+ * the shorthand, takes them all), and the normal one, which text without a weight gets.
+ * @template {{weight: number}} F
+ * @param {string} text the document's markup and rules
+ * @param {F[]} fonts the faces there are
+ * @returns {F[]}
+ */
+export function facesUsed(text, fonts) {
+  if (fonts.length === 0) return fonts;
+  const weights = fonts.map((f) => f.weight);
+  const asked = new Set([400]);
+  for (const [, value] of text.matchAll(WEIGHT_ASKED)) {
+    if (value === undefined) return fonts;
+    const weight = NAMED_WEIGHTS[value.toLowerCase()] ?? Number(value);
+    if (!(weight >= 1 && weight <= 1000)) return fonts;
+    asked.add(weight);
+  }
+  const used = new Set([...asked].map((w) => faceFor(w, weights)));
+  return fonts.filter((f) => used.has(f.weight));
+}
+
+/**
+ * The standalone SVG file of an image: its own style sheet (the faces it draws with as data,
+ * the node rules) and the drawing, at one pixel per world unit.
  * @param {{svg: import('./printsvg.js').Tree, box: {x: number, y: number, w: number, h: number}}} image
  * @param {{css: string, fonts: {family: string, weight: number, base64: string}[]}} style
  * @returns {string}
  */
 export function svgDocument(image, { css, fonts }) {
-  const faces = fonts
+  const { box } = image;
+  const root = { ...image.svg, attrs: { ...image.svg.attrs, width: box.w, height: box.h } };
+  // The style sheet goes first inside the root; CDATA keeps the rules as written.
+  const body = toXml(root);
+  const rules = css.replaceAll(']]>', '');
+  const faces = facesUsed(`${body}\n${rules}`, fonts)
     .map(
       (f) =>
         `@font-face{font-family:'${f.family}';font-style:normal;font-weight:${f.weight};` +
         `src:url(data:font/woff2;base64,${f.base64}) format('woff2')}`,
     )
     .join('\n');
-  const { box } = image;
-  const root = { ...image.svg, attrs: { ...image.svg.attrs, width: box.w, height: box.h } };
-  // The style sheet goes first inside the root; CDATA keeps the rules as written.
-  const body = toXml(root);
   const open = body.indexOf('>') + 1;
-  const sheet = `<style><![CDATA[\n${faces}\nsvg{--sans:'DM Sans',system-ui,sans-serif}\n${css.replaceAll(']]>', '')}\n]]></style>`;
+  const sheet = `<style><![CDATA[\n${faces}\nsvg{--sans:'DM Sans',system-ui,sans-serif}\n${rules}\n]]></style>`;
   return `<?xml version="1.0" encoding="UTF-8"?>\n${body.slice(0, open)}${sheet}${body.slice(open)}\n`;
 }
 

@@ -90,7 +90,11 @@ describe('board images', () => {
     assert.equal(parsed.html, 0, 'nothing that only a web browser draws');
     for (const t of ['A <script>alert(1)</script> & "B"  fine', 'Mitocondrio', 'Ribosoma', 'Gruppo <i>'])
       assert.ok(parsed.texts.includes(t), `"${t}" in ${JSON.stringify(parsed.texts)}`);
-    assert.equal((text.match(/@font-face/g) ?? []).length, 4);
+    // The faces drawn with and no other: the notes' regular one, the group name's semibold one.
+    assert.deepEqual(
+      [...text.matchAll(/@font-face\{[^}]*font-weight:(\d+)/g)].map((m) => Number(m[1])),
+      [400, 600],
+    );
     assert.match(text, /src:url\(data:font\/woff2;base64,d09GMg/, 'the faces as data');
     assert.ok(!/url\((?!data:)/.test(text), 'nothing fetched from elsewhere');
     const dark = await app.exec(() => getComputedStyle(document.documentElement).getPropertyValue('--bg').trim());

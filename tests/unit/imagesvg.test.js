@@ -1,6 +1,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  faceFor,
   imagePart,
   loweredNotice,
   MAX_PNG_SIDE,
@@ -51,6 +52,42 @@ describe('image files', () => {
     assert.match(doc, /^<\?xml version="1.0" encoding="UTF-8"\?>\n<svg [^>]*width="10" height="20"><style><!\[CDATA\[/);
     assert.ok(doc.includes("font-weight:400;src:url(data:font/woff2;base64,AAAA) format('woff2')"));
     assert.ok(doc.includes('.print-node{color:red}'));
+  });
+
+  it('should embed only the faces the drawing is drawn with', () => {
+    const fonts = [300, 400, 500, 600].map((weight) => ({ family: 'DM Sans', weight, base64: `F${weight}` }));
+    const embedded = (children, css = '') =>
+      [
+        ...svgDocument(
+          { svg: { tag: 'svg', attrs: { viewBox: '0 0 1 1' }, children }, box: { x: 0, y: 0, w: 1, h: 1 } },
+          { css, fonts },
+        ).matchAll(/base64,F(\d+)/g),
+      ].map((m) => Number(m[1]));
+    const text = (attrs) => [{ tag: 'text', attrs, text: 'a' }];
+    for (const [what, children, css, weights] of [
+      ['no weight asked', [{ tag: 'rect' }], '', [400]],
+      ['a rule and a group name', text({ 'font-weight': 600 }), '.print-node{font-weight: 400}', [400, 600]],
+      ['a bold node', [{ tag: 'div', attrs: { style: 'color:red;font-weight:600' } }], '', [400, 600]],
+      ['bold beyond the faces', text({ 'font-weight': 'bold' }), '', [400, 600]],
+      ['a light and a thin weight', text({ 'font-weight': 300 }), '.x{font-weight:100}', [300, 400]],
+      ['a weight between faces', text({ 'font-weight': 450 }), '', [400, 500]],
+      ['a relative weight', text({ 'font-weight': 'bolder' }), '', [300, 400, 500, 600]],
+      ['the shorthand', [{ tag: 'rect' }], '.x{font: 12px sans-serif}', [300, 400, 500, 600]],
+    ])
+      assert.deepEqual(embedded(children, css), weights, what);
+  });
+
+  it('should match a weight to the face a browser would draw it with', () => {
+    for (const [weight, faces, face] of [
+      [400, [300, 500, 600], 500],
+      [450, [300, 400, 600], 400],
+      [500, [300, 400, 600], 400],
+      [300, [400, 600], 400],
+      [200, [100, 300], 100],
+      [700, [300, 400, 600], 600],
+      [550, [500, 600], 600],
+    ])
+      assert.equal(faceFor(weight, faces), face, `${weight} among ${faces}`);
   });
 
   it('should size the PNG at the scale asked, lowering it to keep the longer side within the cap and saying so', () => {
