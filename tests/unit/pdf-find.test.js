@@ -2,7 +2,7 @@
 // cancelled reading stops, and a document removed while it is read keeps nothing.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { dropAllText, dropText, keptTexts, pageHits, readAll } from '../../src/app/pdf/find.js';
+import { dropAllText, dropText, engineSource, keptTexts, pageHits, readAll } from '../../src/app/pdf/find.js';
 import { compileQuery } from '../../src/app/pdf/findtext.js';
 
 /** An engine document whose pages hold the given strings; `fail` pages reject. */
@@ -29,11 +29,11 @@ describe('kept PDF text', () => {
     dropAllText();
     const doc = fakeDoc(['alfa beta', 'gamma', 'beta delta']);
     const seen = [];
-    const texts = await readAll(doc, 'd1', { onPage: (n) => seen.push(n) });
+    const texts = await readAll(engineSource(doc), 'd1', { onPage: (n) => seen.push(n) });
     assert.deepEqual(doc.reads, [1, 2, 3]);
     assert.deepEqual(seen, [1, 2, 3]);
     assert.equal(texts.length, 3);
-    await readAll(doc, 'd1');
+    await readAll(engineSource(doc), 'd1');
     assert.deepEqual(doc.reads, [1, 2, 3], 'nothing read again');
     const hits = texts.flatMap((t, i) => pageHits(t, i + 1, compileQuery('BETA')));
     assert.deepEqual(
@@ -52,7 +52,7 @@ describe('kept PDF text', () => {
     const orig = console.error;
     console.error = () => {};
     try {
-      const texts = await readAll(doc, 'd2');
+      const texts = await readAll(engineSource(doc), 'd2');
       assert.deepEqual(
         texts.map((t) => t.text),
         ['uno', '', 'tre'],
@@ -66,7 +66,7 @@ describe('kept PDF text', () => {
     dropAllText();
     let stop = false;
     const doc = fakeDoc(['a', 'b', 'c', 'd']);
-    const cancelled = await readAll(doc, 'd3', {
+    const cancelled = await readAll(engineSource(doc), 'd3', {
       onPage: (n) => (stop = n === 2),
       isCancelled: () => stop,
     });
@@ -77,7 +77,7 @@ describe('kept PDF text', () => {
     assert.equal(keptTexts('d3').filter(Boolean).length, 2, 'what was read after the cancel is not kept');
 
     const other = fakeDoc(['x', 'y', 'z']);
-    const reading = readAll(other, 'd4', { onPage: (n) => n === 1 && dropText('d4') });
+    const reading = readAll(engineSource(other), 'd4', { onPage: (n) => n === 1 && dropText('d4') });
     assert.equal(await reading, null);
     assert.deepEqual(keptTexts('d4'), [], 'the removed document has no text kept');
   });

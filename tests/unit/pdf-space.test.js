@@ -15,6 +15,7 @@ import {
   multiplyTransforms,
   pdfRectToScreen,
   percentBox,
+  percentStyle,
   pointInRects,
   rectScrollTop,
   restDelay,
@@ -154,6 +155,10 @@ describe('PDF space and the screen', () => {
       width: '50%',
       height: '100%',
     });
+    assert.equal(
+      percentStyle({ x: 61.2, y: 0, w: 306, h: 792 }, { w: 612, h: 792 }),
+      'left:10%;top:0%;width:50%;height:100%',
+    );
   });
 });
 

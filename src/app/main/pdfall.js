@@ -6,7 +6,7 @@
 import * as viewer from '../pdf/viewer.js';
 import { compileQuery, hitText, snippet } from '../pdf/findtext.js';
 import { keptTexts, pageHits, readAll } from '../pdf/find.js';
-import { loadDocument } from '../pdf/pdfjs.js';
+import { openText } from '../pdf/textreader.js';
 import { showSource } from '../pdf/highlight.js';
 import { documents } from '../store.js';
 import { toast } from '../ui/toast.js';
@@ -15,6 +15,11 @@ import { $, state, stillOpen } from './state.js';
 
 /** Results listed at most per document: more say how many were left out. */
 const MAX_PER_DOC = 200;
+/**
+ * Documents read are listed together at most this often: each change of the list costs the
+ * window a frame, as dear as the reading of several pages.
+ */
+const LIST_MS = 250;
 
 /** Raised by every search and by closing the panel: an older search stops. */
 let ticket = 0;
@@ -51,47 +56,22 @@ function allKept(record) {
 }
 
 /**
- * Opens a document's engine to read its text: none when its text is all kept or it is the one
- * shown (the viewer's engine serves it then).
- * @returns {Promise<{doc: any}|{failed: true}>}
+ * Reads a document's text not yet kept, in the text reader.
+ * @returns {Promise<boolean>} false when it could not be read (or the search was given up)
  */
-async function openForReading(record, projectId) {
-  if (allKept(record) || viewer.currentDocId() === record.id) return { doc: null };
+async function readDoc(record, projectId, isCancelled) {
+  if (allKept(record)) return true;
+  let source = null;
   try {
     const full = await documents.get(record.id, projectId);
-    return full ? { doc: await loadDocument(full.blob) } : { failed: true };
-  } catch (err) {
-    console.error(err);
-    return { failed: true };
-  }
-}
-
-/** Lets an engine opened by openForReading go. */
-async function release(opening) {
-  const opened = await opening;
-  if (opened && 'doc' in opened && opened.doc) await opened.doc.destroy().catch(() => {});
-}
-
-/**
- * Reads a document's text with the engine opened for it, or the viewer's when it is the one
- * shown now, opening one if neither is there.
- * @returns {Promise<boolean>} false when it could not be read
- */
-async function readDoc(record, projectId, opened, isCancelled) {
-  if (allKept(record)) return true;
-  const shown = viewer.currentDocId() === record.id ? viewer.engineDoc() : null;
-  if (shown) return (await readAll(shown, record.id, { isCancelled })) !== null;
-  const given = 'doc' in opened && opened.doc;
-  // It was shown when the next document was opened, and is no longer.
-  const mine = given ? opened : await openForReading(record, projectId);
-  if (!('doc' in mine) || !mine.doc) return false;
-  try {
-    return (await readAll(mine.doc, record.id, { isCancelled })) !== null;
+    if (!full || isCancelled()) return false;
+    source = await openText(full.blob);
+    return (await readAll(source, record.id, { isCancelled })) !== null;
   } catch (err) {
     console.error(err);
     return false;
   } finally {
-    if (!given) await release(mine);
+    source?.close();
   }
 }
 
@@ -144,26 +124,19 @@ export async function searchAllPdfs() {
   const failed = [];
   let total = 0;
   let withHits = 0;
-  // The next document is opened while one is read: its bytes come from the disk and the engine
-  // parses it meanwhile.
-  let next = docs.length ? openForReading(docs[0], project.id) : null;
+  // The next document is opened and read while the window lists the one before: the reader's
+  // thread goes on from one to the next without waiting.
+  /** @type {Promise<boolean>[]} */
+  const readings = [];
+  const reading = (i) => (readings[i] ??= readDoc(docs[i], project.id, isCancelled));
+  /** Groups not listed yet. @type {HTMLElement[]} */
+  let waiting = [];
+  let listedAt = performance.now();
   for (let i = 0; i < docs.length; i++) {
     const record = docs[i];
-    const opening = /** @type {Promise<{doc: any}|{failed: true}>} */ (next);
-    next = i + 1 < docs.length ? openForReading(docs[i + 1], project.id) : null;
-    const opened = await opening;
-    let read = false;
-    if (!isCancelled()) {
-      try {
-        read = !('failed' in opened) && (await readDoc(record, project.id, opened, isCancelled));
-      } finally {
-        await release(opened);
-      }
-    }
-    if (isCancelled()) {
-      if (next) await release(next);
-      return;
-    }
+    if (i + 1 < docs.length) reading(i + 1);
+    const read = await reading(i);
+    if (isCancelled()) return;
     if (!read) {
       failed.push(record.name);
       continue;
@@ -188,9 +161,15 @@ export async function searchAllPdfs() {
     const sub = document.createElement('ul');
     sub.append(...items);
     group.append(head, sub);
-    list.append(group);
+    waiting.push(group);
+    if (performance.now() - listedAt >= LIST_MS) {
+      list.append(...waiting);
+      waiting = [];
+      listedAt = performance.now();
+    }
   }
   if (isCancelled()) return;
+  list.append(...waiting);
   summary.textContent = total ? `${total} in ${withHits} PDF` : 'nessuna';
   if (failed.length) toast(`PDF non letti nella ricerca: ${failed.map((n) => `"${n}"`).join(', ')}`, 'error');
 }

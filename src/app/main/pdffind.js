@@ -4,7 +4,8 @@
 
 import * as viewer from '../pdf/viewer.js';
 import { compileQuery } from '../pdf/findtext.js';
-import { clearHits, readAll, pageHits, showHits } from '../pdf/find.js';
+import { bytesSource, clearHits, readAll, pageHits, showHits } from '../pdf/find.js';
+import { warmTextReader } from '../pdf/textreader.js';
 import { focusFindField, showFindCount, wireFindField } from '../ui/findfield.js';
 import { nearPages } from './pdfnear.js';
 import { stepIndex } from './searchtext.js';
@@ -73,18 +74,46 @@ function syncHits() {
   showHits(near, f.hits[f.idx] ?? null);
 }
 
+/**
+ * While pages are read, the count and the marks follow at most this often: every change of the
+ * window costs it a frame, and a frame costs the window's compositor as much as the reading of
+ * several pages.
+ */
+const READING_MS = 100;
+
 /** The frame that follows a scroll or the reading with the marks and the count; 0 when none. */
 let frame = 0;
+/** When that frame last came. */
+let lastFrame = 0;
+/** The timer that holds the reading's next frame back; 0 when none. */
+let held = 0;
 /** Whether the current hit waits for that frame to be centred. */
 let revealing = false;
 function schedule() {
-  frame ||= requestAnimationFrame(() => {
+  frame ||= requestAnimationFrame((now) => {
     frame = 0;
+    lastFrame = now;
     if (revealing) reveal();
     revealing = false;
     syncHits();
     showCount();
   });
+}
+
+/** The frame for pages read: at once for a hit to centre, else READING_MS after the last one. */
+function scheduleReading() {
+  if (frame) return;
+  const wait = revealing ? 0 : lastFrame + READING_MS - performance.now();
+  if (wait > 0) {
+    held ||= setTimeout(() => {
+      held = 0;
+      schedule();
+    }, wait);
+    return;
+  }
+  clearTimeout(held);
+  held = 0;
+  schedule();
 }
 
 /** Centres the current hit. */
@@ -116,7 +145,7 @@ export function runPdfFind() {
   }
   f.reading = true;
   showCount();
-  readAll(doc, f.docId, {
+  readAll(bytesSource(viewer.docBytes(), doc), f.docId, {
     isCancelled: () => ticket !== f.ticket || viewer.engineDoc() !== doc,
     onPage: (num, text) => {
       if (!f.anyText && /\S/.test(text.text)) f.anyText = true;
@@ -130,8 +159,7 @@ export function runPdfFind() {
         f.idx = f.hits.length - hits.length;
         revealing = true;
       }
-      // Label and marks follow the reading at most once a frame.
-      schedule();
+      scheduleReading();
     },
   }).then((all) => {
     if (ticket !== f.ticket || !all) return;
@@ -182,6 +210,8 @@ export function focusPdfFind() {
  */
 export function initPdfFind(signal) {
   wireFindField(controls(), { onInput: runPdfFind, onStep: stepPdfFind, onClear: clearPdfFind }, signal);
+  // The reader's thread starts as the field is entered: the first search does not wait for it.
+  field().addEventListener('focus', warmTextReader, { signal });
   $('pdf-scroll').addEventListener(
     'scroll',
     () => {

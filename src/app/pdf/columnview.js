@@ -26,6 +26,8 @@ export const v = {
   doc: null,
   /** @type {string|null} */
   docId: null,
+  /** The open document's bytes, as given. @type {Blob|ArrayBuffer|Uint8Array|null} */
+  bytes: null,
   /** Where every page lies. @type {import('./column.js').Column|null} */
   col: null,
   /** The engine's pages asked so far, by index; false for one that could not be had. @type {any[]} */

@@ -3,10 +3,13 @@
 // of the open document marked on the pages it is asked to mark.
 
 import { pageText, findInPage, hitRects } from './findtext.js';
-import { percentBox } from './space.js';
+import { percentStyle } from './space.js';
 import { pageElement, pageSize } from './viewer.js';
+import { openText } from './textreader.js';
 
 /** @typedef {import('./findtext.js').PageText} PageText */
+/** @typedef {import('./textreader.js').TextSource} TextSource */
+/** @typedef {import('./textreader.js').PageRead} PageRead */
 /** @typedef {{page: number, start: number, end: number, rects: {x: number, y: number, w: number, h: number}[]}} Hit */
 
 /** Page texts by document id; a hole is a page not read yet. @type {Map<string, PageText[]>} */
@@ -59,47 +62,87 @@ export async function readPage(doc, num) {
 }
 
 /**
- * A page's text: the recognised one of a scanned page, else the engine's. The one place where
- * the find reads a page.
- * @param {any} doc @param {string} docId @param {number} num
- * @returns {Promise<PageText>}
+ * Pages' text read from an engine document on the window's thread, the next page asked for
+ * before the one in hand is given: the engine's thread reads while this one looks for hits.
+ * @param {any} doc the engine document
+ * @returns {TextSource}
  */
-async function textOf(doc, docId, num) {
-  return (await recognisedText(docId, num)) ?? (await readPage(doc, num));
+export function engineSource(doc) {
+  return {
+    numPages: doc.numPages,
+    async *pages(nums) {
+      const ask = (num) =>
+        readPage(doc, num).then(
+          (text) => ({ num, text }),
+          (err) => ({ num, err }),
+        );
+      let ahead = nums.length ? ask(nums[0]) : null;
+      for (let i = 0; i < nums.length; i++) {
+        const reply = /** @type {Promise<PageRead>} */ (ahead);
+        ahead = i + 1 < nums.length ? ask(nums[i + 1]) : null;
+        yield await reply;
+      }
+    },
+  };
 }
 
 /**
- * Reads every page's text of a document not yet kept, in page order, and calls back after each
- * page. The next page is asked for before the one in hand is worked on, so the engine's thread
- * reads while this one looks for hits; with at most two pages asked, a page in view that is to
- * be drawn waits for no more than that. A page that cannot be read counts as empty.
+ * Pages' text read by the text reader, in a thread and an engine of their own, from the bytes of
+ * a document; when the reader cannot be had, from the engine document given instead.
+ * @param {Blob|ArrayBuffer|Uint8Array|null} bytes
  * @param {any} doc the engine document
+ * @returns {TextSource}
+ */
+export function bytesSource(bytes, doc) {
+  return {
+    numPages: doc.numPages,
+    async *pages(nums) {
+      let source = null;
+      try {
+        if (bytes) source = await openText(bytes);
+      } catch (err) {
+        console.error(err);
+      }
+      if (source) yield* source.pages(nums);
+      else yield* engineSource(doc).pages(nums);
+    },
+  };
+}
+
+/**
+ * Reads the text of every page of a document not yet kept, in page order, and calls back after
+ * each page (kept ones too). A scanned page's recognised text stands for the engine's. A page
+ * that cannot be read counts as empty.
+ * @param {TextSource} source where the pages' text comes from
  * @param {string} docId
  * @param {{onPage?: (num: number, text: PageText) => void, isCancelled?: () => boolean}} [opts]
  * @returns {Promise<PageText[]|null>} every page's text; null when cancelled
  */
-export async function readAll(doc, docId, { onPage = () => {}, isCancelled = () => false } = {}) {
+export async function readAll(source, docId, { onPage = () => {}, isCancelled = () => false } = {}) {
   const list = keptTexts(docId);
-  const ask = (num) =>
-    textOf(doc, docId, num).then(
-      (text) => ({ text }),
-      (err) => ({ err }),
-    );
-  /** @type {{num: number, reply: Promise<{text?: PageText, err?: unknown}>}|null} */
-  let ahead = null;
-  for (let num = 1; num <= doc.numPages; num++) {
-    if (isCancelled()) return null;
-    if (!list[num - 1]) {
-      const reply = ahead?.num === num ? ahead.reply : ask(num);
-      ahead = num < doc.numPages && !list[num] ? { num: num + 1, reply: ask(num + 1) } : null;
-      const { text, err } = await reply;
+  const count = source.numPages;
+  const holes = [];
+  for (let num = 1; num <= count; num++) if (!list[num - 1]) holes.push(num);
+  const reading = holes.length ? source.pages(holes)[Symbol.asyncIterator]() : null;
+  try {
+    for (let num = 1, h = 0; num <= count; num++) {
       if (isCancelled()) return null;
-      if (err) console.error(`Pagina ${num}: testo non letto`, err);
-      // The document may have been removed meanwhile: its text is not kept again.
-      if (texts.get(docId) !== list) return null;
-      list[num - 1] = text ?? pageText([], [1, 0, 0, 1, 0, 0]);
+      if (holes[h] === num) {
+        h++;
+        const { value, done } = await /** @type {AsyncIterator<PageRead>} */ (reading).next();
+        const read = done ? { num, err: new Error('Pagina mancante') } : value;
+        const recognised = await recognisedText(docId, num);
+        if (isCancelled()) return null;
+        // The document may have been removed meanwhile: its text is not kept again.
+        if (texts.get(docId) !== list) return null;
+        if (read.err && !recognised) console.error(`Pagina ${num}: testo non letto`, read.err);
+        // A page recognised meanwhile keeps its words.
+        list[num - 1] ??= recognised ?? read.text ?? pageText([], [1, 0, 0, 1, 0, 0]);
+      }
+      onPage(num, list[num - 1]);
     }
-    onPage(num, list[num - 1]);
+  } finally {
+    await reading?.return?.(undefined);
   }
   return list;
 }
@@ -176,16 +219,13 @@ function drawPageHits(num, hits, current) {
   }
   drawn.hits = hits;
   drawn.current = mine;
-  const boxes = [];
+  // The boxes written as one piece of markup, parsed at once.
+  let html = '';
   for (const hit of hits) {
-    for (const r of hit.rects) {
-      const box = document.createElement('div');
-      box.className = hit === mine ? 'pdf-find-box current' : 'pdf-find-box';
-      Object.assign(box.style, percentBox(r, size));
-      boxes.push(box);
-    }
+    const cls = hit === mine ? 'pdf-find-box current' : 'pdf-find-box';
+    for (const r of hit.rects) html += `<div class="${cls}" style="${percentStyle(r, size)}"></div>`;
   }
-  drawn.layer.replaceChildren(...boxes);
+  drawn.layer.innerHTML = html;
 }
 
 /** Removes every hit layer. */

@@ -7,17 +7,28 @@
 
 const ENGINE_DIR = new URL('../../vendor/pdfjs/', import.meta.url).href;
 
+/**
+ * Where the engine's files lie, for a thread that runs an engine of its own (the find's text
+ * reader): its display side, its parser, and what the parser fetches.
+ */
+export const ENGINE_FILES = Object.freeze({
+  lib: `${ENGINE_DIR}pdf.mjs`,
+  worker: `${ENGINE_DIR}pdf.worker.mjs`,
+  cMapUrl: `${ENGINE_DIR}cmaps/`,
+  standardFontDataUrl: `${ENGINE_DIR}standard_fonts/`,
+});
+
 /** @type {Promise<{lib: any, worker: any}>|null} */
 let loading = null;
 /** Engine documents opened and not yet destroyed: one that is never destroyed leaks. */
 const live = new Set();
 
 async function load() {
-  const lib = await import(`${ENGINE_DIR}pdf.mjs`);
+  const lib = await import(ENGINE_FILES.lib);
   // Our own worker handed in as a port: left to itself the engine would wrap the worker in a
   // blob URL (it sees the custom scheme's origin as opaque) and fall back to parsing on the
   // window's thread when that is refused.
-  const port = new Worker(`${ENGINE_DIR}pdf.worker.mjs`, { type: 'module' });
+  const port = new Worker(ENGINE_FILES.worker, { type: 'module' });
   const worker = new lib.PDFWorker({ port });
   return { lib, worker };
 }
@@ -42,7 +53,7 @@ export async function pdfjs() {
 }
 
 /** @param {Blob|ArrayBuffer|Uint8Array} bytes @returns {Promise<Uint8Array>} a copy of its own */
-async function toArray(bytes) {
+export async function ownBytes(bytes) {
   if (bytes instanceof Uint8Array) return bytes.slice();
   if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes.slice(0));
   if (bytes && typeof bytes.arrayBuffer === 'function') return new Uint8Array(await bytes.arrayBuffer());
@@ -65,14 +76,14 @@ export function abortError() {
  */
 export async function loadDocument(bytes, { signal } = {}) {
   const { lib, worker } = await engine();
-  const data = await toArray(bytes);
+  const data = await ownBytes(bytes);
   if (signal?.aborted) throw abortError();
   const task = lib.getDocument({
     data,
     worker,
-    cMapUrl: `${ENGINE_DIR}cmaps/`,
+    cMapUrl: ENGINE_FILES.cMapUrl,
     cMapPacked: true,
-    standardFontDataUrl: `${ENGINE_DIR}standard_fonts/`,
+    standardFontDataUrl: ENGINE_FILES.standardFontDataUrl,
     // Nothing compiled from the document's content, nothing from outside the program.
     isEvalSupported: false,
     enableXfa: false,

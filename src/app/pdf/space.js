@@ -212,6 +212,17 @@ export function percentBox(rect, size) {
 }
 
 /**
+ * The same position as the text of a style attribute, for many boxes written as one piece of
+ * markup.
+ * @param {{x: number, y: number, w: number, h: number}} rect in PDF space
+ * @param {{w: number, h: number}} size the page in PDF space
+ */
+export function percentStyle(rect, size) {
+  const { left, top, width, height } = percentBox(rect, size);
+  return `left:${left};top:${top};width:${width};height:${height}`;
+}
+
+/**
  * The product of two affine transforms [a, b, c, d, e, f] as the engine composes them: m2 is
  * applied first, then m1.
  * @param {number[]} m1 @param {number[]} m2 @returns {number[]}

@@ -218,6 +218,7 @@ export async function openDoc(record) {
   }
   v.doc = doc;
   v.docId = record.id;
+  v.bytes = record.blob;
   v.col = col;
   v.proxies = proxies;
   v.sizer = sizer;
@@ -256,6 +257,7 @@ export async function closeDoc() {
   const doc = v.doc;
   v.doc = null;
   v.docId = null;
+  v.bytes = null;
   if (v.sched) scheduler.stop(v.sched);
   v.sched = null;
   if (v.keeper) keeper.clear(v.keeper);
@@ -341,6 +343,11 @@ export function isFitting() {
 /** @returns {any} the open engine document, for reading its text; null when none */
 export function engineDoc() {
   return v.doc;
+}
+
+/** @returns {Blob|ArrayBuffer|Uint8Array|null} the open document's bytes, for an engine of another thread */
+export function docBytes() {
+  return v.bytes;
 }
 
 /**

@@ -1,0 +1,111 @@
+// The find's text reader: a document's page texts read by an engine of its own in a thread of its
+// own (text.worker.js). The viewer's engine thread stays free to draw the pages in view, and the
+// window receives each page's text already built, a batch of pages at a time. Documents opened
+// here are parsed again from their bytes; each is closed when its reading ends.
+
+import { ENGINE_FILES, ownBytes } from './pdfjs.js';
+
+const WORKER_URL = new URL('./text.worker.js', import.meta.url);
+
+/**
+ * @typedef {import('./findtext.js').PageText} PageText
+ * @typedef {{num: number, text?: PageText, err?: unknown}} PageRead a page's text, or why not
+ * @typedef {{numPages: number, pages: (nums: number[]) => AsyncIterable<PageRead>, close?: () => void}} TextSource
+ *   pages gives the pages asked, in the order asked
+ */
+
+/** @type {Worker|null} */
+let worker = null;
+let seq = 0;
+/** What each open document does with the messages about it. @type {Map<number, (msg: any) => void>} */
+const listeners = new Map();
+
+function textWorker() {
+  if (worker) return worker;
+  const w = new Worker(WORKER_URL, { type: 'module' });
+  // What carries no id of ours (the parser's own greeting) is not listened to.
+  w.onmessage = ({ data }) => listeners.get(data?.id)?.(data);
+  w.onerror = (event) => {
+    // Every document open in it fails; the next one starts another thread.
+    const message = event.message || 'Lettura del testo non riuscita';
+    for (const listen of [...listeners.values()]) listen({ type: 'failed', message });
+    listeners.clear();
+    w.terminate();
+    if (worker === w) worker = null;
+  };
+  worker = w;
+  return w;
+}
+
+/** Starts the reader's thread and loads its engine, so that the first document opens sooner. */
+export function warmTextReader() {
+  textWorker().postMessage({ type: 'warm', engine: ENGINE_FILES });
+}
+
+/**
+ * Opens a document in the text reader. Its pages are then read in one go, and it is closed with
+ * `close()` (a reading stopped early closes it too).
+ * @param {Blob|ArrayBuffer|Uint8Array} bytes
+ * @returns {Promise<TextSource & {close: () => void}>}
+ * @throws when the bytes are not a readable PDF
+ */
+export async function openText(bytes) {
+  const data = await ownBytes(bytes);
+  const w = textWorker();
+  const id = ++seq;
+  /** Pages come in order; those not taken yet wait here. @type {any[]} */
+  let queue = [];
+  /** @type {Error|null} */
+  let failure = null;
+  /** @type {(() => void)|null} */
+  let wake = null;
+  const { promise: opened, resolve, reject } = Promise.withResolvers();
+  listeners.set(id, (msg) => {
+    if (msg.type === 'opened') resolve(msg.numPages);
+    else if (msg.type === 'pages') queue.push(...msg.pages);
+    else if (msg.type === 'failed') {
+      failure = new Error(msg.message);
+      reject(failure);
+    }
+    wake?.();
+  });
+  w.postMessage({ type: 'open', id, data, engine: ENGINE_FILES }, [data.buffer]);
+  const close = () => {
+    if (!listeners.delete(id)) return;
+    if (worker === w) w.postMessage({ type: 'close', id });
+  };
+  let numPages;
+  try {
+    numPages = await opened;
+  } catch (err) {
+    listeners.delete(id);
+    throw err;
+  }
+  return {
+    numPages,
+    close,
+    async *pages(nums) {
+      queue = [];
+      w.postMessage({ type: 'read', id, pages: nums });
+      try {
+        for (let taken = 0, at = 0; taken < nums.length; ) {
+          if (at === queue.length) {
+            if (failure) throw failure;
+            if (!listeners.has(id)) return;
+            await new Promise((r) => (wake = () => r(undefined)));
+            wake = null;
+            continue;
+          }
+          const page = queue[at];
+          queue[at++] = null;
+          taken++;
+          yield page.error === undefined
+            ? { num: page.num, text: page.text }
+            : { num: page.num, err: new Error(page.error) };
+        }
+      } finally {
+        close();
+      }
+    },
+  };
+}
