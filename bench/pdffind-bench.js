@@ -4,7 +4,8 @@
 //      second search in the same document, its text kept;
 //  (b) find across 20 PDFs of 100 pages: time to the complete list against the same floor
 //      (each document opened and every page's text read);
-//  (c) a page with 50 marks: the time to lay its marks out, per page; and the frames of scrolling
+//  (c) a page with 50 marks: the time to lay its marks out, per page (and to redraw them for a
+//      change of the board that leaves them as they are); and the frames of scrolling
 //      through the 500 pages, a page a frame, with marks on every page against marks off;
 //  (d) memory of the kept text of 500 pages against the text's own size.
 // PDFFIND_BENCH_PARTS picks some of them; all by default.
@@ -168,16 +169,32 @@ try {
         const savedCurrent = state.current;
         state.current = { id: 'bench-project' };
         const times = [];
-        try {
-          for (let i = 0; i < 20; i++) {
-            const t0 = performance.now();
+        const unchanged = [];
+        // The layout the marks cost is part of their time. The clock counts whole milliseconds:
+        // ten pages are timed together.
+        const laidOut = () => document.documentElement.offsetHeight;
+        const tenPages = (change) => {
+          laidOut();
+          const t0 = performance.now();
+          for (let i = 0; i < 10; i++) {
+            change(i);
             coverage.applyCoverage();
-            times.push(performance.now() - t0);
+            laidOut();
+          }
+          return (performance.now() - t0) / 10;
+        };
+        try {
+          for (let i = 0; i < 5; i++) {
+            // Every passage moved by a point: all 50 marks are laid out again.
+            times.push(tenPages((j) => nodes.forEach((n, k) => (n.source.rects[0].y = 60 + k * 14 + (j % 2)))));
+            // A change of the board that leaves the page's marks as they are.
+            unchanged.push(tenPages(() => {}));
           }
           res.c.marks = document.querySelectorAll('.pdf-page[data-page="1"] .pdf-mark').length;
         } finally {
           state.current = savedCurrent;
         }
+        res.c.unchanged = unchanged;
         res.c.per = times;
         await viewer.closeDoc();
 
@@ -261,7 +278,9 @@ try {
     );
   }
   if (PARTS.includes('c')) {
-    console.log(`  (c) ${out.c.marks} marks on a page laid out in ${ms(median(out.c.per))} (aim ≤ 2 ms)`);
+    console.log(
+      `  (c) ${out.c.marks} marks on a page laid out in ${ms(median(out.c.per))} (aim ≤ 2 ms); redrawn for a board change that leaves them as they are: ${ms(median(out.c.unchanged))}`,
+    );
     const on = p95(out.c.on);
     const off = p95(out.c.off);
     console.log(

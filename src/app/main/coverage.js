@@ -7,7 +7,7 @@ import * as nodeMarks from '../canvas/nodemarks.js';
 import * as viewport from '../canvas/board.js';
 import * as viewer from '../pdf/viewer.js';
 import { countByDocument, pageMarks } from '../pdf/marks.js';
-import { percentBox } from '../pdf/space.js';
+import { percentStyle } from '../pdf/space.js';
 import { FROM_PDF_BORDER } from '../model.js';
 import { nearPages } from './pdfnear.js';
 import { showPdfPanel } from './workarea.js';
@@ -87,6 +87,38 @@ function drawNear(changed) {
   }
 }
 
+/** Whether two lists of marks draw the same boxes with the same titles. @param {Mark[]} a @param {Mark[]} b */
+function sameBoxes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const p = a[i];
+    const q = b[i];
+    if (p.nodeId !== q.nodeId || p.color !== q.color || p.title !== q.title) return false;
+    if (p.rect.x !== q.rect.x || p.rect.y !== q.rect.y || p.rect.w !== q.rect.w || p.rect.h !== q.rect.h) return false;
+  }
+  return true;
+}
+
+/** Colours as written in a mark's style, by the node's colour. @type {Map<string, string>} */
+const markColors = new Map();
+
+/**
+ * A node's colour as it may stand in a style attribute: one the style engine takes for a colour
+ * and that cannot end the declaration; any other is the default border colour.
+ * @param {string} color
+ */
+function markColor(color) {
+  let written = markColors.get(color);
+  if (written === undefined) {
+    written = /^[^;:"'<>{}\\]+$/.test(color) && CSS.supports('color', color) ? color : FROM_PDF_BORDER;
+    markColors.set(color, written);
+  }
+  return written;
+}
+
+const ESCAPES = /** @type {Record<string, string>} */ ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' });
+const escape = (s) => String(s).replace(/[&<>"]/g, (c) => ESCAPES[c]);
+
 /** Draws one page's marks. @param {string} docId @param {number} num @param {object[]} nodes */
 function drawPage(docId, num, nodes) {
   const el = viewer.pageElement(num);
@@ -99,6 +131,7 @@ function drawPage(docId, num, nodes) {
     drawn.delete(num);
     return;
   }
+  if (entry && entry.layer.parentNode === el && sameBoxes(entry.marks, marks)) return;
   if (!entry || entry.layer.parentNode !== el) {
     entry?.layer.remove();
     const layer = document.createElement('div');
@@ -108,18 +141,14 @@ function drawPage(docId, num, nodes) {
     drawn.set(num, entry);
   }
   entry.marks = marks;
-  entry.layer.replaceChildren(
-    ...marks.map((m) => {
-      const box = document.createElement('div');
-      box.className = 'pdf-mark';
-      box.dataset.nodeId = m.nodeId;
-      // The tooltip itself comes from the pane (a mark lets the pointer through to the text).
-      box.title = m.title;
-      box.style.backgroundColor = m.color;
-      Object.assign(box.style, percentBox(m.rect, size));
-      return box;
-    }),
-  );
+  // The boxes written as one piece of markup, parsed at once. The tooltip itself comes from the
+  // pane (a mark lets the pointer through to the text).
+  entry.layer.innerHTML = marks
+    .map(
+      ({ nodeId, rect, color, title }) =>
+        `<div class="pdf-mark" data-node-id="${escape(nodeId)}" title="${escape(title)}" style="background-color:${markColor(color)};${percentStyle(rect, size)}"></div>`,
+    )
+    .join('');
 }
 
 /** Writes "· N note" after each rail item's page count. @param {Map<string, number>} counts */
