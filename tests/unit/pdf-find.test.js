@@ -2,7 +2,15 @@
 // cancelled reading stops, and a document removed while it is read keeps nothing.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { dropAllText, dropText, engineSource, keptTexts, pageHits, readAll } from '../../src/app/pdf/find.js';
+import {
+  dropAllText,
+  dropText,
+  engineSource,
+  keptTexts,
+  pageHits,
+  readAll,
+  setRecognisedText,
+} from '../../src/app/pdf/find.js';
 import { compileQuery } from '../../src/app/pdf/findtext.js';
 
 /** An engine document whose pages hold the given strings; `fail` pages reject. */
@@ -80,5 +88,30 @@ describe('kept PDF text', () => {
     const reading = readAll(engineSource(other), 'd4', { onPage: (n) => n === 1 && dropText('d4') });
     assert.equal(await reading, null);
     assert.deepEqual(keptTexts('d4'), [], 'the removed document has no text kept');
+  });
+
+  test("a scanned page's recognised text stands for the engine's, and words published meanwhile are kept", async () => {
+    dropAllText();
+    const words = (text) => ({ text, starts: new Int32Array([0]), boxes: new Float32Array([0, 0, 10, 10]) });
+    setRecognisedText((docId, num) => (num === 2 ? words('riconosciuto') : null));
+    try {
+      // Page 3's words are published while the reading is under way.
+      const source = {
+        numPages: 3,
+        async *pages(nums) {
+          for (const num of nums) {
+            if (num === 2) keptTexts('d5')[2] = words('pubblicato');
+            yield { num, text: words(`motore ${num}`) };
+          }
+        },
+      };
+      const texts = await readAll(source, 'd5');
+      assert.deepEqual(
+        texts.map((t) => t.text),
+        ['motore 1', 'riconosciuto', 'pubblicato'],
+      );
+    } finally {
+      setRecognisedText(() => null);
+    }
   });
 });

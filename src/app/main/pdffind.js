@@ -75,11 +75,11 @@ function syncHits() {
 }
 
 /**
- * While pages are read, the count and the marks follow at most this often: every change of the
- * window costs it a frame, and a frame costs the window's compositor as much as the reading of
- * several pages.
+ * While pages are read, the count and the marks follow at most this often, four times a second:
+ * every change of the window costs a frame, and where the compositor runs on the processor a
+ * frame costs about as much as reading twenty pages.
  */
-const READING_MS = 100;
+const READING_MS = 250;
 
 /** The frame that follows a scroll or the reading with the marks and the count; 0 when none. */
 let frame = 0;
@@ -161,18 +161,24 @@ export function runPdfFind() {
       }
       scheduleReading();
     },
-  }).then((all) => {
-    if (ticket !== f.ticket || !all) return;
-    f.reading = false;
-    // Nothing after the page in view: the search wraps to the first hit.
-    if (f.idx < 0 && f.hits.length) {
-      f.idx = 0;
-      revealing = true;
-    }
-    syncHits();
-    showCount();
-    if (revealing) schedule();
-  });
+  })
+    // The text could not be read to the end: the count stands at what was found.
+    .catch((err) => {
+      console.error('Testo del PDF non letto', err);
+      return [];
+    })
+    .then((all) => {
+      if (ticket !== f.ticket || !all) return;
+      f.reading = false;
+      // Nothing after the page in view: the search wraps to the first hit.
+      if (f.idx < 0 && f.hits.length) {
+        f.idx = 0;
+        revealing = true;
+      }
+      syncHits();
+      showCount();
+      if (revealing) schedule();
+    });
 }
 
 /** @param {number} delta +1 next, −1 previous, wrapping */

@@ -35,13 +35,19 @@ function yieldTurn() {
 let loading = null;
 /** @param {{lib: string, worker: string}} files */
 function engine(files) {
-  loading ??= (async () => {
-    // The parser's module, given to the display side as its in-thread worker. Imported in a
-    // thread, it also listens to this thread's messages by itself, and greets the window: none
-    // of ours is addressed to it, and the window does not listen to its greeting.
-    globalThis.pdfjsWorker = await import(files.worker);
-    return import(files.lib);
-  })();
+  if (!loading) {
+    loading = (async () => {
+      // The parser's module, given to the display side as its in-thread worker. Imported in a
+      // thread, it also listens to this thread's messages by itself, and greets the window: none
+      // of ours is addressed to it, and the window does not listen to its greeting.
+      globalThis.pdfjsWorker = await import(files.worker);
+      return import(files.lib);
+    })();
+    // A failed load may be tried again by the next document.
+    loading.catch(() => {
+      loading = null;
+    });
+  }
   return loading;
 }
 
