@@ -4,7 +4,7 @@
 
 import * as viewer from '../pdf/viewer.js';
 import { compileQuery } from '../pdf/findtext.js';
-import { bytesSource, clearHits, readAll, pageHits, showHits } from '../pdf/find.js';
+import { bytesSource, clearHits, readAll, pageHits, releaseReader, showHits } from '../pdf/find.js';
 import { warmTextReader } from '../pdf/textreader.js';
 import { focusFindField, showFindCount, wireFindField } from '../ui/findfield.js';
 import { nearPages } from './pdfnear.js';
@@ -140,6 +140,7 @@ export function runPdfFind() {
   revealing = false;
   clearHits();
   if (!query || !doc || f.docId === null) {
+    releaseReader(viewer.docBytes());
     showCount();
     return;
   }
@@ -169,6 +170,8 @@ export function runPdfFind() {
     })
     .then((all) => {
       if (ticket !== f.ticket || !all) return;
+      // Every page's text is kept: the reader's copy has nothing more to give.
+      releaseReader();
       f.reading = false;
       // Nothing after the page in view: the search wraps to the first hit.
       if (f.idx < 0 && f.hits.length) {

@@ -48,6 +48,7 @@ export function dropText(docId) {
 /** Forgets every kept text (another project is open: ids may come back with other bytes). */
 export function dropAllText() {
   texts.clear();
+  releaseReader();
 }
 
 /**
@@ -87,8 +88,27 @@ export function engineSource(doc) {
 }
 
 /**
+ * The text reader's copy of the document last searched in the viewer, kept from one search to
+ * the next: typing a word searches again at every letter, and the copy is parsed once.
+ * @type {{bytes: Blob|ArrayBuffer|Uint8Array, opening: Promise<(TextSource & {close: () => void})|null>}|null}
+ */
+let shared = null;
+
+/**
+ * Lets the reader's copy of the viewer's document go (its text is all kept, or another document
+ * is shown), unless it is a copy of the bytes given.
+ * @param {Blob|ArrayBuffer|Uint8Array|null} [keep]
+ */
+export function releaseReader(keep = null) {
+  const gone = shared;
+  if (!gone || gone.bytes === keep) return;
+  shared = null;
+  gone.opening.then((source) => source?.close());
+}
+
+/**
  * Pages' text read by the text reader, in a thread and an engine of their own, from the bytes of
- * a document; when the reader cannot be had, from the engine document given instead.
+ * the viewer's document; when the reader cannot be had, from the engine document given instead.
  * @param {Blob|ArrayBuffer|Uint8Array|null} bytes
  * @param {any} doc the engine document
  * @returns {TextSource}
@@ -97,12 +117,20 @@ export function bytesSource(bytes, doc) {
   return {
     numPages: doc.numPages,
     async *pages(nums) {
-      let source = null;
-      try {
-        if (bytes) source = await openText(bytes);
-      } catch (err) {
-        console.error(err);
+      if (bytes && shared?.bytes !== bytes) {
+        releaseReader();
+        shared = {
+          bytes,
+          opening: openText(bytes).catch((err) => {
+            console.error(err);
+            return null;
+          }),
+        };
       }
+      const mine = bytes ? shared : null;
+      const source = mine ? await mine.opening : null;
+      // Not to be had: the next search tries again.
+      if (mine && !source && shared === mine) shared = null;
       if (source) yield* source.pages(nums);
       else yield* engineSource(doc).pages(nums);
     },

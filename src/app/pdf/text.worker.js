@@ -5,9 +5,10 @@
 // every BATCH_MS instead of one per page (the first page goes alone, at once).
 //
 // Messages in: {type: 'warm', engine} (engine: where the engine's files lie) ·
-// {type: 'open', id, data, engine} · {type: 'read', id, pages} · {type: 'close', id}.
+// {type: 'open', id, data, engine} · {type: 'read', id, run, pages} (a new reading of a document
+// ends the one before) · {type: 'stop', id, run} · {type: 'close', id}.
 // Messages out: {type: 'opened', id, numPages} · {type: 'failed', id, message} ·
-// {type: 'pages', id, pages: [{num, text} | {num, error}], done} (text: the page's PageText).
+// {type: 'pages', id, run, pages: [{num, text} | {num, error}], done} (text: the page's PageText).
 
 import { pageText } from './findtext.js';
 
@@ -51,7 +52,7 @@ function engine(files) {
   return loading;
 }
 
-/** Open documents by id, and the readings asked of each. @type {Map<number, {doc: any, stop: boolean}>} */
+/** Open documents by id, with the reading under way (0 when none). @type {Map<number, {doc: any, run: number}>} */
 const docs = new Map();
 
 async function open(id, data, files) {
@@ -71,28 +72,30 @@ async function open(id, data, files) {
       enableXfa: false,
     });
     const doc = await task.promise;
-    docs.set(id, { doc, stop: false });
+    docs.set(id, { doc, run: 0 });
     postMessage({ type: 'opened', id, numPages: doc.numPages });
   } catch (err) {
     postMessage({ type: 'failed', id, message: err instanceof Error ? err.message : String(err) });
   }
 }
 
-async function read(id, pages) {
+async function read(id, run, pages) {
   const entry = docs.get(id);
   if (!entry) return;
+  entry.run = run;
+  const stopped = () => entry.run !== run || docs.get(id) !== entry;
   let batch = [];
   let moved = [];
   let since = performance.now();
   let yielded = since;
   const flush = (done) => {
-    postMessage({ type: 'pages', id, pages: batch, done }, moved);
+    postMessage({ type: 'pages', id, run, pages: batch, done }, moved);
     batch = [];
     moved = [];
     since = performance.now();
   };
   for (const num of pages) {
-    if (entry.stop || docs.get(id) !== entry) return;
+    if (stopped()) return;
     try {
       const proxy = await entry.doc.getPage(num);
       const content = await proxy.getTextContent();
@@ -112,14 +115,15 @@ async function read(id, pages) {
       yielded = performance.now();
     }
   }
-  if (entry.stop || docs.get(id) !== entry) return;
+  if (stopped()) return;
   flush(true);
+  entry.run = 0;
 }
 
 async function close(id) {
   const entry = docs.get(id);
   if (!entry) return;
-  entry.stop = true;
+  entry.run = 0;
   docs.delete(id);
   await entry.doc.destroy().catch(() => {});
 }
@@ -129,6 +133,9 @@ addEventListener('message', (e) => {
   if (msg?.type === 'warm') engine(msg.engine).catch(() => {});
   if (!msg || typeof msg !== 'object' || typeof msg.id !== 'number') return;
   if (msg.type === 'open') open(msg.id, msg.data, msg.engine);
-  else if (msg.type === 'read') read(msg.id, msg.pages);
-  else if (msg.type === 'close') close(msg.id);
+  else if (msg.type === 'read') read(msg.id, msg.run, msg.pages);
+  else if (msg.type === 'stop') {
+    const entry = docs.get(msg.id);
+    if (entry?.run === msg.run) entry.run = 0;
+  } else if (msg.type === 'close') close(msg.id);
 });

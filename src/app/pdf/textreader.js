@@ -43,8 +43,8 @@ export function warmTextReader() {
 }
 
 /**
- * Opens a document in the text reader. Its pages are then read in one go, and it is closed with
- * `close()` (a reading stopped early closes it too).
+ * Opens a document in the text reader. Its pages may be read several times, one reading at a
+ * time (a new one ends the one before); `close()` lets the document go.
  * @param {Blob|ArrayBuffer|Uint8Array} bytes
  * @returns {Promise<TextSource & {close: () => void}>}
  * @throws when the bytes are not a readable PDF
@@ -53,25 +53,28 @@ export async function openText(bytes) {
   const data = await ownBytes(bytes);
   const w = textWorker();
   const id = ++seq;
-  /** Pages come in order; those not taken yet wait here. @type {any[]} */
-  let queue = [];
   /** @type {Error|null} */
   let failure = null;
-  /** @type {(() => void)|null} */
-  let wake = null;
+  /**
+   * The reading under way: the pages come in order and wait in its queue until taken.
+   * @type {{run: number, queue: any[], ended: boolean, wake: (() => void)|null}|null}
+   */
+  let current = null;
+  let runs = 0;
   const { promise: opened, resolve, reject } = Promise.withResolvers();
   listeners.set(id, (msg) => {
     if (msg.type === 'opened') resolve(msg.numPages);
-    else if (msg.type === 'pages') queue.push(...msg.pages);
+    else if (msg.type === 'pages' && msg.run === current?.run) current.queue.push(...msg.pages);
     else if (msg.type === 'failed') {
       failure = new Error(msg.message);
       reject(failure);
     }
-    wake?.();
+    current?.wake?.();
   });
   w.postMessage({ type: 'open', id, data, engine: ENGINE_FILES }, [data.buffer]);
   const close = () => {
     if (!listeners.delete(id)) return;
+    current?.wake?.();
     if (worker === w) w.postMessage({ type: 'close', id });
   };
   let numPages;
@@ -85,26 +88,35 @@ export async function openText(bytes) {
     numPages,
     close,
     async *pages(nums) {
-      queue = [];
-      w.postMessage({ type: 'read', id, pages: nums });
+      if (current) {
+        current.ended = true;
+        current.wake?.();
+      }
+      const mine = { run: ++runs, queue: /** @type {any[]} */ ([]), ended: false, wake: null };
+      current = mine;
+      w.postMessage({ type: 'read', id, run: mine.run, pages: nums });
+      let taken = 0;
       try {
-        for (let taken = 0, at = 0; taken < nums.length; ) {
-          if (at === queue.length) {
+        for (let at = 0; taken < nums.length; ) {
+          if (at === mine.queue.length) {
             if (failure) throw failure;
-            if (!listeners.has(id)) return;
-            await new Promise((r) => (wake = () => r(undefined)));
-            wake = null;
+            if (mine.ended || !listeners.has(id)) return;
+            await new Promise((r) => (mine.wake = () => r(undefined)));
+            mine.wake = null;
             continue;
           }
-          const page = queue[at];
-          queue[at++] = null;
+          const page = mine.queue[at];
+          mine.queue[at++] = null;
           taken++;
           yield page.error === undefined
             ? { num: page.num, text: page.text }
             : { num: page.num, err: new Error(page.error) };
         }
       } finally {
-        close();
+        if (current === mine) current = null;
+        // Stopped early: the thread stops reading for it.
+        if (taken < nums.length && listeners.has(id) && worker === w)
+          w.postMessage({ type: 'stop', id, run: mine.run });
       }
     },
   };
