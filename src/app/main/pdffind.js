@@ -4,7 +4,7 @@
 
 import * as viewer from '../pdf/viewer.js';
 import { compileQuery } from '../pdf/findtext.js';
-import { bytesSource, clearHits, readAll, pageHits, releaseReader, showHits } from '../pdf/find.js';
+import { bytesSource, clearHits, prepareReader, readAll, pageHits, releaseReader, showHits } from '../pdf/find.js';
 import { warmTextReader } from '../pdf/textreader.js';
 import { focusFindField, showFindCount, wireFindField } from '../ui/findfield.js';
 import { nearPages } from './pdfnear.js';
@@ -219,8 +219,16 @@ export function focusPdfFind() {
  */
 export function initPdfFind(signal) {
   wireFindField(controls(), { onInput: runPdfFind, onStep: stepPdfFind, onClear: clearPdfFind }, signal);
-  // The reader's thread starts as the field is entered: the first search does not wait for it.
-  field().addEventListener('focus', warmTextReader, { signal });
+  // The reader's thread starts, and opens its copy of the document shown, as the field is
+  // entered: the first search waits for neither.
+  field().addEventListener(
+    'focus',
+    () => {
+      warmTextReader();
+      prepareReader(viewer.docBytes(), viewer.currentDocId(), viewer.engineDoc()?.numPages ?? 0);
+    },
+    { signal },
+  );
   $('pdf-scroll').addEventListener(
     'scroll',
     () => {

@@ -106,6 +106,31 @@ export function releaseReader(keep = null) {
   gone.opening.then((source) => source?.close());
 }
 
+/** Opens the reader's copy of the viewer's document, unless it is open. @param {Blob|ArrayBuffer|Uint8Array} bytes */
+function openShared(bytes) {
+  if (shared?.bytes === bytes) return;
+  releaseReader();
+  shared = {
+    bytes,
+    opening: openText(bytes).catch((err) => {
+      console.error(err);
+      return null;
+    }),
+  };
+}
+
+/**
+ * Opens the reader's copy of the viewer's document ahead of a search (the find field is
+ * entered), unless every page's text is kept.
+ * @param {Blob|ArrayBuffer|Uint8Array|null} bytes @param {string|null} docId @param {number} count its pages
+ */
+export function prepareReader(bytes, docId, count) {
+  if (!bytes || docId === null) return;
+  const list = texts.get(docId);
+  if (list && list.length === count && !list.includes(/** @type {any} */ (undefined))) return;
+  openShared(bytes);
+}
+
 /**
  * Pages' text read by the text reader, in a thread and an engine of their own, from the bytes of
  * the viewer's document; when the reader cannot be had, from the engine document given instead.
@@ -117,16 +142,7 @@ export function bytesSource(bytes, doc) {
   return {
     numPages: doc.numPages,
     async *pages(nums) {
-      if (bytes && shared?.bytes !== bytes) {
-        releaseReader();
-        shared = {
-          bytes,
-          opening: openText(bytes).catch((err) => {
-            console.error(err);
-            return null;
-          }),
-        };
-      }
+      if (bytes) openShared(bytes);
       const mine = bytes ? shared : null;
       const source = mine ? await mine.opening : null;
       // Not to be had: the next search tries again.
