@@ -154,7 +154,7 @@ describe('printing on several sheets', () => {
       const { boardForPrint } = await window.__mod('main/print.js');
       const { buildPrintSvg, withDrawnHeights, imageBox } = await window.__mod('print.js');
       const { tilePlan } = await window.__mod('printtiles.js');
-      const image = buildPrintSvg(withDrawnHeights(boardForPrint()));
+      const image = buildPrintSvg(await withDrawnHeights(boardForPrint()));
       return tilePlan(imageBox(image), image.smallest).tiles.length;
     });
     assert.ok(tiles > 1, `${tiles} tiles`);
